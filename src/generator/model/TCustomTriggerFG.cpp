@@ -4,6 +4,7 @@
 #include "foundation/InterfaceItemNames.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "instruments/settings/SettingBit.h"
+#include "instruments/trigger/TriggerItems.h"
 #include "instruments/trigger/TriggerLists.h"
 #include "instruments/trigger/TriggerTexts.h"
 #include "platform/rtl/Variant.h"
@@ -12,11 +13,7 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::int64_t TriggerInputItemsTextID = 1048715;  // 0x10008B
-constexpr std::int64_t TriggerOutputItemsTextID = 1049360; // 0x100310
 constexpr TUICategory TriggerItemsCategory = 5000;
-constexpr std::uint32_t OnTextID = 0x10030E;
-constexpr std::uint32_t KindTextID = 0x10007D;
 // The input of one product that has a name of its own.
 constexpr std::uint32_t NamedInputProductID = 13;
 constexpr std::uint32_t NamedInputID = 0x300200;
@@ -111,8 +108,10 @@ void TCustomTriggerFG::CreateSubObjects()
             BuildInterfaceItemPath("Kind", {Variant(TriggerInputItemsTextID), Variant(name)})};
         TCachedSettings *settings = input->SettingsObject(TSettingsGroup::sgCur);
         if ((settings->GetNativeSupportsSet().Bits() & SettingBit(tin::Kind)) != 0) {
-            items.RegisterInterfaceItem(settings, names.Used, OnTextID, TriggerItemsCategory);
-            items.RegisterInterfaceItem(settings, names.Kind, KindTextID, TriggerItemsCategory);
+            items.RegisterInterfaceItem(
+                settings, names.Used, TriggerItemOnTextID, TriggerItemsCategory);
+            items.RegisterInterfaceItem(
+                settings, names.Kind, TriggerItemKindTextID, TriggerItemsCategory);
         } else {
             items.RegisterInterfaceItem(settings, names.Used, name, TriggerItemsCategory);
         }
@@ -124,11 +123,11 @@ void TCustomTriggerFG::CreateSubObjects()
         const Variant base(TriggerOutputItemsTextID);
         items.RegisterInterfaceItem(output,
                                     BuildInterfaceItemPath("Enabled", {base, Variant(name)}),
-                                    OnTextID,
+                                    TriggerItemOnTextID,
                                     TriggerItemsCategory);
         items.RegisterInterfaceItem(output,
                                     BuildInterfaceItemPath("Event", {base, Variant(name)}),
-                                    KindTextID,
+                                    TriggerItemKindTextID,
                                     TriggerItemsCategory);
     }
     TCustomFG::CreateSubObjects();

@@ -170,10 +170,20 @@ void TCustomActionGenerator::CurrentSettingsChanged(IInterface *, TSettingMask c
     }
 }
 
-TCustomActionGeneratorRule::TCustomActionGeneratorRule(QObject *owner, TGeneratorActionKind kind)
+TCustomActionGeneratorRule::TCustomActionGeneratorRule(QObject *owner,
+                                                       TGeneratorActionKind kind,
+                                                       void (*run)(IFGSettings &settings))
     : TCustomActionGenerator(owner)
     , FKind(kind)
+    , FRun(run)
 {}
+
+void TCustomActionGeneratorRule::Run(IFGSettings &settings)
+{
+    if (FRun) {
+        FRun(settings);
+    }
+}
 
 bool TCustomActionGeneratorRule::GeneratorSettingsChanged(IFGSettings *settings,
                                                           TSettingMask changes)
@@ -237,29 +247,20 @@ const char *SignalTypeActionClassName(TGeneratorSignalType type) noexcept
 }
 
 TActionGeneratorOutput::TActionGeneratorOutput(QObject *owner)
-    : TCustomActionGeneratorRule(owner, TGeneratorActionKind::Output)
+    : TCustomActionGeneratorRule(owner, TGeneratorActionKind::Output, &ToggleGeneratorOutput)
 {
     SetCaption(*this, UITexts.GetItem(JXID_Output));
     SetImageIndex(16);
     ShortCut = ShortCutOf(vkF1 + 1, 0);
 }
 
-void TActionGeneratorOutput::Run(IFGSettings &settings)
-{
-    ToggleGeneratorOutput(settings);
-}
-
 TActionGeneratorOutputInvert::TActionGeneratorOutputInvert(QObject *owner)
-    : TCustomActionGeneratorRule(owner, TGeneratorActionKind::OutputInvert)
+    : TCustomActionGeneratorRule(
+        owner, TGeneratorActionKind::OutputInvert, &ToggleGeneratorOutputInvert)
 {
     SetCaption(*this, UITexts.GetItem(JXID_OutputInvert));
     SetImageIndex(12);
     ShortCut = ShortCutOf(vkF1 + 1, scCtrl);
-}
-
-void TActionGeneratorOutputInvert::Run(IFGSettings &settings)
-{
-    ToggleGeneratorOutputInvert(settings);
 }
 
 TActionGeneratorStartStopContinous::TActionGeneratorStartStopContinous(QObject *owner)
@@ -272,15 +273,10 @@ TActionGeneratorStartStopContinous::TActionGeneratorStartStopContinous(QObject *
 }
 
 TActionGeneratorMode::TActionGeneratorMode(QObject *owner)
-    : TCustomActionGeneratorRule(owner, TGeneratorActionKind::Mode)
+    : TCustomActionGeneratorRule(owner, TGeneratorActionKind::Mode, &ToggleGeneratorMode)
 {
     SetCaption(*this, GeneratorModeCaption(TGeneratorMode::gmSignalFrequency));
     SetImageIndex(14);
-}
-
-void TActionGeneratorMode::Run(IFGSettings &settings)
-{
-    ToggleGeneratorMode(settings);
 }
 
 TActionGeneratorSweep::TActionGeneratorSweep(QObject *owner)

@@ -84,7 +84,10 @@ private:
 class TCustomActionGeneratorRule : public TCustomActionGenerator
 {
 public:
-    TCustomActionGeneratorRule(QObject *owner, TGeneratorActionKind kind);
+    // `run` is what choosing the action does to the settings (nil: the descendant's Run).
+    TCustomActionGeneratorRule(QObject *owner,
+                               TGeneratorActionKind kind,
+                               void (*run)(IFGSettings &settings) = nullptr);
     bool GeneratorSettingsChanged(IFGSettings *settings, TSettingMask changes) override;
     // Acts only while enabled and bound; true when it acted.
     bool Execute() override;
@@ -92,7 +95,7 @@ public:
 protected:
     void CheckGenerator(IFGSettings &settings) override;
     // What choosing the action does to `settings`.
-    virtual void Run(IFGSettings &settings) = 0;
+    virtual void Run(IFGSettings &settings);
     // The start value and signal type the rules take (start/stop and signal-type actions).
     virtual std::int64_t RuleStartValue() const noexcept { return -1; }
     virtual TGeneratorSignalType RuleSignalType() const noexcept
@@ -102,6 +105,7 @@ protected:
 
 private:
     TGeneratorActionKind FKind;
+    void (*FRun)(IFGSettings &settings);
 };
 
 // Starts the generator with its start value, or stops it when it runs.
@@ -139,9 +143,6 @@ class TActionGeneratorOutput : public TCustomActionGeneratorRule
 public:
     explicit TActionGeneratorOutput(QObject *owner = nullptr);
     const char *ClassName() const noexcept override { return "TActionGeneratorOutput"; }
-
-protected:
-    void Run(IFGSettings &settings) override;
 };
 
 // Ctrl+F2: inverts the output.
@@ -150,9 +151,6 @@ class TActionGeneratorOutputInvert : public TCustomActionGeneratorRule
 public:
     explicit TActionGeneratorOutputInvert(QObject *owner = nullptr);
     const char *ClassName() const noexcept override { return "TActionGeneratorOutputInvert"; }
-
-protected:
-    void Run(IFGSettings &settings) override;
 };
 
 // Space: starts the generator until stopped, or stops it.
@@ -196,9 +194,6 @@ class TActionGeneratorMode : public TCustomActionGeneratorRule
 public:
     explicit TActionGeneratorMode(QObject *owner = nullptr);
     const char *ClassName() const noexcept override { return "TActionGeneratorMode"; }
-
-protected:
-    void Run(IFGSettings &settings) override;
 };
 
 // Linear sweep: bound to the generator's "SweepMode" property, checked while it is linear;

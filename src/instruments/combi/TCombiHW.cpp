@@ -323,11 +323,7 @@ HRESULT TCombiHW::PutConnectionTest(TSettingIndex setting, std::int64_t value)
 
 HRESULT TCombiHW::GetConnectionTest(TSettingIndex setting, std::int64_t &value)
 {
-    if (!FSubInstrumentConnectionTest) {
-        value = 0;
-        return E_NOTIMPL;
-    }
-    return FSubInstrumentConnectionTest->Get(setting, value);
+    return ReadSettingOr(FSubInstrumentConnectionTest.Get(), setting, value, E_NOTIMPL);
 }
 
 TSettingMask TCombiHW::GetConnectionTestNativeSupports(std::uint32_t options)

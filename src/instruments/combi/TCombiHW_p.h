@@ -49,6 +49,18 @@ inline HRESULT ReadSetting(ISettings *settings, TSettingIndex setting, std::int6
     return settings ? settings->Get(setting, value) : E_NOTIMPL;
 }
 
+// Reads `setting` from `settings` with `value` as handed in; without a settings object
+// `value` becomes 0 and the answer is `missing`.
+inline HRESULT
+ReadSettingOr(ISettings *settings, TSettingIndex setting, std::int64_t &value, HRESULT missing)
+{
+    if (!settings) {
+        value = 0;
+        return missing;
+    }
+    return settings->Get(setting, value);
+}
+
 // Holds the combination's four settings objects until it goes.
 class TOwnHolds
 {

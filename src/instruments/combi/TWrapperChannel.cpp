@@ -6,6 +6,7 @@
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TSourceEventsSingleSink.h"
 #include "instruments/combi/TCombiHW.h"
+#include "instruments/combi/TCombiHW_p.h"
 #include "instruments/demo/IDemoInstrument.h"
 #include "instruments/demo/TDemoChannel.h"
 #include "instruments/devices/TChannelRef.h"
@@ -153,12 +154,8 @@ HRESULT TWrapperChannelBase::GetMember(std::int32_t kind,
                                        TSettingIndex setting,
                                        std::int64_t &value)
 {
-    const TComPtr<ISettings> settings = MemberSettings(kind, group);
-    if (!settings) {
-        value = 0;
-        return E_ACCESSDENIED;
-    }
-    return settings->Get(setting, value);
+    return combi_detail::ReadSettingOr(
+        MemberSettings(kind, group).Get(), setting, value, E_ACCESSDENIED);
 }
 
 TSettingMask TWrapperChannelBase::MemberNativeSupports(std::int32_t group, std::uint32_t options) const
@@ -253,11 +250,8 @@ HRESULT TWrapperChannelBase::PutConnectionTest(TSettingIndex setting, std::int64
 
 HRESULT TWrapperChannelBase::GetConnectionTest(TSettingIndex setting, std::int64_t &value)
 {
-    if (!FChannelConnectionTestI) {
-        value = 0;
-        return E_ACCESSDENIED;
-    }
-    return FChannelConnectionTestI->Get(setting, value);
+    return combi_detail::ReadSettingOr(
+        FChannelConnectionTestI.Get(), setting, value, E_ACCESSDENIED);
 }
 
 TSettingMask TWrapperChannelBase::ConnectionTestNativeSupports(std::uint32_t options)

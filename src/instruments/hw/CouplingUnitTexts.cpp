@@ -3,6 +3,8 @@
 #include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
 
+#include <bit>
+
 namespace kelvara {
 
 namespace {
@@ -32,22 +34,6 @@ std::uint32_t CouplingTextID(std::int32_t coupling) noexcept
     }
 }
 
-std::uint32_t ValueKindTextID(std::uint32_t couplingBit) noexcept
-{
-    switch (couplingBit) {
-    case 1:
-    case 2:
-        return VoltTextID;
-    case 4:
-    case 8:
-        return AmpereTextID;
-    case 16:
-        return OhmTextID;
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 WideString CouplingUnitText(std::int32_t coupling)
@@ -57,7 +43,9 @@ WideString CouplingUnitText(std::int32_t coupling)
 
 WideString ValueKindUnitText(std::uint32_t couplingBit)
 {
-    return UnitOrUnknown(ValueKindTextID(couplingBit));
+    // A single bit stands for the coupling of its ordinal; 0 and combinations for none.
+    return std::has_single_bit(couplingBit) ? CouplingUnitText(std::countr_zero(couplingBit))
+                                            : UnitOrUnknown(0);
 }
 
 WideString CouplingDisplayUnitText(std::int32_t coupling)

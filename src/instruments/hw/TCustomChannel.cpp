@@ -21,6 +21,7 @@
 #include "signals/TSourceDataBaseCache.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kelvara {
@@ -46,6 +47,24 @@ constexpr TSettingItem ChannelSettingItems[] = {
     {ch::SafeGroundThreshold, "SafeGroundThreshold", 0x10043A},
 };
 constexpr double ProbeGainPresets[] = {1, 10, 20, 25, 100, 200, 1000, 10000};
+
+// The items of settings chosen from lists: the published properties they take their lists
+// from, and their unit (0: none given here). None takes values of the user's own.
+struct TListItemAttributes
+{
+    TSettingIndex Index;
+    std::array<const char *, 3> Properties;
+    std::uint32_t UnitID;
+};
+constexpr TListItemAttributes ListItemAttributes[] = {
+    {ch::Range, {"Ranges"}, 0},
+    {ch::Bandwidth,
+     {"Bandwidths", "BandwidthAliasKeyArray", "BandwidthAliasStringOrIDArray"},
+     FrequencyUnitID},
+    {ch::SafeGroundThreshold,
+     {"SafeGroundThresholdMin", "SafeGroundThresholdMax", "SafeGroundThresholds"},
+     AmpereUnitID},
+};
 
 TConnectorImageIndex ConnectorImageIndex = nullptr;
 
@@ -179,20 +198,18 @@ void TCustomChannel::RegisterSettingItems()
         if (!property) {
             continue;
         }
-        if (item.Index == ch::Range) {
-            property->RegisterAttribute(this, "Ranges");
-            property->AddAttributeUserDefinedAllowed(false);
-        } else if (item.Index == ch::Bandwidth) {
-            property->RegisterAttribute(this, "Bandwidths");
-            property->RegisterAttribute(this, "BandwidthAliasKeyArray");
-            property->RegisterAttribute(this, "BandwidthAliasStringOrIDArray");
-            property->AddAttributeJxUnit(GlobalUnitText(FrequencyUnitID), true);
-            property->AddAttributeUserDefinedAllowed(false);
-        } else if (item.Index == ch::SafeGroundThreshold) {
-            property->RegisterAttribute(this, "SafeGroundThresholdMin");
-            property->RegisterAttribute(this, "SafeGroundThresholdMax");
-            property->RegisterAttribute(this, "SafeGroundThresholds");
-            property->AddAttributeJxUnit(GlobalUnitText(AmpereUnitID), true);
+        for (const TListItemAttributes &list : ListItemAttributes) {
+            if (list.Index != item.Index) {
+                continue;
+            }
+            for (const char *name : list.Properties) {
+                if (name) {
+                    property->RegisterAttribute(this, name);
+                }
+            }
+            if (list.UnitID != 0) {
+                property->AddAttributeJxUnit(GlobalUnitText(list.UnitID), true);
+            }
             property->AddAttributeUserDefinedAllowed(false);
         }
     }

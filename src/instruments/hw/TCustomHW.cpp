@@ -96,6 +96,30 @@ void Refill(TList &list, std::int32_t count, TEntry entry)
     }
 }
 
+// A clock frequency list of the next settings that the items show, with the setting whose
+// change refills it.
+struct TClockFrequencyList
+{
+    TSettingIndex Setting;
+    const char *Item;
+    std::vector<double> TInstrumentSettings::*List;
+    std::int32_t (TInstrumentSettings::*Count)();
+    double (TInstrumentSettings::*Entry)(std::int32_t);
+};
+
+constexpr TClockFrequencyList ClockFrequencyLists[] = {
+    {ins::ClockSourceFrequency,
+     "ClockSourceFrequency",
+     &TInstrumentSettings::FClockSourceFrequencys,
+     &TInstrumentSettings::GetClockSourceFrequencyCount,
+     &TInstrumentSettings::GetClockSourceFrequencies},
+    {ins::ClockOutputFrequency,
+     "ClockOutputFrequency",
+     &TInstrumentSettings::FClockOutputFrequencys,
+     &TInstrumentSettings::GetClockOutputFrequencyCount,
+     &TInstrumentSettings::GetClockOutputFrequencies},
+};
+
 } // namespace
 
 constexpr TPublishedProperty CustomHWProperties[] = {
@@ -557,19 +581,14 @@ void TCustomHW::NextSettingsChanged(TSettingMask changes)
         });
         items.AttributeChanged("Resolution", "Resolutions");
     }
-    if (Has(changes, ins::ClockSourceFrequency)) {
-        Refill(next->FClockSourceFrequencys,
-               next->GetClockSourceFrequencyCount(),
-               [next](std::int32_t i) { return next->GetClockSourceFrequencies(i); });
-        items.Changed("ClockSourceFrequency");
-        items.AttributeChanged("ClockSourceFrequency", "s");
-    }
-    if (Has(changes, ins::ClockOutputFrequency)) {
-        Refill(next->FClockOutputFrequencys,
-               next->GetClockOutputFrequencyCount(),
-               [next](std::int32_t i) { return next->GetClockOutputFrequencies(i); });
-        items.Changed("ClockOutputFrequency");
-        items.AttributeChanged("ClockOutputFrequency", "s");
+    for (const TClockFrequencyList &clock : ClockFrequencyLists) {
+        if (Has(changes, clock.Setting)) {
+            Refill(next->*clock.List, (next->*clock.Count)(), [next, &clock](std::int32_t i) {
+                return (next->*clock.Entry)(i);
+            });
+            items.Changed(clock.Item);
+            items.AttributeChanged(clock.Item, "s");
+        }
     }
 }
 

@@ -21,8 +21,6 @@ namespace itr = instrument_trigger_index;
 
 namespace {
 
-constexpr std::int32_t TriggerInputPathID = 1048715;
-constexpr std::int32_t TriggerOutputPathID = 1049360;
 constexpr TUICategory InstrumentTriggerCategory = 3500;
 constexpr TUICategory TriggerOutputCategory = 3000;
 // Channel trigger items take categories from 3500 down; the forwarded ones lie from here up.
@@ -152,10 +150,10 @@ void TCustomTriggerHW::CreateSubObjects()
             if ((product == 13 || product == 15 || product == 20) && input.GetID() == 0x300100) {
                 name = EnglishTexts.GetItem(ExternalTextID);
             }
-            auto updater = std::make_unique<TTriggerItems>(
-                items,
-                *input.SettingsObject(TSettingsGroup::sgNext),
-                PathPrefix(TriggerInputPathID, name));
+            auto updater =
+                std::make_unique<TTriggerItems>(items,
+                                                *input.SettingsObject(TSettingsGroup::sgNext),
+                                                PathPrefix(TriggerInputItemsTextID, name));
             updater->Register(input.GetName(), FUICategoryTriggerSource);
             updater->HookNext();
             FInputItems.push_back(std::move(updater));
@@ -164,11 +162,13 @@ void TCustomTriggerHW::CreateSubObjects()
     if (FTriggerOutputs) {
         for (std::int32_t i = 0; i < FTriggerOutputs->GetCount(); ++i) {
             TCustomTriggerOutput *output = FTriggerOutputs->GetOutputObject(i);
-            const std::string prefix = PathPrefix(
-                TriggerOutputPathID,
-                TriggerOutputName(output->GetID(), FSubDeviceNames, /*english=*/true));
-            items.RegisterInterfaceItem(output, prefix + "Enabled", 0x10030E, TriggerOutputCategory);
-            items.RegisterInterfaceItem(output, prefix + "Event", 0x10007D, TriggerOutputCategory);
+            const std::string prefix =
+                PathPrefix(TriggerOutputItemsTextID,
+                           TriggerOutputName(output->GetID(), FSubDeviceNames, /*english=*/true));
+            items.RegisterInterfaceItem(
+                output, prefix + "Enabled", TriggerItemOnTextID, TriggerOutputCategory);
+            items.RegisterInterfaceItem(
+                output, prefix + "Event", TriggerItemKindTextID, TriggerOutputCategory);
         }
     }
     RegisterInstrumentTriggerItems();
@@ -182,7 +182,8 @@ void TCustomTriggerHW::ForwardChannelTriggerItems()
         if (!channelItems) {
             continue;
         }
-        const std::string prefix = PathPrefix(TriggerInputPathID, channelText + IntToStr(c + 1));
+        const std::string prefix =
+            PathPrefix(TriggerInputItemsTextID, channelText + IntToStr(c + 1));
         const std::int32_t count = channelItems->GetCount();
         for (std::int32_t k = 0; k < count; ++k) {
             const TComPtr<IJxInterfaceItem> item = channelItems->GetInterfaceItem(k);

@@ -1,26 +1,19 @@
 #pragma once
 
 #include "instruments/trigger/TTriggerInput.h"
-
-#include <vector>
+#include "instruments/trigger/TTriggerPartList.h"
 
 namespace kelvara {
 
-// The trigger inputs of a device, in creation order. The owner creates the list with its
-// functions, sets FIndexOffset to its channel count, calls SetCount and then SetID of each
-// input. The list owns its inputs and only grows. Main thread only.
-class TCustomTriggerInputs : public TInterfaced<TOwnInterfacedObject, ITriggerInputs>
+// The trigger inputs of a device. The owner creates the list with its functions, sets
+// FIndexOffset to its channel count, calls SetCount and then SetID of each input.
+class TCustomTriggerInputs : public TTriggerPartList<ITriggerInputs, TTriggerInput>
 {
 public:
     KELVARA_CLASS_GUID("{C4E8A2D1-3F76-4B09-8E5A-1D92B7F06C34}")
 
-    TCustomTriggerInputs(IInterface *controller,
-                         TGetSupports nativeSupportsGetCurrentFunction,
-                         TGetSupports nativeSupportsGetNextFunction,
-                         TPutFunctionIndex currentPutFunction,
-                         TGetFunctionIndex currentGetFunction,
-                         TPutFunctionIndex nextPutFunction,
-                         TGetFunctionIndex nextGetFunction);
+    // Every input reaches the device through `functions`.
+    TCustomTriggerInputs(IInterface *controller, const TTriggerInputFunctions &functions);
 
     // Restores every "TINP" container among the direct children of `chunk` into the first
     // input whose identifier matches its "TIID"; the inputs notify once at the end.
@@ -33,30 +26,17 @@ public:
     // The current, then the next settings of every input.
     void HoldChanges();
     void ReleaseChanges();
-    std::int32_t GetCount() override;
     // Appends inputs up to `value`, each with FIndex = position + FIndexOffset and the
     // name "Input " followed by the character of code 48 + position.
     void SetCount(std::int32_t value);
     TComPtr<ITriggerInput> GetInput(std::int32_t index) override;
     // Nil outside 0 .. count - 1.
-    TTriggerInput *GetInputObject(std::int32_t index) const noexcept;
+    TTriggerInput *GetInputObject(std::int32_t index) const noexcept { return ItemAt(index); }
 
     std::int32_t FIndexOffset = 0;
 
 private:
-    std::vector<TOwned<TTriggerInput>> FInputObjects;
-    TGetSupports FNativeSupportsGetCurrentFunction;
-    TGetSupports FNativeSupportsGetNextFunction;
-    TGetFunctionIndex FGetTRCurrent;
-    TPutFunctionIndex FSetTRCurrent;
-    TGetFunctionIndex FGetTRNext;
-    TPutFunctionIndex FSetTRNext;
+    TTriggerInputFunctions FFunctions;
 };
-
-// Reads the 4-byte identifier chunk `id` of a container; nothing when it is missing or
-// short.
-std::optional<std::uint32_t> ReadTriggerID(TIFFStream *iff, TChunkItem *container, TFourChars id);
-// The direct children of `chunk` that are "RIFF" containers of type `type`, in order.
-std::vector<TChunkItem *> TriggerForms(TChunkItem *chunk, TFourChars type);
 
 } // namespace kelvara

@@ -2,9 +2,9 @@
 
 #include "foundation/TOwned.h"
 #include "instruments/trigger/TCustomTriggerOutput.h"
+#include "instruments/trigger/TTriggerPartList.h"
 
 #include <functional>
-#include <vector>
 
 namespace kelvara {
 
@@ -17,32 +17,30 @@ TOwned<TCustomTriggerOutput> CreateTriggerOutput(IInterface *controller)
     return CreateOwned<T>(controller);
 }
 
-// The trigger outputs of a device, in creation order. The owner sets FOutputObjectClass,
-// calls SetCount and then SetID of each output. The list owns its outputs and only grows.
-// Main thread only.
-class TCustomTriggerOutputs : public TInterfaced<TOwnInterfacedObject, ITriggerOutputs>
+// The trigger outputs of a device. The owner sets FOutputObjectClass, calls SetCount and then
+// SetID of each output.
+class TCustomTriggerOutputs : public TTriggerPartList<ITriggerOutputs, TCustomTriggerOutput>
 {
 public:
     KELVARA_CLASS_GUID("{8B2D5E73-C61F-4A07-9D38-E4F2A0B95C16}")
 
-    using TInterfaced::TInterfaced;
+    using TTriggerPartList::TTriggerPartList;
 
     // Restores every "TOUT" container among the direct children of `chunk` into the first
     // output whose identifier matches its "TOID".
     std::int32_t LoadFromIFFStream(TIFFStream *iff, TChunkItem *chunk, std::uint32_t options);
     // Every output into a container of its own below `chunk`.
     std::int32_t SaveToIFFStream(TIFFStream *iff, TChunkItem *chunk, std::uint32_t options);
-    std::int32_t GetCount() override;
     // Appends outputs of FOutputObjectClass up to `value`, each told its position.
     void SetCount(std::int32_t value);
     TComPtr<ITriggerOutput> GetOutput(std::int32_t index) override;
     // Nil outside 0 .. count - 1.
-    TCustomTriggerOutput *GetOutputObject(std::int32_t index) const noexcept;
+    TCustomTriggerOutput *GetOutputObject(std::int32_t index) const noexcept
+    {
+        return ItemAt(index);
+    }
 
     TTriggerOutputClass FOutputObjectClass = &CreateTriggerOutput<TCustomTriggerOutput>;
-
-private:
-    std::vector<TOwned<TCustomTriggerOutput>> FOutputObjects;
 };
 
 } // namespace kelvara

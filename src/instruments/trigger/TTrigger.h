@@ -70,6 +70,23 @@ public:
 protected:
     // Takes ownership of the two settings objects and gives them the trigger cache masks.
     void SetSettings(TOwned<TCachedSettings> current, TOwned<TCachedSettings> next);
+    // Makes the current settings of class `TCurrent` and the next of class `TNext` over the
+    // given functions, their native-supports questions answered by this trigger.
+    template <class TCurrent, class TNext = TCurrent>
+    void MakeSettings(IInterface *controller,
+                      TPutFunction currentPut,
+                      TGetFunction currentGet,
+                      TPutFunction nextPut,
+                      TGetFunction nextGet)
+    {
+        SetSettings(
+            CreateOwned<TCurrent>(controller,
+                                  currentPut,
+                                  currentGet,
+                                  TGetSupports(this, &TTrigger::NativeSupportsCurrent)),
+            CreateOwned<TNext>(
+                controller, nextPut, nextGet, TGetSupports(this, &TTrigger::NativeSupportsNext)));
+    }
 
     std::array<TOwned<TCachedSettings>, 2> FSettings;
     TGetSupports FNativeSupportsGetCurrentFunction;
@@ -92,11 +109,24 @@ public:
     }
 };
 
-// Whether the identifiers of a saved and a present input or output name the same one:
-// equal, or equal in the low 24 bits with device numbers 0 and 1 (both the first device).
-constexpr bool TriggerIDsMatch(std::uint32_t a, std::uint32_t b) noexcept
+// A trigger of base `TBase` (TTrigger or a descendant) whose settings are made from plain put
+// and get functions: the current settings of class `TCurrent`, the next of class `TNext`.
+template <class TBase, class TCurrent, class TNext = TCurrent>
+class TFunctionTrigger : public TBase
 {
-    return a == b || ((a & 0xFFFFFF) == (b & 0xFFFFFF) && ((a | b) >> 24) == 1);
-}
+public:
+    TFunctionTrigger(IInterface *controller,
+                     TGetSupports nativeSupportsGetCurrentFunction,
+                     TGetSupports nativeSupportsGetNextFunction,
+                     TPutFunction currentPutFunction,
+                     TGetFunction currentGetFunction,
+                     TPutFunction nextPutFunction,
+                     TGetFunction nextGetFunction)
+        : TBase(controller, nativeSupportsGetCurrentFunction, nativeSupportsGetNextFunction)
+    {
+        this->template MakeSettings<TCurrent, TNext>(
+            controller, currentPutFunction, currentGetFunction, nextPutFunction, nextGetFunction);
+    }
+};
 
 } // namespace kelvara

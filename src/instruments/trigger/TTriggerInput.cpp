@@ -7,34 +7,15 @@
 
 namespace kelvara {
 
-namespace {
-
-
-} // namespace
-
-TTriggerInput::TTriggerInput(IInterface *controller,
-                             TGetSupports nativeSupportsGetCurrentFunction,
-                             TGetSupports nativeSupportsGetNextFunction,
-                             TPutFunctionIndex currentPutFunction,
-                             TGetFunctionIndex currentGetFunction,
-                             TPutFunctionIndex nextPutFunction,
-                             TGetFunctionIndex nextGetFunction)
-    : TTriggerWith(controller, nativeSupportsGetCurrentFunction, nativeSupportsGetNextFunction)
-    , FGetTRCurrent(currentGetFunction)
-    , FGetTRNext(nextGetFunction)
-    , FSetTRCurrent(currentPutFunction)
-    , FSetTRNext(nextPutFunction)
+TTriggerInput::TTriggerInput(IInterface *controller, const TTriggerInputFunctions &functions)
+    : TTriggerWith(controller, functions.NativeSupportsCurrent, functions.NativeSupportsNext)
+    , FFunctions(functions)
 {
-    SetSettings(
-        CreateOwned<TTriggerInputSettings>(
-            controller,
-            TPutFunction(this, &TTriggerInput::PutCurrent),
-            TGetFunction(this, &TTriggerInput::GetCurrentValue),
-            TGetSupports(this, &TTriggerInput::NativeSupportsCurrent)),
-        CreateOwned<TTriggerInputSettings>(controller,
-                                           TPutFunction(this, &TTriggerInput::PutNext),
-                                           TGetFunction(this, &TTriggerInput::GetNextValue),
-                                           TGetSupports(this, &TTriggerInput::NativeSupportsNext)));
+    MakeSettings<TTriggerInputSettings>(controller,
+                                        TPutFunction(this, &TTriggerInput::PutCurrent),
+                                        TGetFunction(this, &TTriggerInput::GetCurrentValue),
+                                        TPutFunction(this, &TTriggerInput::PutNext),
+                                        TGetFunction(this, &TTriggerInput::GetNextValue));
 }
 
 TSettingMask TTriggerInput::NativeSupportsCurrent(std::uint32_t options)
@@ -98,22 +79,22 @@ TComPtr<ITriggerInputSettings> TTriggerInput::GetNextTriggerSettings()
 
 HRESULT TTriggerInput::PutCurrent(TSettingIndex setting, std::int64_t value)
 {
-    return FSetTRCurrent ? FSetTRCurrent(setting, FIndex, value) : E_NOTIMPL;
+    return FFunctions.PutCurrent ? FFunctions.PutCurrent(setting, FIndex, value) : E_NOTIMPL;
 }
 
 HRESULT TTriggerInput::GetCurrentValue(TSettingIndex setting, std::int64_t &value)
 {
-    return FGetTRCurrent ? FGetTRCurrent(setting, FIndex, value) : E_NOTIMPL;
+    return FFunctions.GetCurrent ? FFunctions.GetCurrent(setting, FIndex, value) : E_NOTIMPL;
 }
 
 HRESULT TTriggerInput::PutNext(TSettingIndex setting, std::int64_t value)
 {
-    return FSetTRNext ? FSetTRNext(setting, FIndex, value) : E_NOTIMPL;
+    return FFunctions.PutNext ? FFunctions.PutNext(setting, FIndex, value) : E_NOTIMPL;
 }
 
 HRESULT TTriggerInput::GetNextValue(TSettingIndex setting, std::int64_t &value)
 {
-    return FGetTRNext ? FGetTRNext(setting, FIndex, value) : E_NOTIMPL;
+    return FFunctions.GetNext ? FFunctions.GetNext(setting, FIndex, value) : E_NOTIMPL;
 }
 
 } // namespace kelvara

@@ -5,6 +5,18 @@
 
 namespace kelvara {
 
+// The device functions behind trigger inputs: the native-supports questions of the current
+// and next settings, and the indexed writes and reads of each group.
+struct TTriggerInputFunctions
+{
+    TGetSupports NativeSupportsCurrent;
+    TGetSupports NativeSupportsNext;
+    TPutFunctionIndex PutCurrent;
+    TGetFunctionIndex GetCurrent;
+    TPutFunctionIndex PutNext;
+    TGetFunctionIndex GetNext;
+};
+
 // One extra trigger connector or event source of a device, addressed by the device's
 // indexed put and get functions under FIndex (the device's channel count plus the input's
 // position). Its native-supports questions carry FIndex + 1 in bits 16 to 23. Owned by the
@@ -14,13 +26,7 @@ class TTriggerInput : public TTriggerWith<ITriggerInput>
 public:
     KELVARA_CLASS_GUID("{5A0F2C7E-91B3-4E64-8D25-B7C3E16A9F02}")
 
-    TTriggerInput(IInterface *controller,
-                  TGetSupports nativeSupportsGetCurrentFunction,
-                  TGetSupports nativeSupportsGetNextFunction,
-                  TPutFunctionIndex currentPutFunction,
-                  TGetFunctionIndex currentGetFunction,
-                  TPutFunctionIndex nextPutFunction,
-                  TGetFunctionIndex nextGetFunction);
+    TTriggerInput(IInterface *controller, const TTriggerInputFunctions &functions);
 
     TSettingMask NativeSupportsCurrent(std::uint32_t options) override;
     TSettingMask NativeSupportsNext(std::uint32_t options) override;
@@ -53,10 +59,7 @@ private:
     HRESULT GetNextValue(TSettingIndex setting, std::int64_t &value);
 
     std::uint32_t FID = 0;
-    TGetFunctionIndex FGetTRCurrent;
-    TGetFunctionIndex FGetTRNext;
-    TPutFunctionIndex FSetTRCurrent;
-    TPutFunctionIndex FSetTRNext;
+    TTriggerInputFunctions FFunctions;
 };
 
 } // namespace kelvara

@@ -44,12 +44,12 @@ protected:
     {
         TOwned<TCustomTriggerInputs> inputs = CreateOwned<TCustomTriggerInputs>(
             controller,
-            nativeSupportsCurrent,
-            nativeSupportsNext,
-            TPutFunctionIndex(this, &TTriggerParts::PutTriggerIndexCurrent),
-            TGetFunctionIndex(this, &TTriggerParts::GetTriggerIndexCurrent),
-            TPutFunctionIndex(this, &TTriggerParts::PutTriggerIndexNext),
-            TGetFunctionIndex(this, &TTriggerParts::GetTriggerIndexNext));
+            TTriggerInputFunctions{nativeSupportsCurrent,
+                                   nativeSupportsNext,
+                                   TPutFunctionIndex(this, &TTriggerParts::PutTriggerIndexCurrent),
+                                   TGetFunctionIndex(this, &TTriggerParts::GetTriggerIndexCurrent),
+                                   TPutFunctionIndex(this, &TTriggerParts::PutTriggerIndexNext),
+                                   TGetFunctionIndex(this, &TTriggerParts::GetTriggerIndexNext)});
         inputs->FIndexOffset = firstIndex;
         inputs->SetCount(count);
         return inputs;

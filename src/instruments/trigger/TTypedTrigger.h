@@ -8,30 +8,10 @@ namespace kelvara {
 // of class `TCurrent`, the next of class `TNext`, both offering the typed settings
 // interface `ISettingsT`, which `Iface` hands out.
 template <class Iface, class ISettingsT, class TCurrent, class TNext = TCurrent>
-class TTypedTrigger : public TTriggerWith<Iface>
+class TTypedTrigger : public TFunctionTrigger<TTriggerWith<Iface>, TCurrent, TNext>
 {
 public:
-    TTypedTrigger(IInterface *controller,
-                  TGetSupports nativeSupportsGetCurrentFunction,
-                  TGetSupports nativeSupportsGetNextFunction,
-                  TPutFunction currentPutFunction,
-                  TGetFunction currentGetFunction,
-                  TPutFunction nextPutFunction,
-                  TGetFunction nextGetFunction)
-        : TTriggerWith<Iface>(
-            controller, nativeSupportsGetCurrentFunction, nativeSupportsGetNextFunction)
-    {
-        TTrigger *self = this;
-        this->SetSettings(
-            CreateOwned<TCurrent>(controller,
-                                  currentPutFunction,
-                                  currentGetFunction,
-                                  TGetSupports(self, &TTrigger::NativeSupportsCurrent)),
-            CreateOwned<TNext>(controller,
-                               nextPutFunction,
-                               nextGetFunction,
-                               TGetSupports(self, &TTrigger::NativeSupportsNext)));
-    }
+    using TFunctionTrigger<TTriggerWith<Iface>, TCurrent, TNext>::TFunctionTrigger;
 
     TComPtr<ISettingsT> GetTriggerSettings(TSettingsGroup group)
     {

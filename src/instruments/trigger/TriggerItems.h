@@ -11,6 +11,13 @@ namespace kelvara {
 class TJxInterfaceItemListObject;
 class TObject;
 
+// The texts that head the item paths of the trigger inputs and outputs of a device, and
+// those of the on/off and kind (or event) items of an input or output.
+inline constexpr std::int32_t TriggerInputItemsTextID = 0x10008B;
+inline constexpr std::int32_t TriggerOutputItemsTextID = 0x100310;
+inline constexpr std::uint32_t TriggerItemOnTextID = 0x10030E;
+inline constexpr std::uint32_t TriggerItemKindTextID = 0x10007D;
+
 // The property items of one channel trigger or trigger input, registered into an item list
 // under a path prefix ("" for a channel's own list), with the object's next settings as
 // target. Keeps their enabled state and change reports in step with the settings as their

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace kelvara {
 
@@ -192,6 +193,12 @@ HRESULT ClampResult(std::int64_t &value, std::int64_t low, std::int64_t high)
     return S_OK;
 }
 
+// Sample frequencies and record lengths below 1 become 1.
+HRESULT ClampToAtLeastOne(std::int64_t &value)
+{
+    return ClampResult(value, 1, std::numeric_limits<std::int64_t>::max());
+}
+
 } // namespace
 
 std::int64_t
@@ -285,11 +292,7 @@ HRESULT AdjustSampleFrequencyFor(const TInstrumentDescription &d,
                                  std::int64_t resolution,
                                  std::uint64_t channelMask)
 {
-    HRESULT result = S_OK;
-    if (value <= 0) {
-        value = 1;
-        result = S_VALUE_AT_LIMIT;
-    }
+    const HRESULT result = ClampToAtLeastOne(value);
     std::vector<std::int64_t> list{value};
     (void)AdjustSampleFrequencies(d, store, list, 0, mode, resolutionMode, resolution, channelMask);
     if (list[0] != value) {
@@ -415,11 +418,7 @@ HRESULT AdjustDataSizeFor(const TInstrumentDescription &d,
                           TMeasuringMode mode,
                           std::int64_t resolution)
 {
-    HRESULT result = S_OK;
-    if (value <= 0) {
-        value = 1;
-        result = S_VALUE_AT_LIMIT;
-    }
+    const HRESULT result = ClampToAtLeastOne(value);
     const std::vector<std::int64_t> &lengths = d.FLimits.narDataSizeMax[ModeIndex(mode)];
     if (lengths.empty()) {
         return result;

@@ -22,30 +22,30 @@ namespace ch = channel_index;
 // The trigger setting indices of every position in one place: the value store keeps the
 // instrument's, the channels' and the inputs' trigger settings side by side.
 namespace tr {
-inline constexpr TSettingIndex Used = trigger_input_index::Used;
-inline constexpr TSettingIndex PreSamples = instrument_trigger_index::PreSamples;
-inline constexpr TSettingIndex Resolution = instrument_trigger_index::Resolution;
-inline constexpr TSettingIndex TimeOut = instrument_trigger_index::TimeOut;
-inline constexpr TSettingIndex SourceOR = instrument_trigger_index::SourceOR;
-inline constexpr TSettingIndex SourceAND = instrument_trigger_index::SourceAND;
-inline constexpr TSettingIndex Sources = instrument_trigger_index::Sources;
-inline constexpr TSettingIndex Kind = trigger_input_index::Kind;
-inline constexpr TSettingIndex Kinds = trigger_input_index::Kinds;
-inline constexpr TSettingIndex Level = channel_trigger_index::Level;
-inline constexpr TSettingIndex Hysteresis = channel_trigger_index::Hysteresis;
-inline constexpr TSettingIndex ForceTrigger = instrument_trigger_index::ForceTrigger;
-inline constexpr TSettingIndex HoldOff = instrument_trigger_index::HoldOff;
-inline constexpr TSettingIndex HoldOffMax = instrument_trigger_index::HoldOffMax;
-inline constexpr TSettingIndex ConditionTime = channel_trigger_index::ConditionTime;
-inline constexpr TSettingIndex Delay = instrument_trigger_index::Delay;
-inline constexpr TSettingIndex DelayMax = instrument_trigger_index::DelayMax;
-inline constexpr TSettingIndex Level2 = channel_trigger_index::Level2;
-inline constexpr TSettingIndex Hysteresis2 = channel_trigger_index::Hysteresis2;
-inline constexpr TSettingIndex Condition = channel_trigger_index::Condition;
-inline constexpr TSettingIndex Conditions = channel_trigger_index::Conditions;
-inline constexpr TSettingIndex ConditionTime2 = channel_trigger_index::ConditionTime2;
-inline constexpr TSettingIndex LevelMode = channel_trigger_index::LevelMode;
-inline constexpr TSettingIndex HysteresesSymmetrical = channel_trigger_index::HysteresesSymmetrical;
+using channel_trigger_index::Condition;
+using channel_trigger_index::Conditions;
+using channel_trigger_index::ConditionTime;
+using channel_trigger_index::ConditionTime2;
+using channel_trigger_index::HysteresesSymmetrical;
+using channel_trigger_index::Hysteresis;
+using channel_trigger_index::Hysteresis2;
+using channel_trigger_index::Level;
+using channel_trigger_index::Level2;
+using channel_trigger_index::LevelMode;
+using instrument_trigger_index::Delay;
+using instrument_trigger_index::DelayMax;
+using instrument_trigger_index::ForceTrigger;
+using instrument_trigger_index::HoldOff;
+using instrument_trigger_index::HoldOffMax;
+using instrument_trigger_index::PreSamples;
+using instrument_trigger_index::Resolution;
+using instrument_trigger_index::SourceAND;
+using instrument_trigger_index::SourceOR;
+using instrument_trigger_index::Sources;
+using instrument_trigger_index::TimeOut;
+using trigger_input_index::Kind;
+using trigger_input_index::Kinds;
+using trigger_input_index::Used;
 } // namespace tr
 
 constexpr std::uint64_t Bit(TSettingIndex index) noexcept

@@ -8,6 +8,7 @@
 #include "instruments/TextTablesFixture.h"
 #include "instruments/devices/TDeviceBusyCounter.h"
 #include "instruments/hw/TestInstrument.h"
+#include "instruments/settings/FixedPoint.h"
 #include "signals/SignalFlags.h"
 
 #include <cmath>
@@ -159,6 +160,57 @@ TEST_F(InstrumentTest, ItemsExistForWritableSettingsAndFollowTheMasks)
     instrument->Report(sgNext, -1, 2);
     EXPECT_FALSE(enabled("DataSize"));
     EXPECT_TRUE(enabled("Mode"));
+}
+
+TEST_F(InstrumentTest, ClockFrequencyListsAreRefilledWhenTheirSettingChanges)
+{
+    auto instrument = MakeHeld<TTestInstrument>(1);
+    TInstrumentSettings &next = *instrument->InstrumentSettingsObject(sgNext);
+    // The test device answers the count and every entry of a list with the one stored value.
+    const auto source = static_cast<int>(instrument_index::ClockSourceFrequency);
+    const auto output = static_cast<int>(instrument_index::ClockOutputFrequency);
+    instrument->Value(sgNext, -1, source) = 2;
+    instrument->Value(sgNext, -1, output) = 3;
+    instrument->Report(sgNext, -1, std::uint64_t{1} << source);
+    EXPECT_EQ(next.FClockSourceFrequencys,
+              std::vector<double>(2, FixedToDouble(2, FixedFrequencyBits)));
+    EXPECT_TRUE(next.FClockOutputFrequencys.empty());
+    instrument->Report(sgNext, -1, std::uint64_t{1} << output);
+    EXPECT_EQ(next.FClockOutputFrequencys,
+              std::vector<double>(3, FixedToDouble(3, FixedFrequencyBits)));
+}
+
+TEST_F(InstrumentTest, ListedChannelItemsOfferTheirListsAndUnitButNoValuesOfTheirOwn)
+{
+    auto instrument = MakeHeld<TTestInstrument>(1);
+    auto &items = instrument->ChannelObject(0)->InterfaceItems();
+    struct TCase
+    {
+        const char *Item;
+        std::vector<const char *> Lists;
+        const char16_t *Unit;
+    };
+    const TCase cases[] = {
+        {"Range", {"Ranges"}, nullptr},
+        {"Bandwidth",
+         {"Bandwidths", "BandwidthAliasKeyArray", "BandwidthAliasStringOrIDArray"},
+         u"Hz"},
+        {"SafeGroundThreshold",
+         {"SafeGroundThresholdMin", "SafeGroundThresholdMax", "SafeGroundThresholds"},
+         u"A"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Item);
+        const auto property = Query<IJxProperty>(items.InterfaceItemOf(c.Item).Get());
+        ASSERT_TRUE(property);
+        for (const char *list : c.Lists) {
+            EXPECT_TRUE(FindAttribute(property.Get(), list)) << list;
+        }
+        EXPECT_FALSE(GetAttributeUserDefinedAllowed(property.Get()));
+        if (c.Unit) {
+            EXPECT_EQ(GetAttributeUnit(property.Get()), WideString(c.Unit));
+        }
+    }
 }
 
 // The first alternative range of an item: gain, offset and unit.

@@ -18,13 +18,14 @@ class TriggerInputsTest : public ::testing::Test
 protected:
     TOwned<TCustomTriggerInputs> MakeInputs(TFakeTriggerDevice &device, std::int32_t count)
     {
-        auto inputs = CreateOwned<TCustomTriggerInputs>(Owner.Get(),
-                                                        device.SupportsFunction(),
-                                                        device.SupportsFunction(),
-                                                        device.CurrentPut(),
-                                                        device.CurrentGet(),
-                                                        device.NextPut(),
-                                                        device.NextGet());
+        auto inputs =
+            CreateOwned<TCustomTriggerInputs>(Owner.Get(),
+                                              TTriggerInputFunctions{device.SupportsFunction(),
+                                                                     device.SupportsFunction(),
+                                                                     device.CurrentPut(),
+                                                                     device.CurrentGet(),
+                                                                     device.NextPut(),
+                                                                     device.NextGet()});
         inputs->FIndexOffset = 4;
         inputs->SetCount(count);
         return inputs;

@@ -13,6 +13,7 @@
 #include "ui/base/QtUITexts.h"
 #include "ui/settings/DeviceLoadingSettings.h"
 #include "ui/settings/FileDialogEntries.h"
+#include "ui/settings/ui/BrowseRow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,8 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace kelvara {
 
@@ -59,15 +62,8 @@ TDeviceLoadingFrame::TDeviceLoadingFrame(QWidget *owner, const TDeviceLoadingKin
     chkInitWithFile = new QCheckBox(UIText(0x10023D) + QStringLiteral(":"), page);
     chkInitWithFile->setObjectName(QStringLiteral("chkInitWithFile"));
     FLayout->addWidget(chkInitWithFile);
-    auto *initFile = new QHBoxLayout;
-    edtInitFile = new QLineEdit(page);
-    edtInitFile->setObjectName(QStringLiteral("edtInitFile"));
-    btSelectFolder = new QToolButton(page);
-    btSelectFolder->setObjectName(QStringLiteral("btSelectFolder"));
-    btSelectFolder->setText(QStringLiteral("..."));
-    initFile->addWidget(edtInitFile, 1);
-    initFile->addWidget(btSelectFolder);
-    FLayout->addLayout(initFile);
+    std::tie(edtInitFile, btSelectFolder) =
+        AddBrowseRow(*FLayout, *page, QStringLiteral("edtInitFile"));
 
     chkStartOpen = new QCheckBox(UIText(0x100219), page);
     chkStartOpen->setObjectName(QStringLiteral("chkStartOpen"));

@@ -40,16 +40,6 @@ WideString Joined(std::initializer_list<std::u16string_view> filters)
     return joined;
 }
 
-TChunkIDArray Forms(std::initializer_list<const char *> types)
-{
-    TChunkIDArray pairs;
-    for (const char *type : types) {
-        pairs.push_back(Riff);
-        pairs.push_back(TFourChars::FromText(type));
-    }
-    return pairs;
-}
-
 bool IsOneOf(TFourChars id, std::initializer_list<TFourChars> ids)
 {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -71,17 +61,7 @@ WideString LoadDialogFilter()
 
 TChunkIDArray LoadDialogSelectableForms()
 {
-    return Forms({"DESK", "INST", "AWG ", "OBGP", "SRC ", "MIMO", "SINK", "MSMO"});
-}
-
-TChunkIDArray FileDialogShownEntries()
-{
-    TChunkIDArray pairs = Forms({"ENCR", "DESK", "INST", "AWG ", "SRC ", "MIMO", "SINK", "WAVE"});
-    for (const char *id : {"fmt ", "DINF"}) {
-        pairs.push_back(TFourChars::FromText(id));
-        pairs.push_back(TFourChars());
-    }
-    return pairs;
+    return RiffFormEntries({"DESK", "INST", "AWG ", "OBGP", "SRC ", "MIMO", "SINK", "MSMO"});
 }
 
 std::int32_t LoadObjectsKind(IInterface *object)
@@ -119,13 +99,13 @@ LoadObjectsDialogSetup(std::int32_t kind, bool isSource, bool isProcessing, bool
         const WideString ext = UITexts.GetItem(SettingsExtensionTextID);
         setup.Filter = Joined({FileFilterA, DorvikDataFilter, DorvikSetFilter}) + u"|All (*." + ext
                        + u", *.DAT, *.SET)| *." + ext + u";*.DAT;*.SET";
-        setup.SelectableForms = Forms({"INST"});
+        setup.SelectableForms = RiffFormEntries({"INST"});
         setup.ApproveNonIFF = true;
         break;
     }
     case ObjectKindGenerator:
         setup.Filter = FileFilterA;
-        setup.SelectableForms = Forms({"AWG "});
+        setup.SelectableForms = RiffFormEntries({"AWG "});
         break;
     default:
         break;

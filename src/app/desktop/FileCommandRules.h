@@ -4,6 +4,7 @@
 #include "foundation/ChunkIdentifiers.h"
 #include "platform/com/TGUID.h"
 #include "platform/rtl/WideString.h"
+#include "ui/settings/FileDialogEntries.h"
 
 #include <cstdint>
 
@@ -25,11 +26,10 @@ inline constexpr std::uint32_t ObjectFileNotCreatedTextID = 0x1001B1;
 inline constexpr std::uint32_t LoadedFileDoesNotFitTextID = 0x100160;
 
 // The Load dialog: its filter (all own files, setting files, templates, object files, series
-// indexes, the two Dorvik kinds, all files), the forms the user may pick, and the entries
-// its chunk tree shows (also those of the load-objects dialog).
+// indexes, the two Dorvik kinds, all files) and the forms the user may pick; its chunk tree
+// shows FileDialogShownEntries.
 WideString LoadDialogFilter();
 TChunkIDArray LoadDialogSelectableForms();
-TChunkIDArray FileDialogShownEntries();
 
 // The kind of the first object of a "load objects" command: 0 a signal object, 2 a
 // generator, 1 an oscilloscope, -1 anything else (the command does nothing).

@@ -7,8 +7,8 @@
 #include "app/mainwindow/logic/InstrumentDockRules.h"
 #include "common/AppIni.h"
 #include "common/StringRoutines.h"
-#include "common/TextTable.h"
 #include "common/TUsageStatistics.h"
+#include "common/TextTable.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "foundation/IJxInterfaceItem.h"
@@ -37,9 +37,9 @@
 #include "ui/instrument/ScopeActionClasses.h"
 #include "ui/instrument/ScopeItemClasses.h"
 #include "ui/instrument/SettingMenus.h"
-#include "ui/instrument/TEMFImageListChannels.h"
 #include "ui/instrument/TCustomActionScope.h"
 #include "ui/instrument/TCustomItemScope.h"
+#include "ui/instrument/TEMFImageListChannels.h"
 #include "ui/instrument/TriggerActionClasses.h"
 #include "ui/instrument/TriggerToolbarItems.h"
 #include "ui/schemes/ToolbarLayouts.h"
@@ -54,6 +54,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace kelvara {
@@ -105,35 +106,40 @@ void RenameItems(const QList<QAction *> &items,
 constexpr std::uint32_t JXID_TriggerInputsMenu = 0x100315;
 constexpr std::int64_t TriggerInputsPathText = 0x10008B;
 
+// What `ask` answers for `item` as the first of the classes TFamily that it is an instance
+// of; nothing when it is none of them.
+template <class TAnswer, class... TFamily>
+std::optional<TAnswer *> AskFirstOf(QObject *item, const auto &ask)
+{
+    std::optional<TAnswer *> answer;
+    const auto askAs = [&]<class T>(T *typed) {
+        if (typed != nullptr) {
+            answer = ask(*typed);
+        }
+        return typed != nullptr;
+    };
+    (void)(askAs(dynamic_cast<TFamily *>(item)) || ...);
+    return answer;
+}
+
 // The instrument or channel a dock-bar item is bound to: nil for none and for an item of
 // no family.
 IScopeHW *ItemObject(QObject *item)
 {
-    if (auto *plain = dynamic_cast<TCustomItemScope *>(item)) {
-        return plain->ScopeHW();
-    }
-    if (auto *label = dynamic_cast<TCustomLabelItemScope *>(item)) {
-        return label->ScopeHW();
-    }
-    if (auto *panel = dynamic_cast<TCustomPanelItemScope *>(item)) {
-        return panel->ScopeHW();
-    }
-    return nullptr;
+    return AskFirstOf<IScopeHW, TCustomItemScope, TCustomLabelItemScope, TCustomPanelItemScope>(
+               item, [](const auto &typed) { return typed.ScopeHW(); })
+        .value_or(nullptr);
 }
 
 // The object whose menu an item's click opens: its trigger for a trigger item.
 IInterface *MenuObject(QObject *item)
 {
-    if (auto *label = dynamic_cast<TCustomLabelItemTrigger *>(item)) {
-        return label->Trigger();
-    }
-    if (auto *panel = dynamic_cast<TCustomPanelItemTrigger *>(item)) {
-        return panel->Trigger();
-    }
-    if (auto *control = dynamic_cast<TCustomControlItemTrigger *>(item)) {
-        return control->Trigger();
-    }
-    return ItemObject(item);
+    const std::optional<IInterface *> trigger = AskFirstOf<IInterface,
+                                                           TCustomLabelItemTrigger,
+                                                           TCustomPanelItemTrigger,
+                                                           TCustomControlItemTrigger>(
+        item, [](const auto &typed) { return typed.Trigger(); });
+    return trigger ? *trigger : ItemObject(item);
 }
 
 // Makes the trigger items of one trigger; a failing item leaves the rest of that trigger's

@@ -249,7 +249,6 @@ std::int32_t TKLVMainForm::LoadDeviceForm(std::int32_t kind,
                                           PChunkItem aForm,
                                           std::uint32_t dwOptions)
 {
-    TDeviceListDesktopDevices devices;
     // The open devices of one kind that the form loads into, after making the demonstration
     // device that the form asks for.
     const auto targetsOf = [&](auto openDevices, auto createDemo, std::uint32_t captionID) {
@@ -278,23 +277,15 @@ std::int32_t TKLVMainForm::LoadDeviceForm(std::int32_t kind,
     TLoadingStatusScope status;
     std::int32_t result = 0;
     if (kind == DeviceKindOscilloscope) {
-        for (const TComPtr<IInstrument> &scope :
-             targetsOf([&] { return devices.GetOpenOscilloscopes(); },
-                       [&](const TDemoDeviceChunkInfo &info) {
-                           return devices.CreateDemoInstrumentFromInfo(info);
-                       },
-                       SelectInstrumentTextID)) {
+        for (const TComPtr<IInstrument> &scope : targetsOf(
+                 &GetOpenOscilloscopes, &CreateDemoInstrumentFromInfo, SelectInstrumentTextID)) {
             FFormLoaded = true;
             result = static_cast<std::int32_t>(
                 LoadInstrumentSettings(scope.Get(), aIFF, aForm, dwOptions));
         }
     } else {
         for (const TComPtr<IFunctionGenerator> &generator :
-             targetsOf([&] { return devices.GetOpenGenerators(); },
-                       [&](const TDemoDeviceChunkInfo &info) {
-                           return devices.CreateDemoGeneratorFromInfo(info);
-                       },
-                       SelectGeneratorTextID)) {
+             targetsOf(&GetOpenGenerators, &CreateDemoGeneratorFromInfo, SelectGeneratorTextID)) {
             FFormLoaded = true;
             result = static_cast<std::int32_t>(LoadObjectFromChunk(
                 Query<IIFFLoadSave>(generator.Get()).Get(), aIFF, aForm, dwOptions));

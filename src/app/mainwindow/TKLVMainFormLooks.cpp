@@ -136,10 +136,10 @@ void TKLVMainForm::ColorSchemeExecute(const TJXAction &sender)
             FView->GetGraph(i)->SetSettings(DisplayLooks());
         }
     }
-    WriteChannelColorSchemeName(scheme.ChannelColors);
-    ApplyStoredChannelColors();
-    WriteSourceColorSchemeName(scheme.SourceColors);
-    ApplyStoredSourceColors();
+    WriteColorSchemeName(ChannelColorList(), scheme.ChannelColors);
+    ApplyStoredColors(ChannelColorList());
+    WriteColorSchemeName(SourceColorList(), scheme.SourceColors);
+    ApplyStoredColors(SourceColorList());
     // The open graphs draw their lines in the new colours too, as after the colour page.
     if (FView != nullptr) {
         const WideString colors = GraphColorPool().ColorsString();
@@ -157,8 +157,8 @@ void TKLVMainForm::ColorSchemeExecute(const TJXAction &sender)
 void TKLVMainForm::ColorSchemesPopup()
 {
     const TLookChoices choices{ReadDisplayLookName(),
-                               ReadChannelColorSchemeName(),
-                               ReadSourceColorSchemeName(),
+                               ReadColorSchemeName(ChannelColorList()),
+                               ReadColorSchemeName(SourceColorList()),
                                ReadMeterLookName(),
                                ReadGeneratorDisplayScheme()};
     const std::array<TColorSchemeRow, 6> &table = ColorSchemeTable();

@@ -182,8 +182,8 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     // The stored graph looks and cursor readout digits, before any graph exists.
     LoadStoredGraphLooks();
     // The stored channel and line colours, before any instrument or graph takes one.
-    ApplyStoredChannelColors();
-    ApplyStoredSourceColors();
+    ApplyStoredColors(ChannelColorList());
+    ApplyStoredColors(SourceColorList());
     CreateAppUIItems();
     SetObjectPicker(&ProgramObjectPicker());
     SetConnectorImageIndexFunction(&ConnectorImageIndex);

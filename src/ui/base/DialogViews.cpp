@@ -332,32 +332,29 @@ private:
     int FGap;
 };
 
-// `content` filling the dialog above the 40-pixel `panel` with OK (the default button,
-// accepting) and Cancel (rejecting).
-void StackAboveButtonPanel(
-    QDialog &dialog, QWidget &content, QWidget &panel, QPushButton &ok, QPushButton &cancel)
+} // namespace
+
+void TOKCancelView::StackAboveButtonPanel(QWidget &content, int buttonGap)
 {
     constexpr int PanelHeight = 40;
-    panel.setFixedHeight(PanelHeight);
-    ok.setDefault(true);
-    QObject::connect(&ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(&cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    auto *layout = new QVBoxLayout(&dialog);
+    auto *panel = new TCentredButtonPanel(this, buttonGap);
+    FOK = new QPushButton(UIText(JXID_OK), panel);
+    FCancel = new QPushButton(UIText(JXID_Cancel), panel);
+    panel->setFixedHeight(PanelHeight);
+    FOK->setDefault(true);
+    connect(FOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(&content);
-    layout->addWidget(&panel);
+    layout->addWidget(panel);
 }
 
-} // namespace
-
 TCheckListView::TCheckListView(TCheckListRequest &request, QWidget *parent)
-    : QDialog(parent)
+    : TOKCancelView(parent)
     , FRequest(request)
     , FList(new TJXNoHScrollListView(this))
-    , FPanel(new TCentredButtonPanel(this))
-    , FOK(new QPushButton(UIText(JXID_OK), FPanel))
-    , FCancel(new QPushButton(UIText(JXID_Cancel), FPanel))
 {
     constexpr int DialogHeight = 280;
     if (request.Sizeable) {
@@ -386,7 +383,7 @@ TCheckListView::TCheckListView(TCheckListRequest &request, QWidget *parent)
             item->setIcon(0, QIcon(QPixmap::fromImage(pictures.Image(entry.ImageIndex))));
         }
     }
-    StackAboveButtonPanel(*this, *FList, *FPanel, *FOK, *FCancel);
+    StackAboveButtonPanel(*FList, /*buttonGap=*/4);
     int height = DialogHeight;
     if (request.Sizeable) {
         height = std::max(height, 16 * static_cast<int>(request.Entries.size()) + 100);
@@ -406,17 +403,14 @@ void TCheckListView::WriteBack()
 }
 
 TTextEditView::TTextEditView(TTextEditRequest &request, QWidget *parent)
-    : QDialog(parent)
+    : TOKCancelView(parent)
     , FRequest(request)
     , FMemo(new QPlainTextEdit(this))
-    , FPanel(new TCentredButtonPanel(this, 2))
-    , FOK(new QPushButton(UIText(JXID_OK), FPanel))
-    , FCancel(new QPushButton(UIText(JXID_Cancel), FPanel))
 {
     SetUIFontFamily(*this, UIFontName);
     setWindowTitle(ToQString(request.Caption));
     FMemo->setPlainText(ToQString(request.Text));
-    StackAboveButtonPanel(*this, *FMemo, *FPanel, *FOK, *FCancel);
+    StackAboveButtonPanel(*FMemo, /*buttonGap=*/2);
     resize(sizeHint());
     TRect r{request.X, request.Y, request.X + width(), request.Y + height()};
     EnsureRectOnDesktop(r);

@@ -108,39 +108,51 @@ private:
     TJXNoHScrollListView *FList;
 };
 
+// A dialog whose content fills it above a 40-pixel panel with OK (the default button,
+// accepting) and Cancel (rejecting), centred in the panel with a gap around its middle.
+// The views of the check list and the text editor.
+class TOKCancelView : public QDialog
+{
+public:
+    using QDialog::QDialog;
+
+    QPushButton *OKButton() const noexcept { return FOK; }
+    QPushButton *CancelButton() const noexcept { return FCancel; }
+
+protected:
+    // Lays out `content` above the panel, the buttons `buttonGap` pixels on either side of
+    // the panel's middle; once, from the view's constructor.
+    void StackAboveButtonPanel(QWidget &content, int buttonGap);
+
+private:
+    QPushButton *FOK = nullptr;
+    QPushButton *FCancel = nullptr;
+};
+
 // The check list of ShowCheckList: a 280-pixel high dialog, screen-centred, whose list of
-// check boxes fills it above a 40-pixel panel with OK and Cancel, 8 pixels apart around the
-// panel's centre.
-class TCheckListView : public QDialog
+// check boxes fills it above the panel, OK and Cancel 4 pixels from its middle.
+class TCheckListView : public TOKCancelView
 {
 public:
     explicit TCheckListView(TCheckListRequest &request, QWidget *parent = nullptr);
 
     TJXNoHScrollListView *List() const noexcept { return FList; }
-    QPushButton *OKButton() const noexcept { return FOK; }
-    QPushButton *CancelButton() const noexcept { return FCancel; }
     // The boxes' states into the request's entries.
     void WriteBack();
 
 private:
     TCheckListRequest &FRequest;
     TJXNoHScrollListView *FList;
-    QWidget *FPanel;
-    QPushButton *FOK;
-    QPushButton *FCancel;
 };
 
-// The text editor of ShowTextEdit: a memo above a 40-pixel panel with OK and Cancel, 2
-// pixels on either side of the panel's middle; placed at the request's point, moved onto
-// the desktop.
-class TTextEditView : public QDialog
+// The text editor of ShowTextEdit: a memo above the panel, OK and Cancel 2 pixels from its
+// middle; placed at the request's point, moved onto the desktop.
+class TTextEditView : public TOKCancelView
 {
 public:
     explicit TTextEditView(TTextEditRequest &request, QWidget *parent = nullptr);
 
     QPlainTextEdit *Memo() const noexcept { return FMemo; }
-    QPushButton *OKButton() const noexcept { return FOK; }
-    QPushButton *CancelButton() const noexcept { return FCancel; }
     // The memo's text into the request.
     void WriteBack();
 
@@ -150,9 +162,6 @@ protected:
 private:
     TTextEditRequest &FRequest;
     QPlainTextEdit *FMemo;
-    QWidget *FPanel;
-    QPushButton *FOK;
-    QPushButton *FCancel;
 };
 
 } // namespace kelvara

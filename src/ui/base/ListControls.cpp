@@ -15,4 +15,11 @@ TJXNoScrollListView::TJXNoScrollListView(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
+void AddNumberItems(QComboBox &box, int first, int last)
+{
+    for (int number = first; number <= last; ++number) {
+        box.addItem(QString::number(number));
+    }
+}
+
 } // namespace kelvara

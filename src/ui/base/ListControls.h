@@ -31,4 +31,7 @@ public:
     explicit TJXNoScrollListView(QWidget *parent = nullptr);
 };
 
+// Appends the whole numbers `first` ... `last` to `box`, one item each, in rising order.
+void AddNumberItems(QComboBox &box, int first, int last);
+
 } // namespace kelvara

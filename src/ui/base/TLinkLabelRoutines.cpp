@@ -4,6 +4,8 @@
 
 #include <QLabel>
 
+#include <array>
+
 namespace kelvara {
 
 void TLinkLabelRoutines::OpenURL(QObject *, const WideString &link, TSysLinkType linkType)
@@ -25,27 +27,18 @@ void MakeURLLinkLabel(QLabel &label)
 
 WideString HTMLEscaped(std::u16string_view text)
 {
+    // The characters HTML text must escape, each with its entity at the same position.
+    constexpr std::u16string_view special = u"&<>\"'";
+    constexpr std::array<std::u16string_view, 5> entities{
+        u"&amp;", u"&lt;", u"&gt;", u"&quot;", u"&#39;"};
     WideString escaped;
     escaped.reserve(text.size());
     for (const char16_t c : text) {
-        switch (c) {
-        case u'&':
-            escaped += u"&amp;";
-            break;
-        case u'<':
-            escaped += u"&lt;";
-            break;
-        case u'>':
-            escaped += u"&gt;";
-            break;
-        case u'"':
-            escaped += u"&quot;";
-            break;
-        case u'\'':
-            escaped += u"&#39;";
-            break;
-        default:
+        const std::size_t at = special.find(c);
+        if (at == std::u16string_view::npos) {
             escaped += c;
+        } else {
+            escaped += entities[at];
         }
     }
     return escaped;

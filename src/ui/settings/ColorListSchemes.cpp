@@ -148,34 +148,4 @@ void ApplyStoredColors(const TColorListSubject &list)
                             ReadSchemeString(list.Subject, name, list.Presets.front().Colors));
 }
 
-WideString ReadChannelColorSchemeName()
-{
-    return ReadColorSchemeName(ChannelList);
-}
-
-void WriteChannelColorSchemeName(std::u16string_view name)
-{
-    WriteColorSchemeName(ChannelList, name);
-}
-
-void ApplyStoredChannelColors()
-{
-    ApplyStoredColors(ChannelList);
-}
-
-WideString ReadSourceColorSchemeName()
-{
-    return ReadColorSchemeName(SourceList);
-}
-
-void WriteSourceColorSchemeName(std::u16string_view name)
-{
-    WriteColorSchemeName(SourceList, name);
-}
-
-void ApplyStoredSourceColors()
-{
-    ApplyStoredColors(SourceList);
-}
-
 } // namespace kelvara

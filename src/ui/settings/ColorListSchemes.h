@@ -71,11 +71,4 @@ void WriteColorSchemeName(const TColorListSubject &list, std::u16string_view nam
 // is stored). Start-up runs it for both lists before any instrument or graph exists.
 void ApplyStoredColors(const TColorListSubject &list);
 
-WideString ReadChannelColorSchemeName();
-void WriteChannelColorSchemeName(std::u16string_view name);
-void ApplyStoredChannelColors();
-WideString ReadSourceColorSchemeName();
-void WriteSourceColorSchemeName(std::u16string_view name);
-void ApplyStoredSourceColors();
-
 } // namespace kelvara

@@ -492,8 +492,8 @@ TEST_F(TKLVMainFormSettingsTest, AColourSchemeSetsAllFiveLooksOnTheOpenWindowsAn
     form.Actions().Find("FAcColorSchemes", 4)->trigger();
     EXPECT_TRUE(Traced(u"MainMenu.Tools.ColorScheme(Fog)"));
     EXPECT_EQ(ReadDisplayLookName(), u"Display: Fog");
-    EXPECT_EQ(ReadChannelColorSchemeName(), u"Light");
-    EXPECT_EQ(ReadSourceColorSchemeName(), u"Light");
+    EXPECT_EQ(ReadColorSchemeName(ChannelColorList()), u"Light");
+    EXPECT_EQ(ReadColorSchemeName(SourceColorList()), u"Light");
     EXPECT_EQ(ReadMeterLookName(), u"Fog");
     EXPECT_EQ(ReadGeneratorDisplayScheme(), u"Fog");
     const TColor fogBackground = GraphScheme(u"Display: Fog")->BackGndColor();

@@ -63,7 +63,7 @@ TEST_F(ColorListSchemesTest, StoredChoiceGivesTheProgramPoolItsColours)
         SCOPED_TRACE(c.Ini);
         UseIni(c.Ini);
         ChannelColorPool().SetColorsString(u"$ABCDEF");
-        ApplyStoredChannelColors();
+        ApplyStoredColors(ChannelColorList());
         EXPECT_EQ(ChannelColorPool().ColorsString(), c.Channels);
     }
 }
@@ -71,24 +71,24 @@ TEST_F(ColorListSchemesTest, StoredChoiceGivesTheProgramPoolItsColours)
 TEST_F(ColorListSchemesTest, SourceColoursFollowTheirOwnChoiceAndADamagedTextKeepsThePool)
 {
     UseIni("[Schemes]\nSourceColors=Light\n");
-    ApplyStoredSourceColors();
+    ApplyStoredColors(SourceColorList());
     EXPECT_EQ(GraphColorPool().ColorsString(),
               u"$800080;$FF0000;$004000;$004080;$404080;$404000;$004040;$400080");
     UseIni("[Schemes]\nSourceColors=Bad\n[Schemes.SourceColors]\nBad=$12;x\n");
-    ApplyStoredSourceColors();
+    ApplyStoredColors(SourceColorList());
     EXPECT_EQ(GraphColorPool().ColorsString().substr(0, 7), u"$800080");
 }
 
 TEST_F(ColorListSchemesTest, WrittenNamesAndChoicesReachTheFile)
 {
     UseIni("");
-    WriteChannelColorSchemeName(u"Light");
+    WriteColorSchemeName(ChannelColorList(), u"Light");
     WriteSchemeChoice(u"Look", u"Uses", u"Mine");
     const WideString fileName = GetAppIniFileName();
     FinalizeAppIni();
     SetAppIniFileName(fileName);
-    EXPECT_EQ(ReadChannelColorSchemeName(), u"Light");
-    EXPECT_EQ(ReadSourceColorSchemeName(), u"Dark");
+    EXPECT_EQ(ReadColorSchemeName(ChannelColorList()), u"Light");
+    EXPECT_EQ(ReadColorSchemeName(SourceColorList()), u"Dark");
     TMemIniFile onDisk(fileName);
     EXPECT_EQ(onDisk.ReadString(u"Look", u"Uses", u""), u"Mine");
 }

@@ -6,12 +6,12 @@
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/QtUITexts.h"
+#include "ui/settings/ui/BrowseRow.h"
 #include "ui/settings/ui/IconSizeBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -20,6 +20,7 @@
 
 #include <array>
 #include <filesystem>
+#include <tuple>
 
 namespace kelvara {
 
@@ -65,15 +66,8 @@ TAppGeneralFrame::TAppGeneralFrame(QWidget *owner)
     chkAppendCommandLine = new QCheckBox(UILabelText(0x100220), page);
     chkAppendCommandLine->setObjectName(QStringLiteral("chkAppendCommandLine"));
     layout->addWidget(chkAppendCommandLine);
-    auto *commandLine = new QHBoxLayout;
-    edtCommandLine = new QLineEdit(page);
-    edtCommandLine->setObjectName(QStringLiteral("edtCommandLine"));
-    btSelectFolder = new QToolButton(page);
-    btSelectFolder->setObjectName(QStringLiteral("btSelectFolder"));
-    btSelectFolder->setText(QStringLiteral("..."));
-    commandLine->addWidget(edtCommandLine, 1);
-    commandLine->addWidget(btSelectFolder);
-    layout->addLayout(commandLine);
+    std::tie(edtCommandLine, btSelectFolder) =
+        AddBrowseRow(*layout, *page, QStringLiteral("edtCommandLine"));
 
     chkAutoSaveDesktop = new QCheckBox(UIText(0x100345), page);
     chkAutoSaveDesktop->setObjectName(QStringLiteral("chkAutoSaveDesktop"));

@@ -8,9 +8,12 @@
 #include "instruments/devicelist/TDeviceOpeners.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "ui/base/DialogTypes.h"
+#include "ui/base/ListControls.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/QtUITexts.h"
 #include "ui/settings/DeviceLoadingSettings.h"
+#include "ui/settings/FileDialogEntries.h"
+#include "ui/settings/ui/BrowseRow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,36 +25,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace kelvara {
 
 namespace {
 
 constexpr std::array<std::uint32_t, 4> LoadStartTextIDs{0x100216, 0x100217, 0x100218, 0x100377};
 constexpr std::uint32_t AllTextID = 0x100286;
-
-// The forms and chunks the browse dialog's tree shows.
-constexpr std::array<TFourChars, 20> ShownChunks{
-    kIFFRiffID,
-    TFourChars::FromText("ENCR"),
-    kIFFRiffID,
-    TFourChars::FromText("DESK"),
-    kIFFRiffID,
-    TFourChars::FromText("INST"),
-    kIFFRiffID,
-    TFourChars::FromText("AWG "),
-    kIFFRiffID,
-    TFourChars::FromText("SRC "),
-    kIFFRiffID,
-    TFourChars::FromText("MIMO"),
-    kIFFRiffID,
-    TFourChars::FromText("SINK"),
-    kIFFRiffID,
-    TFourChars::FromText("WAVE"),
-    TFourChars::FromText("fmt "),
-    TFourChars{},
-    TFourChars::FromText("DINF"),
-    TFourChars{},
-};
 
 } // namespace
 
@@ -72,9 +53,7 @@ TDeviceLoadingFrame::TDeviceLoadingFrame(QWidget *owner, const TDeviceLoadingKin
     cbAutoOpenMaxCount->setEditable(true);
     cbAutoOpenMaxCount->setInsertPolicy(QComboBox::NoInsert);
     cbAutoOpenMaxCount->addItem(UIText(AllTextID));
-    for (int count = 0; count <= AutoOpenCountListed; ++count) {
-        cbAutoOpenMaxCount->addItem(QString::number(count));
-    }
+    AddNumberItems(*cbAutoOpenMaxCount, 0, AutoOpenCountListed);
     lblAutoOpenMaxCount->setBuddy(cbAutoOpenMaxCount);
     autoOpen->addWidget(lblAutoOpenMaxCount);
     autoOpen->addWidget(cbAutoOpenMaxCount, 1);
@@ -83,15 +62,8 @@ TDeviceLoadingFrame::TDeviceLoadingFrame(QWidget *owner, const TDeviceLoadingKin
     chkInitWithFile = new QCheckBox(UIText(0x10023D) + QStringLiteral(":"), page);
     chkInitWithFile->setObjectName(QStringLiteral("chkInitWithFile"));
     FLayout->addWidget(chkInitWithFile);
-    auto *initFile = new QHBoxLayout;
-    edtInitFile = new QLineEdit(page);
-    edtInitFile->setObjectName(QStringLiteral("edtInitFile"));
-    btSelectFolder = new QToolButton(page);
-    btSelectFolder->setObjectName(QStringLiteral("btSelectFolder"));
-    btSelectFolder->setText(QStringLiteral("..."));
-    initFile->addWidget(edtInitFile, 1);
-    initFile->addWidget(btSelectFolder);
-    FLayout->addLayout(initFile);
+    std::tie(edtInitFile, btSelectFolder) =
+        AddBrowseRow(*FLayout, *page, QStringLiteral("edtInitFile"));
 
     chkStartOpen = new QCheckBox(UIText(0x100219), page);
     chkStartOpen->setObjectName(QStringLiteral("chkStartOpen"));
@@ -171,7 +143,7 @@ void TDeviceLoadingFrame::btSelectFolderClick()
     dialog.setDefaultSuffix(UIText(JXID_SettingsExtension));
     dialog.IFFTree().SetTextSource(&TIFFInfo::TreeGetText);
     dialog.IFFTree().Rules().AddSelectionFilter(kIFFRiffID, FKind.ChunkTypeID);
-    dialog.IFFTree().Rules().AddShowFilters(ShownChunks);
+    dialog.IFFTree().Rules().AddShowFilters(FileDialogShownEntries());
     if (!dialog.Execute() || dialog.IFFTree().IFFCount() == 0 || dialog.ChosenNodes.empty()) {
         return;
     }

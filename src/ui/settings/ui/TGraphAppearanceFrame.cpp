@@ -289,26 +289,22 @@ TGraphDisplayAppearanceFrame::TGraphDisplayAppearanceFrame(QWidget *owner)
     SetCanApplyWhenModified(true);
 }
 
-TGraphPaintedAppearanceFrame::TGraphPaintedAppearanceFrame(QWidget *owner,
-                                                           std::u16string_view usesItem,
-                                                           std::u16string_view modifiedName,
-                                                           std::u16string_view defaultName,
-                                                           std::int32_t helpContext,
-                                                           bool whitePaper)
+TGraphPaintedAppearanceFrame::TGraphPaintedAppearanceFrame(QWidget *owner, const TPaintedLook &look)
     : TGraphAppearanceFrame(owner)
+    , FTargetLooks(look.TargetLooks)
 {
-    SetHelpContext(helpContext);
+    SetHelpContext(look.HelpContext);
     TSchemeList &schemes = Schemes();
-    schemes.IniUsesItem = WideString(usesItem);
-    schemes.IniModifiedSchemeName = WideString(modifiedName);
-    schemes.DefaultSchemeName = WideString(defaultName);
+    schemes.IniUsesItem = WideString(look.UsesItem);
+    schemes.IniModifiedSchemeName = WideString(look.ModifiedName);
+    schemes.DefaultSchemeName = WideString(look.DefaultName);
     // The graph is shown as it prints, not in its own view.
     if (FView != nullptr) {
         FView->hide();
     }
     PaintBox1 = new TPaintBox(Page(), [this](QWidget &box) { PaintBox1Paint(box); });
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
-    if (whitePaper) {
+    if (look.WhitePaper) {
         PaintBox1->setAutoFillBackground(true);
         QPalette palette = PaintBox1->palette();
         palette.setColor(QPalette::Window, Qt::white);
@@ -353,40 +349,32 @@ void TGraphPaintedAppearanceFrame::DoSave(TMemIniFile *ini)
 {
     TGraphAppearanceFrame::DoSave(ini);
     if (const TGraphSettings *scheme = CurrentGraphSettings()) {
-        TargetLooks().Assign(*scheme);
+        FTargetLooks().Assign(*scheme);
     }
 }
 
 TGraphPrintAppearanceFrame::TGraphPrintAppearanceFrame(QWidget *owner)
     : TGraphPaintedAppearanceFrame(owner,
-                                   u"PrintUses",
-                                   u"Unsaved print",
-                                   u"Print standard B/W",
-                                   /*helpContext=*/805,
-                                   /*whitePaper=*/true)
+                                   {u"PrintUses",
+                                    u"Unsaved print",
+                                    u"Print standard B/W",
+                                    /*HelpContext=*/805,
+                                    /*WhitePaper=*/true,
+                                    &PrintLooks})
 {
     setObjectName(QStringLiteral("TGraphPrintAppearanceFrame"));
 }
 
-TGraphSettings &TGraphPrintAppearanceFrame::TargetLooks() const
-{
-    return PrintLooks();
-}
-
 TGraphImageAppearanceFrame::TGraphImageAppearanceFrame(QWidget *owner)
     : TGraphPaintedAppearanceFrame(owner,
-                                   u"ImageUses",
-                                   u"Unsaved image",
-                                   u"Image standard",
-                                   /*helpContext=*/806,
-                                   /*whitePaper=*/false)
+                                   {u"ImageUses",
+                                    u"Unsaved image",
+                                    u"Image standard",
+                                    /*HelpContext=*/806,
+                                    /*WhitePaper=*/false,
+                                    &ImageLooks})
 {
     setObjectName(QStringLiteral("TGraphImageAppearanceFrame"));
-}
-
-TGraphSettings &TGraphImageAppearanceFrame::TargetLooks() const
-{
-    return ImageLooks();
 }
 
 void TGraphImageAppearanceFrame::SetViewAndGraph(TDXView *view, std::int32_t graphIndex)

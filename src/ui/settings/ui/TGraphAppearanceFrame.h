@@ -68,15 +68,20 @@ public:
     QWidget &PaintBox() const noexcept { return *PaintBox1; }
 
 protected:
-    TGraphPaintedAppearanceFrame(QWidget *owner,
-                                 std::u16string_view usesItem,
-                                 std::u16string_view modifiedName,
-                                 std::u16string_view defaultName,
-                                 std::int32_t helpContext,
-                                 bool whitePaper);
+    // What sets a painted look apart: the key of its chosen scheme, its working copy's
+    // name, its default scheme, its help context, whether its preview is on white paper, and
+    // the program-wide look that saving sets.
+    struct TPaintedLook
+    {
+        std::u16string_view UsesItem;
+        std::u16string_view ModifiedName;
+        std::u16string_view DefaultName;
+        std::int32_t HelpContext = 0;
+        bool WhitePaper = false;
+        TGraphSettings &(*TargetLooks)() = nullptr;
+    };
 
-    // The program-wide look that saving sets.
-    virtual TGraphSettings &TargetLooks() const = 0;
+    TGraphPaintedAppearanceFrame(QWidget *owner, const TPaintedLook &look);
 
     void SchemeChanged(TAssignableComponent &scheme) override;
     void DoSave(TMemIniFile *ini) override;
@@ -85,15 +90,14 @@ protected:
 
 private:
     void PaintBox1Paint(QWidget &box);
+
+    TGraphSettings &(*FTargetLooks)();
 };
 
 class TGraphPrintAppearanceFrame final : public TGraphPaintedAppearanceFrame
 {
 public:
     explicit TGraphPrintAppearanceFrame(QWidget *owner = nullptr);
-
-protected:
-    TGraphSettings &TargetLooks() const override;
 };
 
 class TGraphImageAppearanceFrame final : public TGraphPaintedAppearanceFrame
@@ -104,9 +108,6 @@ public:
     // Previews graph `graphIndex` of another view (the graph to be saved) in place of the
     // page's own demonstration graph.
     void SetViewAndGraph(TDXView *view, std::int32_t graphIndex);
-
-protected:
-    TGraphSettings &TargetLooks() const override;
 };
 
 } // namespace kelvara

@@ -2,6 +2,7 @@
 
 #include "common/TextTable.h"
 #include "platform/rtl/TMemIniFile.h"
+#include "ui/base/ListControls.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/QtUITexts.h"
 #include "ui/settings/DeviceLoadingSettings.h"
@@ -40,16 +41,12 @@ TInstrumentLoadingFrame::TInstrumentLoadingFrame(QWidget *owner)
     lblInstrumentCount->setObjectName(QStringLiteral("lblInstrumentCount"));
     cbInstrumentCount = new QComboBox(gbInGraph);
     cbInstrumentCount->setObjectName(QStringLiteral("cbInstrumentCount"));
-    for (int count = 0; count <= 10; ++count) {
-        cbInstrumentCount->addItem(QString::number(count));
-    }
+    AddNumberItems(*cbInstrumentCount, 0, 10);
     lblChannelCount = new QLabel(UILabelText(0x100265), gbInGraph);
     lblChannelCount->setObjectName(QStringLiteral("lblChannelCount"));
     cbChannelCount = new QComboBox(gbInGraph);
     cbChannelCount->setObjectName(QStringLiteral("cbChannelCount"));
-    for (int count = 1; count <= 16; ++count) {
-        cbChannelCount->addItem(QString::number(count));
-    }
+    AddNumberItems(*cbChannelCount, 1, 16);
     grid->addWidget(lblInstrumentCount, 0, 0);
     grid->addWidget(cbInstrumentCount, 0, 1);
     grid->addWidget(lblChannelCount, 1, 0);

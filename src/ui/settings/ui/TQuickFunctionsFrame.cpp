@@ -2,6 +2,7 @@
 
 #include "common/TextTable.h"
 #include "platform/rtl/TMemIniFile.h"
+#include "ui/base/ListControls.h"
 #include "ui/base/QtTexts.h"
 #include "ui/settings/QuickFunctionSettings.h"
 
@@ -26,9 +27,7 @@ TQuickFunctionsFrame::TQuickFunctionsFrame(QWidget *owner)
     lblChannelCount->setObjectName(QStringLiteral("lblChannelCount"));
     cbChannelCount = new QComboBox(page);
     cbChannelCount->setObjectName(QStringLiteral("cbChannelCount"));
-    for (int count = 1; count <= QuickFunctionChannelsMax; ++count) {
-        cbChannelCount->addItem(QString::number(count));
-    }
+    AddNumberItems(*cbChannelCount, 1, QuickFunctionChannelsMax);
     lblChannelCount->setBuddy(cbChannelCount);
     row->addWidget(lblChannelCount);
     row->addWidget(cbChannelCount, 1);

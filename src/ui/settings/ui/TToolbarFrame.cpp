@@ -485,29 +485,39 @@ void TToolbarFrame::btDeleteClick()
     UpdateModified();
 }
 
-TToolbarFrameInstrument::TToolbarFrameInstrument(QWidget *owner)
-    : TToolbarFrame(owner, {u"Instrument", 803, &ImgInstrumentToolbarPNG, &PopulateInstrument})
+namespace {
+
+// The page of a family: its class name and the family.
+struct TToolbarFamilyPage
 {
-    setObjectName(QStringLiteral("TToolbarFrameInstrument"));
+    const char *ClassName;
+    TToolbarFrame::TFamily Family;
+};
+
+// By TToolbarFamily.
+const TToolbarFamilyPage ToolbarFamilyPages[] = {
+    {"TToolbarFrameInstrument",
+     {u"Instrument", 803, &ImgInstrumentToolbarPNG, &PopulateInstrument}},
+    {"TToolbarFrameChannel", {u"Channel", 804, &ImgInstrumentToolbarPNG, &PopulateChannel}},
+    {"TToolbarFrameGeneratorTop",
+     {u"GeneratorTop", 1107, &ImgGeneratorToolbarPNG, &PopulateGenerator}},
+    {"TToolbarFrameGeneratorBottom",
+     {u"GeneratorBottom", 1108, &ImgGeneratorToolbarPNG, &PopulateGenerator}},
+};
+
+} // namespace
+
+template <TToolbarFamily Family>
+TToolbarFrameOf<Family>::TToolbarFrameOf(QWidget *owner)
+    : TToolbarFrame(owner, ToolbarFamilyPages[static_cast<std::size_t>(Family)].Family)
+{
+    setObjectName(
+        QString::fromLatin1(ToolbarFamilyPages[static_cast<std::size_t>(Family)].ClassName));
 }
 
-TToolbarFrameChannel::TToolbarFrameChannel(QWidget *owner)
-    : TToolbarFrame(owner, {u"Channel", 804, &ImgInstrumentToolbarPNG, &PopulateChannel})
-{
-    setObjectName(QStringLiteral("TToolbarFrameChannel"));
-}
-
-TToolbarFrameGeneratorTop::TToolbarFrameGeneratorTop(QWidget *owner)
-    : TToolbarFrame(owner, {u"GeneratorTop", 1107, &ImgGeneratorToolbarPNG, &PopulateGenerator})
-{
-    setObjectName(QStringLiteral("TToolbarFrameGeneratorTop"));
-}
-
-TToolbarFrameGeneratorBottom::TToolbarFrameGeneratorBottom(QWidget *owner)
-    : TToolbarFrame(owner,
-                    {u"GeneratorBottom", 1108, &ImgGeneratorToolbarPNG, &PopulateGenerator})
-{
-    setObjectName(QStringLiteral("TToolbarFrameGeneratorBottom"));
-}
+template class TToolbarFrameOf<TToolbarFamily::tfInstrument>;
+template class TToolbarFrameOf<TToolbarFamily::tfChannel>;
+template class TToolbarFrameOf<TToolbarFamily::tfGeneratorTop>;
+template class TToolbarFrameOf<TToolbarFamily::tfGeneratorBottom>;
 
 } // namespace kelvara

@@ -119,29 +119,25 @@ private:
     WideString FProfileIDOriginal;
 };
 
-// The four families.
-class TToolbarFrameInstrument : public TToolbarFrame
-{
-public:
-    explicit TToolbarFrameInstrument(QWidget *owner = nullptr);
+// The four families, each with a page class of its own that the settings window registers
+// by name.
+enum class TToolbarFamily : std::uint8_t {
+    tfInstrument,
+    tfChannel,
+    tfGeneratorTop,
+    tfGeneratorBottom
 };
 
-class TToolbarFrameChannel : public TToolbarFrame
+template <TToolbarFamily Family>
+class TToolbarFrameOf final : public TToolbarFrame
 {
 public:
-    explicit TToolbarFrameChannel(QWidget *owner = nullptr);
+    explicit TToolbarFrameOf(QWidget *owner = nullptr);
 };
 
-class TToolbarFrameGeneratorTop : public TToolbarFrame
-{
-public:
-    explicit TToolbarFrameGeneratorTop(QWidget *owner = nullptr);
-};
-
-class TToolbarFrameGeneratorBottom : public TToolbarFrame
-{
-public:
-    explicit TToolbarFrameGeneratorBottom(QWidget *owner = nullptr);
-};
+using TToolbarFrameInstrument = TToolbarFrameOf<TToolbarFamily::tfInstrument>;
+using TToolbarFrameChannel = TToolbarFrameOf<TToolbarFamily::tfChannel>;
+using TToolbarFrameGeneratorTop = TToolbarFrameOf<TToolbarFamily::tfGeneratorTop>;
+using TToolbarFrameGeneratorBottom = TToolbarFrameOf<TToolbarFamily::tfGeneratorBottom>;
 
 } // namespace kelvara

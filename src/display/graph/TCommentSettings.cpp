@@ -9,10 +9,10 @@ namespace kelvara {
 struct TCommentSettingsTable
 {
     static constexpr TPublishedProperty Properties[] = {
-        PublishedProperty<&TCommentSettings::GetBackGndColorValue,
-                          &TCommentSettings::SetBackGndColorValue>("BackGndColor", TypeInfoColor),
-        PublishedProperty<&TCommentSettings::GetTextColorValue,
-                          &TCommentSettings::SetTextColorValue>("TextColor", TypeInfoColor)};
+        PublishedColor<&TCommentSettings::FBackGndColor, &TCommentSettings::SetBackGndColor>(
+            "BackGndColor"),
+        PublishedColor<&TCommentSettings::FTextColor, &TCommentSettings::SetTextColor>(
+            "TextColor")};
 };
 
 constinit const TPublishedClass TCommentSettings::Published{

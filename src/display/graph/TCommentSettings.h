@@ -35,17 +35,6 @@ public:
     TNotifyEvent OnChange;
 
 private:
-    // The published forms of the colours (32-bit signed).
-    std::int32_t GetBackGndColorValue() const noexcept
-    {
-        return static_cast<std::int32_t>(FBackGndColor);
-    }
-    void SetBackGndColorValue(std::int32_t value) { SetBackGndColor(static_cast<TColor>(value)); }
-    std::int32_t GetTextColorValue() const noexcept
-    {
-        return static_cast<std::int32_t>(FTextColor);
-    }
-    void SetTextColorValue(std::int32_t value) { SetTextColor(static_cast<TColor>(value)); }
     // Stores a new colour in `field`, hands it to the comment through `apply` and fires
     // OnChange; the same colour changes nothing.
     void SetCommentColor(TColor &field, TColor value, void (TCustomComment::*apply)(TColor));

@@ -27,10 +27,10 @@ inline constexpr TTypeInfo TypeInfoCommentSettings{.Name = "TCommentSettings",
 struct TGraphSettingsTable
 {
     static constexpr TPublishedProperty Properties[] = {
-        PublishedProperty<&TGraphSettings::GetBackGndColorValue,
-                          &TGraphSettings::SetBackGndColorValue>("BackGndColor", TypeInfoColor),
-        PublishedProperty<&TGraphSettings::GetCursorColorValue,
-                          &TGraphSettings::SetCursorColorValue>("CursorColor", TypeInfoColor),
+        PublishedColor<&TGraphSettings::FBackGndColor, &TGraphSettings::SetBackGndColor>(
+            "BackGndColor"),
+        PublishedColor<&TGraphSettings::FCursorColor, &TGraphSettings::SetCursorColor>(
+            "CursorColor"),
         PublishedProperty<&TGraphSettings::ShowLegend, &TGraphSettings::SetShowLegend>(
             "ShowLegend", TypeInfoBoolean),
         PublishedProperty<&TGraphSettings::ShowMarkers, &TGraphSettings::SetShowMarkers>(
@@ -58,16 +58,6 @@ TGraphSettings::TGraphSettings(TGraphLooksTarget *graph)
 }
 
 TGraphSettings::~TGraphSettings() = default;
-
-std::int32_t TGraphSettings::GetBackGndColorValue() const noexcept
-{
-    return static_cast<std::int32_t>(FBackGndColor);
-}
-
-std::int32_t TGraphSettings::GetCursorColorValue() const noexcept
-{
-    return static_cast<std::int32_t>(FCursorColor);
-}
 
 template <class T>
 void TGraphSettings::SetLook(T &field, T value, void (TGraphLooksTarget::*check)(T))

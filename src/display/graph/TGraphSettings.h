@@ -77,10 +77,6 @@ public:
     void SetCommentSettings(const TCommentSettings &value);
 
 private:
-    std::int32_t GetBackGndColorValue() const noexcept;
-    void SetBackGndColorValue(std::int32_t value) { SetBackGndColor(static_cast<TColor>(value)); }
-    std::int32_t GetCursorColorValue() const noexcept;
-    void SetCursorColorValue(std::int32_t value) { SetCursorColor(static_cast<TColor>(value)); }
     TGridSettings *GridSettingsObject() const noexcept { return FGridSettings; }
     TScaleSettings *ScaleSettingsObject() const noexcept { return FScaleSettings.get(); }
     TCommentSettings *CommentSettingsObject() const noexcept { return FCommentSettings.get(); }

@@ -9,8 +9,7 @@ namespace kelvara {
 struct TGridSettingsTable
 {
     static constexpr TPublishedProperty Properties[] = {
-        PublishedProperty<&TGridSettings::GetColorValue, &TGridSettings::SetColorValue>(
-            "Color", TypeInfoColor),
+        PublishedColor<&TGridSettings::FColor, &TGridSettings::SetColor>("Color"),
     };
 };
 

@@ -24,10 +24,6 @@ public:
     TGrid *Grid() const noexcept { return FGrid; }
 
 private:
-    // The published form of the colour (32-bit signed).
-    std::int32_t GetColorValue() const noexcept { return static_cast<std::int32_t>(FColor); }
-    void SetColorValue(std::int32_t value) { SetColor(static_cast<TColor>(value)); }
-
     TColor FColor = 0xC0C0C0;
     TGrid *FGrid;
 

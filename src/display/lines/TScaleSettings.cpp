@@ -10,10 +10,8 @@ struct TScaleSettingsTable
 {
     using S = TScaleSettings;
     static constexpr TPublishedProperty Properties[] = {
-        PublishedProperty<&S::GetBackGndColorValue, &S::SetBackGndColorValue>("BackGndColor",
-                                                                              TypeInfoColor),
-        PublishedProperty<&S::GetDefaultTextColorValue, &S::SetDefaultTextColorValue>(
-            "DefaultTextColor", TypeInfoColor),
+        PublishedColor<&S::FBackGndColor, &S::SetBackGndColor>("BackGndColor"),
+        PublishedColor<&S::FDefaultTextColor, &S::SetDefaultTextColor>("DefaultTextColor"),
         PublishedProperty<&S::AlwaysUseDefaultColor, &S::SetAlwaysUseDefaultColor>(
             "AlwaysUseDefaultColor", TypeInfoBoolean),
     };
@@ -45,26 +43,6 @@ void TScaleSettings::SetAlwaysUseDefaultColor(bool value)
     if (Replace(FAlwaysUseDefaultColor, value)) {
         Changed();
     }
-}
-
-std::int32_t TScaleSettings::GetBackGndColorValue() const noexcept
-{
-    return static_cast<std::int32_t>(FBackGndColor);
-}
-
-void TScaleSettings::SetBackGndColorValue(std::int32_t value)
-{
-    SetBackGndColor(static_cast<TColor>(value));
-}
-
-std::int32_t TScaleSettings::GetDefaultTextColorValue() const noexcept
-{
-    return static_cast<std::int32_t>(FDefaultTextColor);
-}
-
-void TScaleSettings::SetDefaultTextColorValue(std::int32_t value)
-{
-    SetDefaultTextColor(static_cast<TColor>(value));
 }
 
 void TScaleSettings::Changed()

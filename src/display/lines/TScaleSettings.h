@@ -36,11 +36,6 @@ public:
     TNotifyEvent OnChange;
 
 private:
-    // The published forms of the colours (the colour type is published as 32-bit signed).
-    std::int32_t GetBackGndColorValue() const noexcept;
-    void SetBackGndColorValue(std::int32_t value);
-    std::int32_t GetDefaultTextColorValue() const noexcept;
-    void SetDefaultTextColorValue(std::int32_t value);
     void Changed();
 
     TColor FBackGndColor = clBlack;

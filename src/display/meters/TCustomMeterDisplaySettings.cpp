@@ -10,12 +10,10 @@ namespace kelvara {
 struct TCustomMeterDisplaySettingsTable
 {
     static constexpr TPublishedProperty Properties[] = {
-        PublishedProperty<&TCustomMeterDisplaySettings::GetBackGroundColorValue,
-                          &TCustomMeterDisplaySettings::SetBackGroundColorValue>("BackGroundColor",
-                                                                                 TypeInfoColor),
-        PublishedProperty<&TCustomMeterDisplaySettings::GetDefaultColorValue,
-                          &TCustomMeterDisplaySettings::SetDefaultColorValue>("DefaultColor",
-                                                                              TypeInfoColor)};
+        PublishedColor<&TCustomMeterDisplaySettings::FBackgroundColor,
+                       &TCustomMeterDisplaySettings::SetBackGroundColor>("BackGroundColor"),
+        PublishedColor<&TCustomMeterDisplaySettings::FDefaultColor,
+                       &TCustomMeterDisplaySettings::SetDefaultColor>("DefaultColor")};
 };
 
 struct TMeterDisplaySegmentSettingsTable

@@ -36,20 +36,6 @@ protected:
     void Changed();
 
 private:
-    std::int32_t GetBackGroundColorValue() const noexcept
-    {
-        return static_cast<std::int32_t>(FBackgroundColor);
-    }
-    void SetBackGroundColorValue(std::int32_t value)
-    {
-        SetBackGroundColor(static_cast<TColor>(value));
-    }
-    std::int32_t GetDefaultColorValue() const noexcept
-    {
-        return static_cast<std::int32_t>(FDefaultColor);
-    }
-    void SetDefaultColorValue(std::int32_t value) { SetDefaultColor(static_cast<TColor>(value)); }
-
     TCustomMeterDisplayModel *FDisplay;
     TColor FBackgroundColor = clBlack;
     TColor FDefaultColor = clWhite;

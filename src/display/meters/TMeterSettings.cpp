@@ -11,18 +11,14 @@ namespace kelvara {
 struct TMeterCaptionSettingsTable
 {
     static constexpr TPublishedProperty Properties[] = {
-        PublishedProperty<&TMeterCaptionSettings::GetBackGroundColorValue,
-                          &TMeterCaptionSettings::SetBackGroundColorValue>("BackGroundColor",
-                                                                           TypeInfoColor),
-        PublishedProperty<&TMeterCaptionSettings::GetLabelBackGroundColorValue,
-                          &TMeterCaptionSettings::SetLabelBackGroundColorValue>(
-            "LabelBackGroundColor", TypeInfoColor),
-        PublishedProperty<&TMeterCaptionSettings::GetLabelBorderColorValue,
-                          &TMeterCaptionSettings::SetLabelBorderColorValue>("LabelBorderColor",
-                                                                            TypeInfoColor),
-        PublishedProperty<&TMeterCaptionSettings::GetLabelTextColorValue,
-                          &TMeterCaptionSettings::SetLabelTextColorValue>("LabelTextColor",
-                                                                          TypeInfoColor),
+        PublishedColor<&TMeterCaptionSettings::FBackGroundColor,
+                       &TMeterCaptionSettings::SetBackGroundColor>("BackGroundColor"),
+        PublishedColor<&TMeterCaptionSettings::FLabelBackgroundColor,
+                       &TMeterCaptionSettings::SetLabelBackGroundColor>("LabelBackGroundColor"),
+        PublishedColor<&TMeterCaptionSettings::FLabelBorderColor,
+                       &TMeterCaptionSettings::SetLabelBorderColor>("LabelBorderColor"),
+        PublishedColor<&TMeterCaptionSettings::FLabelTextColor,
+                       &TMeterCaptionSettings::SetLabelTextColor>("LabelTextColor"),
         PublishedProperty<&TMeterCaptionSettings::UseShortName,
                           &TMeterCaptionSettings::SetUseShortName>("UseShortName",
                                                                    TypeInfoBoolean)};
@@ -31,11 +27,10 @@ struct TMeterCaptionSettingsTable
 struct TMeterSettingsTable
 {
     static constexpr TPublishedProperty Properties[] = {
-        PublishedProperty<&TMeterSettings::GetBackGroundColorValue,
-                          &TMeterSettings::SetBackGroundColorValue>("BackGroundColor",
-                                                                    TypeInfoColor),
-        PublishedProperty<&TMeterSettings::GetDisplayColorValue,
-                          &TMeterSettings::SetDisplayColorValue>("DisplayColor", TypeInfoColor),
+        PublishedColor<&TMeterSettings::FBackGroundColor, &TMeterSettings::SetBackGroundColor>(
+            "BackGroundColor"),
+        PublishedColor<&TMeterSettings::FDisplayColor, &TMeterSettings::SetDisplayColor>(
+            "DisplayColor"),
         PublishedProperty<&TMeterSettings::ScaleCaption, &TMeterSettings::SetScaleCaption>(
             "ScaleCaption", TypeInfoBoolean)};
 };

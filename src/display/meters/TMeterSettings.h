@@ -37,29 +37,6 @@ public:
 
 private:
     void Changed();
-    std::int32_t GetBackGroundColorValue() const noexcept
-    {
-        return static_cast<std::int32_t>(FBackGroundColor);
-    }
-    void SetBackGroundColorValue(std::int32_t v) { SetBackGroundColor(static_cast<TColor>(v)); }
-    std::int32_t GetLabelBackGroundColorValue() const noexcept
-    {
-        return static_cast<std::int32_t>(FLabelBackgroundColor);
-    }
-    void SetLabelBackGroundColorValue(std::int32_t v)
-    {
-        SetLabelBackGroundColor(static_cast<TColor>(v));
-    }
-    std::int32_t GetLabelBorderColorValue() const noexcept
-    {
-        return static_cast<std::int32_t>(FLabelBorderColor);
-    }
-    void SetLabelBorderColorValue(std::int32_t v) { SetLabelBorderColor(static_cast<TColor>(v)); }
-    std::int32_t GetLabelTextColorValue() const noexcept
-    {
-        return static_cast<std::int32_t>(FLabelTextColor);
-    }
-    void SetLabelTextColorValue(std::int32_t v) { SetLabelTextColor(static_cast<TColor>(v)); }
 
     TColor FBackGroundColor = clBlack;
     TColor FLabelBackgroundColor = clWhite;
@@ -118,16 +95,6 @@ private:
     void CaptionSettingsChanged(TObject *sender);
     void SegmentSettingsChanged(TObject *sender);
     void GaugeSettingsChanged(TObject *sender);
-    std::int32_t GetBackGroundColorValue() const noexcept
-    {
-        return static_cast<std::int32_t>(FBackGroundColor);
-    }
-    void SetBackGroundColorValue(std::int32_t v) { SetBackGroundColor(static_cast<TColor>(v)); }
-    std::int32_t GetDisplayColorValue() const noexcept
-    {
-        return static_cast<std::int32_t>(FDisplayColor);
-    }
-    void SetDisplayColorValue(std::int32_t v) { SetDisplayColor(static_cast<TColor>(v)); }
 
     TSinkMeter *FMeter;
     TColor FBackGroundColor = clBlack;

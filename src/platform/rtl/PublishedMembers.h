@@ -3,6 +3,7 @@
 // Building the published-member tables of TPublishedObject.h. Include this only in the
 // .cpp file that defines a class's table.
 
+#include "platform/rtl/TColor.h"
 #include "platform/rtl/TPublishedObject.h"
 #include "platform/rtl/TypeInfo.h"
 #include "platform/rtl/Variant.h"
@@ -166,6 +167,25 @@ void Write(TPublishedObject &object, const Variant &stored)
     }
 }
 
+// A colour travels in its published form, the signed 32-bit TColor: system colours
+// (0x80000000 and above) read as negative numbers.
+template <auto Getter>
+Variant ReadColor(const TPublishedObject &object)
+{
+    using M = TMember<decltype(Getter)>;
+    const auto &self = static_cast<const typename M::Class &>(object);
+    const TColor color = std::invoke(Getter, self);
+    return Variant(static_cast<std::int64_t>(static_cast<std::int32_t>(color)));
+}
+
+template <auto Setter>
+void WriteColor(TPublishedObject &object, const Variant &stored)
+{
+    using M = TMember<decltype(Setter)>;
+    auto &self = static_cast<typename M::Class &>(object);
+    (self.*Setter)(static_cast<TColor>(static_cast<std::int32_t>(stored.AsInt64())));
+}
+
 } // namespace
 
 template <class M>
@@ -283,6 +303,21 @@ consteval TPublishedProperty PublishedProperty(std::string_view name, const TTyp
         property.Writer = &published_detail::Write<Setter>;
     }
     return property;
+}
+
+// A published colour (TypeInfoColor) kept as a TColor: read through `Getter` (a member
+// function or field) and written through the member function `Setter`.
+template <auto Getter, auto Setter>
+consteval TPublishedProperty PublishedColor(std::string_view name)
+{
+    static_assert(
+        std::is_same_v<
+            typename published_detail::TMember<decltype(Getter)>::Value,
+            TColor> && std::is_same_v<typename published_detail::TMember<decltype(Setter)>::Value, TColor>);
+    return TPublishedProperty{.Name = name,
+                              .Type = &TypeInfoColor,
+                              .Reader = &published_detail::ReadColor<Getter>,
+                              .Writer = &published_detail::WriteColor<Setter>};
 }
 
 // A published property whose kind has no Variant form (method, array, record, interface,

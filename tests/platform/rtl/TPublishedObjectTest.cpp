@@ -73,6 +73,8 @@ public:
 
     double Symmetry() const { return FSymmetry; }
     void SetSymmetry(double value) { FSymmetry = value; }
+    TColor Color() const { return FColor; }
+    void SetColor(TColor value) { FColor = value; }
 
     std::uint8_t FByte = 0;
     std::uint32_t FCardinal = 0;
@@ -98,6 +100,7 @@ public:
     std::vector<TShape> FShapeList;
     TSettings *FSelf = this;
     std::int32_t FCaption = 3; // hides the base's WideString Caption
+    TColor FColor = 0x00FF8000;
     int FCalls = 0;
     void Count() { ++FCalls; }
 };
@@ -137,6 +140,7 @@ constexpr TPublishedProperty SettingsProperties[] = {
     PublishedProperty<&S::FShapeList, &S::FShapeList>("ShapeList", TypeInfoShapeArray),
     PublishedProperty<&S::FSelf>("Self", TypeInfoObject),
     PublishedProperty<&S::FCaption, &S::FCaption>("Caption", TypeInfoInteger),
+    PublishedColor<&S::Color, &S::SetColor>("Color"),
     PublishedProperty<&S::FByte>("ReadOnly", TypeInfoByte),
     PublishedProperty<nullptr, &S::FByte>("WriteOnly", TypeInfoByte),
     PublishedDescription("OnChange", TypeInfoNotify),
@@ -420,6 +424,21 @@ TEST_F(PublishedObjectTest, RejectsValuesOutsideTheTypeWithoutWriting)
     // The largest Single as its 15-digit text reads back as that Single.
     Write("Single", Variant(u"3.40282346638529E38"));
     EXPECT_EQ(FSettings.FSingle, std::numeric_limits<float>::max());
+}
+
+TEST_F(PublishedObjectTest, ColoursTravelAsSigned32BitValues)
+{
+    EXPECT_EQ(FindPublishedProperty(FSettings, "Color")->Type, &TypeInfoColor);
+    EXPECT_EQ(Read("Color").AsInt64(), 0x00FF8000);
+    FSettings.FColor = 0x80000005; // a system colour
+    EXPECT_EQ(Read("Color").AsInt64(), -2147483643);
+
+    Write("Color", Variant(std::int32_t{-16777211}));
+    EXPECT_EQ(FSettings.FColor, 0xFF000005u);
+    Write("Color", Variant(std::int32_t{0x00123456}));
+    EXPECT_EQ(FSettings.FColor, 0x00123456u);
+    EXPECT_THROW(Write("Color", Variant(std::int64_t{0x80000000})), Exception);
+    EXPECT_EQ(FSettings.FColor, 0x00123456u);
 }
 
 TEST_F(PublishedObjectTest, ReportsMissingAndUnreadableProperties)

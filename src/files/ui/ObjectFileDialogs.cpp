@@ -7,9 +7,10 @@
 #include "files/objects/ObjectFiles.h"
 #include "files/objects/TApplicationFiles.h"
 #include "files/objects/TObjectFileInfo.h"
-#include "ui/base/QtTexts.h"
 #include "ui/base/DialogTypes.h"
+#include "ui/base/QtTexts.h"
 #include "ui/base/SendMail.h"
+#include "ui/settings/FileDialogEntries.h"
 
 #include <memory>
 
@@ -24,22 +25,6 @@ constexpr std::uint32_t DescriptionTextID = 0x1001A3;
 QStringList NameFilters(const WideString &filter)
 {
     return ToQString(FileFilterToQtForm(filter)).split(QStringLiteral(";;"));
-}
-
-// The chunk kinds the open dialog shows, as (group ID, type ID) pairs.
-TChunkIDArray ObjectShowFilters()
-{
-    const TFourChars riff = TFourChars::FromText("RIFF");
-    TChunkIDArray filters;
-    for (const char *type : {"ENCR", "DESK", "INST", "AWG ", "SRC ", "MIMO", "SINK", "WAVE"}) {
-        filters.push_back(riff);
-        filters.push_back(TFourChars::FromText(type));
-    }
-    for (const char *id : {"fmt ", "DINF"}) {
-        filters.push_back(TFourChars::FromText(id));
-        filters.push_back(TFourChars());
-    }
-    return filters;
 }
 
 } // namespace
@@ -71,7 +56,7 @@ std::uint32_t ExecuteLoadObjectDialog(IInterface *aObject, bool bReloadAllowed)
     TIFFTree &tree = dialog->IFFTree();
     tree.SetTextSource(&TIFFInfo::TreeGetText);
     tree.Rules().AddSelectionFilters(files.IFFSelectionFilters());
-    tree.Rules().AddShowFilters(ObjectShowFilters());
+    tree.Rules().AddShowFilters(FileDialogShownEntries());
     tree.Rules().OnGetSelectable = [&files](TIFFStream *iff, PChunkItem chunk, bool &selectable) {
         files.GetChunkSelectable(iff, chunk, selectable);
     };

@@ -73,6 +73,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +84,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kelvara {
@@ -873,6 +875,11 @@ public:
         const std::uintmax_t recorded = BytesIn(FRecords);
         Measure(10000);
         EXPECT_EQ(SetupLines(), expected);
+        // The writer thread stores the blocks in its own time, later on a busy machine.
+        for (int wait = 0; wait < 400 && BytesIn(FRecords) <= recorded; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            FLoop.ProcessMessages();
+        }
         EXPECT_GT(BytesIn(FRecords), recorded) << "the disk writer wrote nothing more";
         const TComPtr<ISignal> fft = InUse(CLSID_TIOFFT);
         ASSERT_TRUE(fft);

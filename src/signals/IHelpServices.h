@@ -1,5 +1,7 @@
 #pragma once
 
+#include "signals/InstalledService.h"
+
 #include <cstdint>
 
 namespace kelvara {
@@ -16,7 +18,13 @@ protected:
 };
 
 // Borrowed; nil removes the services. Main thread.
-void SetHelpServices(IHelpServices *services) noexcept;
-IHelpServices *GetHelpServices() noexcept;
+inline void SetHelpServices(IHelpServices *services) noexcept
+{
+    InstalledService<IHelpServices>() = services;
+}
+inline IHelpServices *GetHelpServices() noexcept
+{
+    return InstalledService<IHelpServices>();
+}
 
 } // namespace kelvara

@@ -2,6 +2,7 @@
 
 #include "foundation/IJXObject.h"
 #include "platform/rtl/WideString.h"
+#include "signals/InstalledService.h"
 
 #include <vector>
 
@@ -22,8 +23,14 @@ protected:
 };
 
 // Borrowed; nil removes the picker. Main thread.
-void SetObjectPicker(IObjectPicker *picker) noexcept;
-IObjectPicker *GetObjectPicker() noexcept;
+inline void SetObjectPicker(IObjectPicker *picker) noexcept
+{
+    InstalledService<IObjectPicker>() = picker;
+}
+inline IObjectPicker *GetObjectPicker() noexcept
+{
+    return InstalledService<IObjectPicker>();
+}
 
 // Positions of the objects the user checked, in list order; none without a picker or when
 // the user cancels.

@@ -412,6 +412,37 @@ void TIORPM::NewData(ISource *aSource)
         FSearchState = TSearchState::ssNone;
         return h < n ? TStep::T1 : TStep::End;
     };
+    // Passes the samples on the side of the levels the signal stays on; at the block's end the
+    // search goes on from `state` in the next block.
+    const auto passSide = [&](auto stays, TSearchState state, TStep next) {
+        while (h < n && stays(x[h])) {
+            ++h;
+        }
+        if (h == n) {
+            FSearchState = state;
+            return TStep::End;
+        }
+        rememberLast();
+        return next;
+    };
+    // Passes the samples between the levels: a sample back on the side it came from returns
+    // the search to `back` after it, one beyond the far level completes the transition.
+    const auto crossBand =
+        [&](auto inBand, auto cameBack, TSearchState state, TStep back, TStep next, auto crossed) {
+            while (h < n && inBand(x[h])) {
+                if (cameBack(x[h])) {
+                    ++h;
+                    return back;
+                }
+                ++h;
+            }
+            if (h == n) {
+                FSearchState = state;
+                return TStep::End;
+            }
+            crossed();
+            return next;
+        };
     bool searched = true;
     if (!FInStream) {
         FSlopeCount = 0;
@@ -444,69 +475,29 @@ void TIORPM::NewData(ISource *aSource)
     while (step != TStep::End) {
         switch (step) {
         case TStep::T1:
-            while (h < n && x[h] < lo) {
-                ++h;
-            }
-            if (h == n) {
-                FSearchState = TSearchState::ss1;
-                step = TStep::End;
-                break;
-            }
-            rememberLast();
-            step = TStep::T2;
+            step = passSide([&](double v) { return v < lo; }, TSearchState::ss1, TStep::T2);
             break;
         case TStep::T2:
-            step = TStep::T3;
-            while (h < n && x[h] < hi) {
-                if (x[h] < lo) {
-                    ++h;
-                    step = TStep::T1;
-                    break;
-                }
-                ++h;
-            }
-            if (step == TStep::T1) {
-                break;
-            }
-            if (h == n) {
-                FSearchState = TSearchState::ss2;
-                step = TStep::End;
-                break;
-            }
-            storeTransition();
+            step = crossBand([&](double v) { return v < hi; },
+                             [&](double v) { return v < lo; },
+                             TSearchState::ss2,
+                             TStep::T1,
+                             TStep::T3,
+                             storeTransition);
             break;
         case TStep::T3:
-            while (h < n && x[h] >= hi) {
-                ++h;
-            }
-            if (h == n) {
-                FSearchState = TSearchState::ss3;
-                step = TStep::End;
-                break;
-            }
-            rememberLast();
-            step = TStep::T4;
+            step = passSide([&](double v) { return v >= hi; }, TSearchState::ss3, TStep::T4);
             break;
         case TStep::T4:
-            step = TStep::T1;
-            while (h < n && x[h] >= lo) {
-                if (x[h] >= hi) {
-                    ++h;
-                    step = TStep::T3;
-                    break;
-                }
-                ++h;
-            }
-            if (step == TStep::T3) {
-                break;
-            }
-            if (h == n) {
-                FSearchState = TSearchState::ss4;
-                step = TStep::End;
-                break;
-            }
-            storeTransition();
-            analysePeriods();
+            step = crossBand([&](double v) { return v >= lo; },
+                             [&](double v) { return v >= hi; },
+                             TSearchState::ss4,
+                             TStep::T3,
+                             TStep::T1,
+                             [&]() {
+                                 storeTransition();
+                                 analysePeriods();
+                             });
             break;
         case TStep::End:
             break;

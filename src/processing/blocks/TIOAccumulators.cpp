@@ -319,10 +319,7 @@ constinit const TPublishedClass TIOAverage::Published{
 TIOAverage::TIOAverage(IInterface *controller)
     : TInterfaced(controller)
 {
-    SetNameID(0x100047);
-    SetDescriptionID(0x1003E0);
-    SetHelpContext(659);
-    FImageIndex = 24;
+    SetCatalogueEntry(0x100047, 0x1003E0, 659, 24);
 }
 
 TCustomSignal *TIOAverage::NewInstance() const
@@ -400,10 +397,7 @@ constinit const TPublishedClass TIOMinimumMaximum::Published{
 TIOMinimumMaximum::TIOMinimumMaximum(IInterface *controller)
     : TCustomSaverMIMO(controller)
 {
-    SetNameID(0x1001A4);
-    SetDescriptionID(0x1003ED);
-    SetHelpContext(660);
-    FImageIndex = 59;
+    SetCatalogueEntry(0x1001A4, 0x1003ED, 660, 59);
 }
 
 TCustomSignal *TIOMinimumMaximum::NewInstance() const

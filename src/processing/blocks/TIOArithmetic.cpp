@@ -66,10 +66,7 @@ void ReciprocalRange(double &low, double &high) noexcept
 TIOAddSubtract::TIOAddSubtract(IInterface *controller)
     : TMathBlock(u'+', u'-', controller)
 {
-    SetNameID(0x1002CF);
-    SetDescriptionID(0x1003DF);
-    SetHelpContext(667);
-    FImageIndex = 23;
+    SetCatalogueEntry(0x1002CF, 0x1003DF, 667, 23);
 }
 
 TCustomSignal *TIOAddSubtract::NewInstance() const
@@ -176,10 +173,7 @@ void TIOAddSubtract::Calculate()
 TIOMultiplyDivide::TIOMultiplyDivide(IInterface *controller)
     : TMathBlock(u'*', u'/', controller)
 {
-    SetNameID(0x10004D);
-    SetDescriptionID(0x1003EE);
-    SetHelpContext(668);
-    FImageIndex = 61;
+    SetCatalogueEntry(0x10004D, 0x1003EE, 668, 61);
 }
 
 TCustomSignal *TIOMultiplyDivide::NewInstance() const

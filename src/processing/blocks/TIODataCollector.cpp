@@ -148,10 +148,7 @@ constinit const TPublishedClass TIODataCollector::Published{
 TIODataCollector::TIODataCollector(IInterface *controller)
     : TInterfaced(controller)
 {
-    SetNameID(0x10004A);
-    SetDescriptionID(0x1003E3);
-    SetHelpContext(662);
-    FImageIndex = 31;
+    SetCatalogueEntry(0x10004A, 0x1003E3, 662, 31);
     FSupportedDataTypesSI = AcceptedTypes;
     FCopyDataDistribution = true;
 }

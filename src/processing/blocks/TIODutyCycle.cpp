@@ -44,10 +44,7 @@ constinit const TPublishedClass TIODutyCycle::Published{
 TIODutyCycle::TIODutyCycle(IInterface *controller)
     : TCustomFloatBlock(controller)
 {
-    SetNameID(0x1001DA);
-    SetDescriptionID(0x1003E5);
-    SetHelpContext(672);
-    FImageIndex = 37;
+    SetCatalogueEntry(0x1001DA, 0x1003E5, 672, 37);
     FTakeInputDomain = false;
     FCopyDataDistribution = false;
 }

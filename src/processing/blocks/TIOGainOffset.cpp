@@ -83,10 +83,7 @@ constinit const TPublishedClass TIOGainOffset::Published{
 TIOGainOffset::TIOGainOffset(IInterface *controller)
     : TInterfaced(controller)
 {
-    SetNameID(0x10004C);
-    SetDescriptionID(0x1003E7);
-    SetHelpContext(663);
-    FImageIndex = 44;
+    SetCatalogueEntry(0x10004C, 0x1003E7, 663, 44);
 }
 
 TCustomSignal *TIOGainOffset::NewInstance() const

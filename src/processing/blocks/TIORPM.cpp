@@ -57,10 +57,7 @@ constinit const TPublishedClass TIORPM::Published{&TCustomMIMO::Published, RPMPr
 TIORPM::TIORPM(IInterface *controller)
     : TCustomFloatBlock(controller)
 {
-    SetNameID(TextRPM);
-    SetDescriptionID(0x1003F2);
-    SetHelpContext(666);
-    FImageIndex = 69;
+    SetCatalogueEntry(TextRPM, 0x1003F2, 666, 69);
     FTakeInputDomain = false;
     FCopyDataDistribution = false;
 }

@@ -42,10 +42,7 @@ bool Has(std::uint32_t changes, std::uint32_t flags) noexcept
 TIOABS::TIOABS(IInterface *controller)
     : TInterfaced(controller)
 {
-    SetNameID(0x10004E);
-    SetDescriptionID(0x1003DE);
-    SetHelpContext(669);
-    FImageIndex = 22;
+    SetCatalogueEntry(0x10004E, 0x1003DE, 669, 22);
 }
 
 TCustomSignal *TIOABS::NewInstance() const
@@ -72,10 +69,7 @@ void TIOABS::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
 TIOSqrt::TIOSqrt(IInterface *controller)
     : TCustomFloatBlock(controller)
 {
-    SetNameID(0x100248);
-    SetDescriptionID(0x1003F4);
-    SetHelpContext(674);
-    FImageIndex = 78;
+    SetCatalogueEntry(0x100248, 0x1003F4, 674, 78);
 }
 
 TCustomSignal *TIOSqrt::NewInstance() const
@@ -113,10 +107,7 @@ constinit const TPublishedClass TIOIntegrate::Published{
 TIOIntegrate::TIOIntegrate(IInterface *controller)
     : TInterfaced(controller)
 {
-    SetNameID(0x100050);
-    SetDescriptionID(0x1003E8);
-    SetHelpContext(671);
-    FImageIndex = 48;
+    SetCatalogueEntry(0x100050, 0x1003E8, 671, 48);
 }
 
 TCustomSignal *TIOIntegrate::NewInstance() const
@@ -237,10 +228,7 @@ constinit const TPublishedClass TIOLowPass::Published{
 TIOLowPass::TIOLowPass(IInterface *controller)
     : TInterfaced(controller)
 {
-    SetNameID(0x100049);
-    SetDescriptionID(0x1003EC);
-    SetHelpContext(661);
-    FImageIndex = 42;
+    SetCatalogueEntry(0x100049, 0x1003EC, 661, 42);
     FShowUnitItem = false;
     FTakeInputDomain = false;
 }

@@ -75,10 +75,7 @@ constinit const TPublishedClass TSourceSignalGenerator::Published{
 TSourceSignalGenerator::TSourceSignalGenerator(IInterface *controller)
     : TInterfaced(controller)
 {
-    SetNameID(0x100052);
-    SetDescriptionID(0x100401);
-    SetHelpContext(657);
-    FImageIndex = 94;
+    SetCatalogueEntry(0x100052, 0x100401, 657, 94);
 }
 
 TCustomSignal *TSourceSignalGenerator::NewInstance() const

@@ -1,5 +1,6 @@
 #include "processing/blocks/TIOGainOffset.h"
 
+#include "common/FieldReplace.h"
 #include "common/SampleRoutines.h"
 #include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
@@ -161,11 +162,9 @@ void TIOGainOffset::SetAutoNeutralizeInputOffset(bool value)
 
 void TIOGainOffset::SetAutoNeutralizeInputOffsetCount(std::uint32_t value)
 {
-    if (value == FAutoNeutralizeCount) {
-        return;
+    if (Replace(FAutoNeutralizeCount, value)) {
+        InterfaceItems().Changed("AutoNeutralizeInputOffset");
     }
-    FAutoNeutralizeCount = value;
-    InterfaceItems().Changed("AutoNeutralizeInputOffset");
 }
 
 WideString TIOGainOffset::GetInputOffsetUnit() const

@@ -1,5 +1,6 @@
 #include "processing/blocks/TIOSingleInput.h"
 
+#include "common/FieldReplace.h"
 #include "common/SampleRoutines.h"
 #include "common/SeriesRoutines.h"
 #include "common/StringConversionRoutines.h"
@@ -128,12 +129,10 @@ void TIOIntegrate::SetPoleFrequency(double value)
     if (Output() != nullptr && Output()->GetDomain() == TDomain::dmFrequency) {
         value = 0;
     }
-    if (value == FPoleFrequency) {
-        return;
+    if (Replace(FPoleFrequency, value)) {
+        InterfaceItems().Changed("PoleFrequency");
+        PretendInputChanges(ChangeNewData);
     }
-    FPoleFrequency = value;
-    InterfaceItems().Changed("PoleFrequency");
-    PretendInputChanges(ChangeNewData);
 }
 
 void TIOIntegrate::SourceConnected()
@@ -260,22 +259,18 @@ bool TIOLowPass::Compatible(ISource *aSource)
 
 void TIOLowPass::SetFilterFrequency(double value)
 {
-    if (value == FFilterFrequency) {
-        return;
+    if (Replace(FFilterFrequency, value)) {
+        InterfaceItems().Changed("FilterFrequency");
+        PretendInputChanges(ChangeNewData);
     }
-    FFilterFrequency = value;
-    InterfaceItems().Changed("FilterFrequency");
-    PretendInputChanges(ChangeNewData);
 }
 
 void TIOLowPass::SetGain(double value)
 {
-    if (value == FGain) {
-        return;
+    if (Replace(FGain, value)) {
+        InterfaceItems().Changed("Gain");
+        PretendInputChanges(ChangeNewData | ChangeOutputRange);
     }
-    FGain = value;
-    InterfaceItems().Changed("Gain");
-    PretendInputChanges(ChangeNewData | ChangeOutputRange);
 }
 
 void TIOLowPass::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
@@ -383,24 +378,20 @@ void TIOLog::ComposeName()
 
 void TIOLog::SetGain(double value)
 {
-    if (value == FGain) {
-        return;
+    if (Replace(FGain, value)) {
+        InterfaceItems().Changed("Gain");
+        PretendInputChanges(0xA0000001U);
+        ComposeName();
     }
-    FGain = value;
-    InterfaceItems().Changed("Gain");
-    PretendInputChanges(0xA0000001U);
-    ComposeName();
 }
 
 void TIOLog::SetBase(double value)
 {
-    if (value == FBase) {
-        return;
+    if (Replace(FBase, value)) {
+        InterfaceItems().Changed("Base");
+        PretendInputChanges(0xA0000001U);
+        ComposeName();
     }
-    FBase = value;
-    InterfaceItems().Changed("Base");
-    PretendInputChanges(0xA0000001U);
-    ComposeName();
 }
 
 double TIOLog::Log(double value) const noexcept

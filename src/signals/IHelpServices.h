@@ -1,7 +1,5 @@
 #pragma once
 
-#include "signals/InstalledService.h"
-
 #include <cstdint>
 
 namespace kelvara {
@@ -18,13 +16,7 @@ protected:
 };
 
 // Borrowed; nil removes the services. Main thread.
-inline void SetHelpServices(IHelpServices *services) noexcept
-{
-    InstalledService<IHelpServices>() = services;
-}
-inline IHelpServices *GetHelpServices() noexcept
-{
-    return InstalledService<IHelpServices>();
-}
+void SetHelpServices(IHelpServices *services) noexcept;
+IHelpServices *GetHelpServices() noexcept;
 
 } // namespace kelvara

@@ -1,6 +1,18 @@
 #include "signals/IObjectPicker.h"
 
+#include "signals/InstalledService.h"
+
 namespace kelvara {
+
+void SetObjectPicker(IObjectPicker *picker) noexcept
+{
+    InstalledService<IObjectPicker>() = picker;
+}
+
+IObjectPicker *GetObjectPicker() noexcept
+{
+    return InstalledService<IObjectPicker>();
+}
 
 std::vector<std::size_t> PickObjects(const WideString &caption,
                                      const std::vector<TComPtr<IJXObject>> &objects)

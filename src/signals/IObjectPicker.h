@@ -2,7 +2,6 @@
 
 #include "foundation/IJXObject.h"
 #include "platform/rtl/WideString.h"
-#include "signals/InstalledService.h"
 
 #include <vector>
 
@@ -23,14 +22,8 @@ protected:
 };
 
 // Borrowed; nil removes the picker. Main thread.
-inline void SetObjectPicker(IObjectPicker *picker) noexcept
-{
-    InstalledService<IObjectPicker>() = picker;
-}
-inline IObjectPicker *GetObjectPicker() noexcept
-{
-    return InstalledService<IObjectPicker>();
-}
+void SetObjectPicker(IObjectPicker *picker) noexcept;
+IObjectPicker *GetObjectPicker() noexcept;
 
 // Positions of the objects the user checked, in list order; none without a picker or when
 // the user cancels.

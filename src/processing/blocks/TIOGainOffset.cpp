@@ -126,12 +126,10 @@ void TIOGainOffset::Announce(std::uint32_t changes)
 
 void TIOGainOffset::SetValue(double &field, double value, const char *item)
 {
-    if (value == field) {
-        return;
+    if (Replace(field, value)) {
+        Announce(SettingFlags);
+        InterfaceItems().Changed(item);
     }
-    field = value;
-    Announce(SettingFlags);
-    InterfaceItems().Changed(item);
 }
 
 bool TIOGainOffset::AllowedForOutput(TAutoGainSetting value) const

@@ -1,6 +1,7 @@
 #include "processing/blocks/TIORPM.h"
 
 #include "chunkfiles/TIFFHelper.h"
+#include "common/FieldReplace.h"
 #include "common/UnitTexts.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
@@ -137,12 +138,10 @@ WideString TIORPM::GetMidLevelUnit() const
 template <class T>
 void TIORPM::SetValue(T &field, T value, const char *item)
 {
-    if (value == field) {
-        return;
+    if (Replace(field, value)) {
+        PretendInputChanges(ChangeNewData);
+        InterfaceItems().Changed(item);
     }
-    field = value;
-    PretendInputChanges(ChangeNewData);
-    InterfaceItems().Changed(item);
 }
 
 void TIORPM::SetMaxRPM(double value)
@@ -409,18 +408,22 @@ void TIORPM::NewData(ISource *aSource)
         FSearchState = TSearchState::ssNone;
         return h < n ? TStep::T1 : TStep::End;
     };
-    // Passes the samples on the side of the levels the signal stays on; at the block's end the
-    // search goes on from `state` in the next block.
-    const auto passSide = [&](auto stays, TSearchState state, TStep next) {
-        while (h < n && stays(x[h])) {
-            ++h;
-        }
+    // At the block's end the search goes on from `state` in the next block; before it the
+    // step is `reached` and the search goes on with `next`.
+    const auto stepOrEnd = [&](TSearchState state, TStep next, auto reached) {
         if (h == n) {
             FSearchState = state;
             return TStep::End;
         }
-        rememberLast();
+        reached();
         return next;
+    };
+    // Passes the samples on the side of the levels the signal stays on.
+    const auto passSide = [&](auto stays, TSearchState state, TStep next) {
+        while (h < n && stays(x[h])) {
+            ++h;
+        }
+        return stepOrEnd(state, next, rememberLast);
     };
     // Passes the samples between the levels: a sample back on the side it came from returns
     // the search to `back` after it, one beyond the far level completes the transition.
@@ -433,12 +436,7 @@ void TIORPM::NewData(ISource *aSource)
                 }
                 ++h;
             }
-            if (h == n) {
-                FSearchState = state;
-                return TStep::End;
-            }
-            crossed();
-            return next;
+            return stepOrEnd(state, next, crossed);
         };
     bool searched = true;
     if (!FInStream) {

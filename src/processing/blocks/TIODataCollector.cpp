@@ -22,6 +22,7 @@
 #include "signals/ISource.h"
 #include "signals/SignalChunkIDs.h"
 #include "signals/SignalFlags.h"
+#include "signals/TMarkScope.h"
 #include "signals/TPositionOutput.h"
 
 #include <algorithm>
@@ -731,18 +732,7 @@ bool TIODataCollector::SavesOutputsWithoutData(std::uint32_t /*dwOptions*/)
 std::uint32_t
 TIODataCollector::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
-    struct TSavingFlag
-    {
-        bool &Flag;
-        explicit TSavingFlag(bool &flag)
-            : Flag(flag)
-        {
-            Flag = true;
-        }
-        ~TSavingFlag() { Flag = false; }
-        TSavingFlag(const TSavingFlag &) = delete;
-        TSavingFlag &operator=(const TSavingFlag &) = delete;
-    } saving(FSaving);
+    const TMarkScope saving(FSaving);
     const std::uint32_t result = TInterfaced::SaveData(aIFF, aChunk, dwOptions);
     const std::uint32_t record[2] = {static_cast<std::uint32_t>(FFillMode),
                                      StoredCode(FFullOption)};

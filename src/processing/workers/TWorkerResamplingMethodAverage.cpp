@@ -226,25 +226,19 @@ void WholeSpansOf(const TWholeSpans<In, Out, W> &s)
     }
 }
 
+// The span lengths Ks run a loop made for their length; the others the general one (K = 0).
+template <class In, class Out, class W, std::int64_t... Ks>
+void WholeSpansAmong(const TWholeSpans<In, Out, W> &s, std::integer_sequence<std::int64_t, Ks...>)
+{
+    if (!((s.K == Ks && (WholeSpansOf<Ks>(s), true)) || ...)) {
+        WholeSpansOf<0>(s);
+    }
+}
+
 template <class In, class Out, class W>
 void WholeSpansBy(const TWholeSpans<In, Out, W> &s)
 {
-    switch (s.K) {
-    case 2:
-        return WholeSpansOf<2>(s);
-    case 3:
-        return WholeSpansOf<3>(s);
-    case 4:
-        return WholeSpansOf<4>(s);
-    case 5:
-        return WholeSpansOf<5>(s);
-    case 8:
-        return WholeSpansOf<8>(s);
-    case 10:
-        return WholeSpansOf<10>(s);
-    default:
-        return WholeSpansOf<0>(s);
-    }
+    WholeSpansAmong(s, std::integer_sequence<std::int64_t, 2, 3, 4, 5, 8, 10>{});
 }
 
 // The whole spans, widening e by what they write. e loses its validity where the values

@@ -1,21 +1,17 @@
 #include "signals/IHelpServices.h"
 
+#include "signals/InstalledService.h"
+
 namespace kelvara {
-
-namespace {
-
-IHelpServices *gHelpServices = nullptr;
-
-} // namespace
 
 void SetHelpServices(IHelpServices *services) noexcept
 {
-    gHelpServices = services;
+    InstalledService<IHelpServices>() = services;
 }
 
 IHelpServices *GetHelpServices() noexcept
 {
-    return gHelpServices;
+    return InstalledService<IHelpServices>();
 }
 
 } // namespace kelvara

@@ -1,32 +1,29 @@
 #include "signals/IObjectPicker.h"
 
+#include "signals/InstalledService.h"
+
 namespace kelvara {
-
-namespace {
-
-IObjectPicker *gObjectPicker = nullptr;
-
-} // namespace
 
 void SetObjectPicker(IObjectPicker *picker) noexcept
 {
-    gObjectPicker = picker;
+    InstalledService<IObjectPicker>() = picker;
 }
 
 IObjectPicker *GetObjectPicker() noexcept
 {
-    return gObjectPicker;
+    return InstalledService<IObjectPicker>();
 }
 
 std::vector<std::size_t> PickObjects(const WideString &caption,
                                      const std::vector<TComPtr<IJXObject>> &objects)
 {
     std::vector<std::size_t> picked;
-    if (gObjectPicker == nullptr) {
+    IObjectPicker *picker = GetObjectPicker();
+    if (picker == nullptr) {
         return picked;
     }
     std::vector<bool> checked(objects.size(), false);
-    if (!gObjectPicker->PickObjects(caption, objects, checked)) {
+    if (!picker->PickObjects(caption, objects, checked)) {
         return picked;
     }
     for (std::size_t i = 0; i < objects.size() && i < checked.size(); ++i) {

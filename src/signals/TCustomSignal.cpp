@@ -230,6 +230,17 @@ void TCustomSignal::SetHelpContext(std::int32_t value)
     TInterfaced::SetHelpContext(value);
 }
 
+void TCustomSignal::SetCatalogueEntry(std::uint32_t nameID,
+                                      std::uint32_t descriptionID,
+                                      std::int32_t helpContext,
+                                      std::int32_t imageIndex)
+{
+    FImageIndex = imageIndex;
+    SetNameID(nameID);
+    SetDescriptionID(descriptionID);
+    SetHelpContext(helpContext);
+}
+
 void TCustomSignal::SetActionHolder(std::unique_ptr<TObject> holder) noexcept
 {
     FActionHolder = std::move(holder);

@@ -77,6 +77,12 @@ protected:
     // A new, set-up object of the most derived class, for Clone; every class that can be
     // created from a file overrides it.
     virtual TCustomSignal *NewInstance() const = 0;
+    // How the object lists show the class: name and description from the user-interface text
+    // table, the help context and the picture's index.
+    void SetCatalogueEntry(std::uint32_t nameID,
+                           std::uint32_t descriptionID,
+                           std::int32_t helpContext,
+                           std::int32_t imageIndex);
 
     KELVARA_JX_LOAD_HOOK_OVERRIDES;
     // The auto-created flag and the alias; name and number come from the set-up.

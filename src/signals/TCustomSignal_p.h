@@ -8,23 +8,6 @@
 
 namespace kelvara::signal_detail {
 
-// Sets a mark for the span of a scope, cleared on every way out.
-class TMarkScope
-{
-public:
-    explicit TMarkScope(bool &mark) noexcept
-        : FMark(mark)
-    {
-        FMark = true;
-    }
-    TMarkScope(const TMarkScope &) = delete;
-    TMarkScope &operator=(const TMarkScope &) = delete;
-    ~TMarkScope() { FMark = false; }
-
-private:
-    bool &FMark;
-};
-
 // Holds the changes of two signals, both announcing, and releases them in the same order
 // on every way out.
 class THoldBoth

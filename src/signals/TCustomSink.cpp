@@ -9,13 +9,13 @@
 #include "signals/ISource.h"
 #include "signals/SignalFlags.h"
 #include "signals/TCustomSignal_p.h"
+#include "signals/TMarkScope.h"
 
 #include <algorithm>
 
 namespace kelvara {
 
 using signal_detail::THoldBoth;
-using signal_detail::TMarkScope;
 
 namespace {
 

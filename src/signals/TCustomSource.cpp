@@ -18,6 +18,7 @@
 #include "signals/SignalChunkIDs.h"
 #include "signals/SignalFlags.h"
 #include "signals/TCustomSignal_p.h"
+#include "signals/TMarkScope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,6 @@
 namespace kelvara {
 
 using signal_detail::THoldBoth;
-using signal_detail::TMarkScope;
 
 namespace {
 

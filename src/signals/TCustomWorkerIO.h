@@ -84,6 +84,19 @@ protected:
         ReleaseSettingsChanges();
         return ok;
     }
+    // For a change that brought new data: runs work as RunHeld does, `results` emptied when
+    // it raises, and answers true. False, with nothing run, for other changes.
+    template <class Results, class Work>
+    bool RunOnNewData(ISource *aSource, std::uint32_t dwChanges, Results &results, Work &&work)
+    {
+        if (!PassOnChanges(aSource, dwChanges)) {
+            return false;
+        }
+        if (!RunHeld(work)) {
+            results = Results{};
+        }
+        return true;
+    }
     // The source's block of a change notification with dwChanges: continues a stream with
     // bit 30, ends one with bit 29.
     TComPtr<IJXData> ChangedSourceData(ISource *aSource, std::uint32_t dwChanges, IJXData *aBase);

@@ -9,11 +9,8 @@ namespace kelvara {
 
 void TCustomWorkerMISO::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
 {
-    if (!PassOnChanges(aSource, dwChanges)) {
-        return;
-    }
     TComPtr<IJXData> result;
-    if (!RunHeld([&] {
+    if (RunOnNewData(aSource, dwChanges, result, [&] {
             std::vector<TComPtr<IJXData>> inputs(static_cast<std::size_t>(GetSourceCount()));
             const std::int32_t index = IndexOfSource(aSource);
             if (index >= 0 && index < static_cast<std::int32_t>(inputs.size())) {
@@ -27,9 +24,8 @@ void TCustomWorkerMISO::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
                 FWorker->Process(result, inputs);
             }
         })) {
-        result = nullptr;
+        SetOutputData(0, result.Get());
     }
-    SetOutputData(0, result.Get());
 }
 
 bool TCustomWorkerMISO::TrialRun(IJXData *input)

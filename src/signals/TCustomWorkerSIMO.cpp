@@ -47,15 +47,12 @@ bool TCustomWorkerSIMO::RunWorker(IJXData *input, std::vector<TComPtr<IJXData>> 
 
 void TCustomWorkerSIMO::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
 {
-    if (!PassOnChanges(aSource, dwChanges)) {
-        return;
-    }
     std::vector<TComPtr<IJXData>> results;
-    if (!RunHeld([&] {
+    if (!RunOnNewData(aSource, dwChanges, results, [&] {
             TComPtr<IJXData> input = ChangedSourceData(aSource, dwChanges, nullptr);
             (void)RunWorker(input.Get(), results);
         })) {
-        results.clear();
+        return;
     }
     const auto count = std::min(GetOutputCount(), static_cast<std::int32_t>(results.size()));
     for (std::int32_t i = 0; i < count; ++i) {

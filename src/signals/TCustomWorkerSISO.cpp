@@ -4,19 +4,15 @@ namespace kelvara {
 
 void TCustomWorkerSISO::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
 {
-    if (!PassOnChanges(aSource, dwChanges)) {
-        return;
-    }
     TComPtr<IJXData> result;
-    if (!RunHeld([&] {
+    if (RunOnNewData(aSource, dwChanges, result, [&] {
             TComPtr<IJXData> input = ChangedSourceData(aSource, dwChanges, nullptr);
             if (FWorker) {
                 FWorker->Process(result, input.Get());
             }
         })) {
-        result = nullptr;
+        SetResult(result.Get());
     }
-    SetResult(result.Get());
 }
 
 bool TCustomWorkerSISO::TrialRun(IJXData *input)

@@ -75,6 +75,14 @@ protected:
     {
         return index < 32 && (FOperationMask & (1U << static_cast<unsigned>(index))) != 0;
     }
+    // Calls visit(input, second) for each input in order; `second` tells Second of it.
+    template <class Visit>
+    void ForEachInput(Visit visit)
+    {
+        for (std::int32_t i = 0, count = GetSourceCount(); i < count; ++i) {
+            visit(*GetSource(i), Second(i));
+        }
+    }
     // Whether the input has samples to read.
     static bool HoldsSamples(ISource *input);
     // The samples of input `index` at the output's positions, handed to `use(i, value)` for

@@ -2,12 +2,13 @@
 
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
+#include "common/FieldReplace.h"
 #include "common/SampleRoutines.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
-#include "processing/blocks/BlockMarkers.h"
 #include "foundation/TSourceEventsMultiSink.h"
 #include "platform/rtl/PublishedMembers.h"
+#include "processing/blocks/BlockMarkers.h"
 #include "signals/ISource.h"
 #include "signals/SignalFlags.h"
 
@@ -319,10 +320,7 @@ constinit const TPublishedClass TIOAverage::Published{
 TIOAverage::TIOAverage(IInterface *controller)
     : TInterfaced(controller)
 {
-    SetNameID(0x100047);
-    SetDescriptionID(0x1003E0);
-    SetHelpContext(659);
-    FImageIndex = 24;
+    SetCatalogueEntry(0x100047, 0x1003E0, 659, 24);
 }
 
 TCustomSignal *TIOAverage::NewInstance() const
@@ -338,11 +336,9 @@ void TIOAverage::CreateSubObjects()
 
 void TIOAverage::SetRunningAverage(bool value)
 {
-    if (value == FRunningAverage) {
-        return;
+    if (Replace(FRunningAverage, value)) {
+        InterfaceItems().Changed("RunningAverage");
     }
-    FRunningAverage = value;
-    InterfaceItems().Changed("RunningAverage");
 }
 
 void TIOAverage::NewData(ISource *aSource)
@@ -400,10 +396,7 @@ constinit const TPublishedClass TIOMinimumMaximum::Published{
 TIOMinimumMaximum::TIOMinimumMaximum(IInterface *controller)
     : TCustomSaverMIMO(controller)
 {
-    SetNameID(0x1001A4);
-    SetDescriptionID(0x1003ED);
-    SetHelpContext(660);
-    FImageIndex = 59;
+    SetCatalogueEntry(0x1001A4, 0x1003ED, 660, 59);
 }
 
 TCustomSignal *TIOMinimumMaximum::NewInstance() const
@@ -425,22 +418,18 @@ void TIOMinimumMaximum::CreateSubObjects()
 
 void TIOMinimumMaximum::SetMode(TMinimumMaximum value)
 {
-    if (value == FMode) {
-        return;
+    if (Replace(FMode, value)) {
+        InterfaceItems().Changed("Mode");
+        Clear();
     }
-    FMode = value;
-    InterfaceItems().Changed("Mode");
-    Clear();
 }
 
 void TIOMinimumMaximum::SetFallOffFactor(double value)
 {
     value = std::clamp(value, 0.0, 1.0);
-    if (value == FFallOffFactor || std::isnan(value)) {
-        return;
+    if (!std::isnan(value) && Replace(FFallOffFactor, value)) {
+        InterfaceItems().Changed("FallOffFactor");
     }
-    FFallOffFactor = value;
-    InterfaceItems().Changed("FallOffFactor");
 }
 
 void TIOMinimumMaximum::NewData(ISource *aSource)

@@ -20,6 +20,14 @@ WideString InputName(ISource *input, std::int32_t nDepth, TNameFlags options)
                  : WideString();
 }
 
+// Removes `flag` from `changes`; whether it was there.
+bool TakeFlag(std::uint32_t &changes, std::uint32_t flag) noexcept
+{
+    const bool had = (changes & flag) != 0;
+    changes &= ~flag;
+    return had;
+}
+
 int Sign(double value) noexcept
 {
     return (value > 0) - (value < 0);
@@ -66,10 +74,7 @@ void ReciprocalRange(double &low, double &high) noexcept
 TIOAddSubtract::TIOAddSubtract(IInterface *controller)
     : TMathBlock(u'+', u'-', controller)
 {
-    SetNameID(0x1002CF);
-    SetDescriptionID(0x1003DF);
-    SetHelpContext(667);
-    FImageIndex = 23;
+    SetCatalogueEntry(0x1002CF, 0x1003DF, 667, 23);
 }
 
 TCustomSignal *TIOAddSubtract::NewInstance() const
@@ -109,24 +114,21 @@ TIOAddSubtract::GetSourceNames(IInterface * /*aOutput*/, std::int32_t nDepth, TN
 void TIOAddSubtract::UpdateOutputProperties(std::uint32_t &changes)
 {
     TCustomMath::UpdateOutputProperties(changes);
-    const std::int32_t count = GetSourceCount();
-    TCustomOutput *output = Output();
-    if ((changes & ChangeOutputRange) != 0) {
-        changes &= ~ChangeOutputRange;
+    if (TakeFlag(changes, ChangeOutputRange)) {
         double low = 0;
         double high = 0;
-        for (std::int32_t i = 0; i < count; ++i) {
-            const TComPtr<ISource> input = GetSource(i);
-            if (Second(i)) {
-                low -= input->GetMaxVal();
-                high -= input->GetMinVal();
+        ForEachInput([&](ISource &input, bool second) {
+            if (second) {
+                low -= input.GetMaxVal();
+                high -= input.GetMinVal();
             } else {
-                low += input->GetMinVal();
-                high += input->GetMaxVal();
+                low += input.GetMinVal();
+                high += input.GetMaxVal();
             }
-        }
-        output->SetMinMaxVal(low, high, false);
+        });
+        Output()->SetMinMaxVal(low, high, false);
     }
+    const std::int32_t count = GetSourceCount();
     if ((changes & ChangeUnit) != 0 && count > 0) {
         WideString unit = GetSource(0)->GetUnit();
         for (std::int32_t i = 1; i < count; ++i) {
@@ -176,10 +178,7 @@ void TIOAddSubtract::Calculate()
 TIOMultiplyDivide::TIOMultiplyDivide(IInterface *controller)
     : TMathBlock(u'*', u'/', controller)
 {
-    SetNameID(0x10004D);
-    SetDescriptionID(0x1003EE);
-    SetHelpContext(668);
-    FImageIndex = 61;
+    SetCatalogueEntry(0x10004D, 0x1003EE, 668, 61);
 }
 
 TCustomSignal *TIOMultiplyDivide::NewInstance() const
@@ -219,40 +218,33 @@ WideString TIOMultiplyDivide::GetSourceNames(IInterface * /*aOutput*/,
 void TIOMultiplyDivide::UpdateOutputProperties(std::uint32_t &changes)
 {
     TCustomMath::UpdateOutputProperties(changes);
-    const std::int32_t count = GetSourceCount();
-    TCustomOutput *output = Output();
-    if ((changes & ChangeOutputRange) != 0) {
-        changes &= ~ChangeOutputRange;
+    if (TakeFlag(changes, ChangeOutputRange)) {
+        bool divides = false;
         double nLow = 1;
         double nHigh = 1;
         double dLow = 1;
         double dHigh = 1;
-        bool divides = false;
-        for (std::int32_t i = 0; i < count; ++i) {
-            const TComPtr<ISource> input = GetSource(i);
-            if (Second(i)) {
-                divides = true;
-                MultiplyRange(dLow, dHigh, input->GetMinVal(), input->GetMaxVal());
-            } else {
-                MultiplyRange(nLow, nHigh, input->GetMinVal(), input->GetMaxVal());
-            }
-        }
+        ForEachInput([&](ISource &input, bool second) {
+            divides = divides || second;
+            MultiplyRange(
+                second ? dLow : nLow, second ? dHigh : nHigh, input.GetMinVal(), input.GetMaxVal());
+        });
         if (divides) {
             ReciprocalRange(dLow, dHigh);
             MultiplyRange(nLow, nHigh, dLow, dHigh);
         }
-        output->SetMinMaxVal(nLow, nHigh, false);
+        Output()->SetMinMaxVal(nLow, nHigh, false);
     }
     if ((changes & ChangeUnit) != 0) {
         std::vector<WideString> multiplying;
         std::vector<WideString> dividing;
-        for (std::int32_t i = 0; i < count; ++i) {
-            (Second(i) ? dividing : multiplying).push_back(GetSource(i)->GetUnit());
-        }
+        ForEachInput([&](ISource &input, bool second) {
+            (second ? dividing : multiplying).push_back(input.GetUnit());
+        });
         const WideString unit =
-            count == 0 ? WideString(UnitNone)
-                       : UnitDivide(UnitMultiply(multiplying, false), UnitMultiply(dividing, false),
-                                    true);
+            GetSourceCount() == 0
+                ? WideString(UnitNone)
+                : UnitDivide(UnitMultiply(multiplying, false), UnitMultiply(dividing, false), true);
         SetOutputUnit(unit, changes);
     }
 }

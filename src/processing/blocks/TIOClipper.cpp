@@ -27,10 +27,7 @@ constinit const TPublishedClass TIOClipper::Published{
 TIOClipper::TIOClipper(IInterface *controller)
     : TInterfaced(controller)
 {
-    SetNameID(0x10020B);
-    SetDescriptionID(0x1003EA);
-    SetHelpContext(664);
-    FImageIndex = 53;
+    SetCatalogueEntry(0x10020B, 0x1003EA, 664, 53);
     FShowUnitItem = false;
 }
 
@@ -115,10 +112,7 @@ std::uint32_t TIOClipper::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uin
 TIODifferentiate::TIODifferentiate(IInterface *controller)
     : TCustomWorkerSISO(&NewWorker<TWorkerDifferentiate, TJXDataWorkerSISO>, nullptr, controller)
 {
-    SetNameID(0x10004F);
-    SetDescriptionID(0x1003E4);
-    SetHelpContext(670);
-    FImageIndex = 36;
+    SetCatalogueEntry(0x10004F, 0x1003E4, 670, 36);
 }
 
 TCustomSignal *TIODifferentiate::NewInstance() const

@@ -22,6 +22,7 @@
 #include "signals/ISource.h"
 #include "signals/SignalChunkIDs.h"
 #include "signals/SignalFlags.h"
+#include "signals/TMarkScope.h"
 #include "signals/TPositionOutput.h"
 
 #include <algorithm>
@@ -148,10 +149,7 @@ constinit const TPublishedClass TIODataCollector::Published{
 TIODataCollector::TIODataCollector(IInterface *controller)
     : TInterfaced(controller)
 {
-    SetNameID(0x10004A);
-    SetDescriptionID(0x1003E3);
-    SetHelpContext(662);
-    FImageIndex = 31;
+    SetCatalogueEntry(0x10004A, 0x1003E3, 662, 31);
     FSupportedDataTypesSI = AcceptedTypes;
     FCopyDataDistribution = true;
 }
@@ -734,18 +732,7 @@ bool TIODataCollector::SavesOutputsWithoutData(std::uint32_t /*dwOptions*/)
 std::uint32_t
 TIODataCollector::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
-    struct TSavingFlag
-    {
-        bool &Flag;
-        explicit TSavingFlag(bool &flag)
-            : Flag(flag)
-        {
-            Flag = true;
-        }
-        ~TSavingFlag() { Flag = false; }
-        TSavingFlag(const TSavingFlag &) = delete;
-        TSavingFlag &operator=(const TSavingFlag &) = delete;
-    } saving(FSaving);
+    const TMarkScope saving(FSaving);
     const std::uint32_t result = TInterfaced::SaveData(aIFF, aChunk, dwOptions);
     const std::uint32_t record[2] = {static_cast<std::uint32_t>(FFillMode),
                                      StoredCode(FFullOption)};

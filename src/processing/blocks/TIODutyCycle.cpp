@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace kelvara {
 
@@ -44,10 +45,7 @@ constinit const TPublishedClass TIODutyCycle::Published{
 TIODutyCycle::TIODutyCycle(IInterface *controller)
     : TCustomFloatBlock(controller)
 {
-    SetNameID(0x1001DA);
-    SetDescriptionID(0x1003E5);
-    SetHelpContext(672);
-    FImageIndex = 37;
+    SetCatalogueEntry(0x1001DA, 0x1003E5, 672, 37);
     FTakeInputDomain = false;
     FCopyDataDistribution = false;
 }
@@ -207,41 +205,43 @@ void TIODutyCycle::NewData(ISource *aSource)
         w = pos;
     };
 
+    // Moves pos past the samples before `limit` that are active (isActive: Active) or
+    // inactive (Inactive); how many it passed.
+    const auto pass = [&](auto isActive, std::int64_t limit) {
+        const std::int64_t from = pos;
+        while (pos < limit && active(pos) == isActive) {
+            ++pos;
+        }
+        return pos - from;
+    };
+    constexpr std::true_type Active;
+    constexpr std::false_type Inactive;
     bool done = false;
+    // At the block's end: keeps `kept` for the next block and ends the search.
+    const auto endsBlock = [&](TDutyState kept) {
+        done = pos >= n;
+        if (done) {
+            save(kept);
+        }
+        return done;
+    };
+
     while (!done) {
         switch (state) {
         case TDutyState::dsOff: {
             a = 0;
             in = 0;
-            while (pos < n && active(pos)) {
-                ++pos;
-            }
-            while (pos < n && !active(pos)) {
-                ++pos;
-            }
-            if (pos >= n) {
-                save(TDutyState::dsOff);
-                done = true;
+            (void)pass(Active, n);
+            (void)pass(Inactive, n);
+            if (endsBlock(TDutyState::dsOff)) {
                 break;
             }
-            std::int64_t start = pos;
-            while (pos < n && active(pos)) {
-                ++pos;
-            }
-            a += pos - start;
-            if (pos == n) {
-                save(TDutyState::dsActive);
-                done = true;
+            a += pass(Active, n);
+            if (endsBlock(TDutyState::dsActive)) {
                 break;
             }
-            start = pos;
-            while (pos < n && !active(pos)) {
-                ++pos;
-            }
-            in += pos - start;
-            if (pos == n) {
-                save(TDutyState::dsInActive);
-                done = true;
+            in += pass(Inactive, n);
+            if (endsBlock(TDutyState::dsInActive)) {
                 break;
             }
             const std::int64_t s = pos - f * (a + in);
@@ -253,34 +253,25 @@ void TIODutyCycle::NewData(ISource *aSource)
             break;
         }
         case TDutyState::dsActive: {
-            const std::int64_t start = pos;
             const std::int64_t limit = std::min(pos + t, n);
-            while (pos < limit && active(pos)) {
-                ++pos;
-            }
+            a += pass(Active, limit);
             if (pos == limit && limit < n) {
+                // Active for the whole timeout: the signal stays on.
                 d = 100;
                 t = NoPeriod;
                 f = 2;
                 state = TDutyState::dsOff;
-                break;
+            } else if (!endsBlock(TDutyState::dsActive)) {
+                state = TDutyState::dsInActive;
             }
-            a += pos - start;
-            if (pos == n) {
-                save(TDutyState::dsActive);
-                done = true;
-                break;
-            }
-            state = TDutyState::dsInActive;
             break;
         }
         case TDutyState::dsInActive: {
             const std::int64_t start = pos;
             const std::int64_t limit = std::min(pos + t, n);
-            while (pos < limit && !active(pos)) {
-                ++pos;
-            }
+            in += pass(Inactive, limit);
             if (pos == limit && limit < n) {
+                // Inactive for the whole timeout: the signal stays off after the last pulse.
                 const std::int64_t s = std::max(std::min(start + p - a, n), w);
                 fill(w, s, d);
                 w = s;
@@ -288,16 +279,10 @@ void TIODutyCycle::NewData(ISource *aSource)
                 t = NoPeriod;
                 f = 1;
                 state = TDutyState::dsOff;
-                break;
+            } else if (!endsBlock(TDutyState::dsInActive)) {
+                periodEnds();
+                state = TDutyState::dsActive;
             }
-            in += pos - start;
-            if (pos == n) {
-                save(TDutyState::dsInActive);
-                done = true;
-                break;
-            }
-            periodEnds();
-            state = TDutyState::dsActive;
             break;
         }
         }

@@ -98,10 +98,7 @@ constinit const TPublishedClass TIOFFT::Published{&TCustomMIMO::Published, FFTPr
 TIOFFT::TIOFFT(IInterface *controller)
     : TInterfaced(controller)
 {
-    SetNameID(0x100048);
-    SetDescriptionID(0x1003E6);
-    SetHelpContext(HelpContext);
-    FImageIndex = 39;
+    SetCatalogueEntry(0x100048, 0x1003E6, HelpContext, 39);
     FSupportedDataTypesSI = dtFloat64 | dtUInt16;
     FTakeInputDomain = false;
     FSetUpOutputItems = false;

@@ -1,5 +1,6 @@
 #include "processing/blocks/TIOGainOffset.h"
 
+#include "common/FieldReplace.h"
 #include "common/SampleRoutines.h"
 #include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
@@ -83,10 +84,7 @@ constinit const TPublishedClass TIOGainOffset::Published{
 TIOGainOffset::TIOGainOffset(IInterface *controller)
     : TInterfaced(controller)
 {
-    SetNameID(0x10004C);
-    SetDescriptionID(0x1003E7);
-    SetHelpContext(663);
-    FImageIndex = 44;
+    SetCatalogueEntry(0x10004C, 0x1003E7, 663, 44);
 }
 
 TCustomSignal *TIOGainOffset::NewInstance() const
@@ -128,12 +126,10 @@ void TIOGainOffset::Announce(std::uint32_t changes)
 
 void TIOGainOffset::SetValue(double &field, double value, const char *item)
 {
-    if (value == field) {
-        return;
+    if (Replace(field, value)) {
+        Announce(SettingFlags);
+        InterfaceItems().Changed(item);
     }
-    field = value;
-    Announce(SettingFlags);
-    InterfaceItems().Changed(item);
 }
 
 bool TIOGainOffset::AllowedForOutput(TAutoGainSetting value) const
@@ -164,11 +160,9 @@ void TIOGainOffset::SetAutoNeutralizeInputOffset(bool value)
 
 void TIOGainOffset::SetAutoNeutralizeInputOffsetCount(std::uint32_t value)
 {
-    if (value == FAutoNeutralizeCount) {
-        return;
+    if (Replace(FAutoNeutralizeCount, value)) {
+        InterfaceItems().Changed("AutoNeutralizeInputOffset");
     }
-    FAutoNeutralizeCount = value;
-    InterfaceItems().Changed("AutoNeutralizeInputOffset");
 }
 
 WideString TIOGainOffset::GetInputOffsetUnit() const

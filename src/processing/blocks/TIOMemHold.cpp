@@ -78,10 +78,7 @@ TCustomMemHold::TCustomMemHold(IInterface *controller, std::int32_t numPorts)
 {
     FMode = TMimoMode::mmOneToOne;
     EventSink().SetWaitOnAll(false);
-    SetNameID(0x10016E);
-    SetDescriptionID(0x1003F0);
-    SetHelpContext(0);
-    FImageIndex = 71;
+    SetCatalogueEntry(0x10016E, 0x1003F0, 0, 71);
     FSupportedDataTypesSI = AllDataTypes;
     if (FNumPorts > 1) {
         SetMaxSourceCount(FNumPorts);

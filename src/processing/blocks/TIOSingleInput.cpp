@@ -1,5 +1,6 @@
 #include "processing/blocks/TIOSingleInput.h"
 
+#include "common/FieldReplace.h"
 #include "common/SampleRoutines.h"
 #include "common/SeriesRoutines.h"
 #include "common/StringConversionRoutines.h"
@@ -42,10 +43,7 @@ bool Has(std::uint32_t changes, std::uint32_t flags) noexcept
 TIOABS::TIOABS(IInterface *controller)
     : TInterfaced(controller)
 {
-    SetNameID(0x10004E);
-    SetDescriptionID(0x1003DE);
-    SetHelpContext(669);
-    FImageIndex = 22;
+    SetCatalogueEntry(0x10004E, 0x1003DE, 669, 22);
 }
 
 TCustomSignal *TIOABS::NewInstance() const
@@ -72,10 +70,7 @@ void TIOABS::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
 TIOSqrt::TIOSqrt(IInterface *controller)
     : TCustomFloatBlock(controller)
 {
-    SetNameID(0x100248);
-    SetDescriptionID(0x1003F4);
-    SetHelpContext(674);
-    FImageIndex = 78;
+    SetCatalogueEntry(0x100248, 0x1003F4, 674, 78);
 }
 
 TCustomSignal *TIOSqrt::NewInstance() const
@@ -113,10 +108,7 @@ constinit const TPublishedClass TIOIntegrate::Published{
 TIOIntegrate::TIOIntegrate(IInterface *controller)
     : TInterfaced(controller)
 {
-    SetNameID(0x100050);
-    SetDescriptionID(0x1003E8);
-    SetHelpContext(671);
-    FImageIndex = 48;
+    SetCatalogueEntry(0x100050, 0x1003E8, 671, 48);
 }
 
 TCustomSignal *TIOIntegrate::NewInstance() const
@@ -137,12 +129,10 @@ void TIOIntegrate::SetPoleFrequency(double value)
     if (Output() != nullptr && Output()->GetDomain() == TDomain::dmFrequency) {
         value = 0;
     }
-    if (value == FPoleFrequency) {
-        return;
+    if (Replace(FPoleFrequency, value)) {
+        InterfaceItems().Changed("PoleFrequency");
+        PretendInputChanges(ChangeNewData);
     }
-    FPoleFrequency = value;
-    InterfaceItems().Changed("PoleFrequency");
-    PretendInputChanges(ChangeNewData);
 }
 
 void TIOIntegrate::SourceConnected()
@@ -237,10 +227,7 @@ constinit const TPublishedClass TIOLowPass::Published{
 TIOLowPass::TIOLowPass(IInterface *controller)
     : TInterfaced(controller)
 {
-    SetNameID(0x100049);
-    SetDescriptionID(0x1003EC);
-    SetHelpContext(661);
-    FImageIndex = 42;
+    SetCatalogueEntry(0x100049, 0x1003EC, 661, 42);
     FShowUnitItem = false;
     FTakeInputDomain = false;
 }
@@ -272,22 +259,18 @@ bool TIOLowPass::Compatible(ISource *aSource)
 
 void TIOLowPass::SetFilterFrequency(double value)
 {
-    if (value == FFilterFrequency) {
-        return;
+    if (Replace(FFilterFrequency, value)) {
+        InterfaceItems().Changed("FilterFrequency");
+        PretendInputChanges(ChangeNewData);
     }
-    FFilterFrequency = value;
-    InterfaceItems().Changed("FilterFrequency");
-    PretendInputChanges(ChangeNewData);
 }
 
 void TIOLowPass::SetGain(double value)
 {
-    if (value == FGain) {
-        return;
+    if (Replace(FGain, value)) {
+        InterfaceItems().Changed("Gain");
+        PretendInputChanges(ChangeNewData | ChangeOutputRange);
     }
-    FGain = value;
-    InterfaceItems().Changed("Gain");
-    PretendInputChanges(ChangeNewData | ChangeOutputRange);
 }
 
 void TIOLowPass::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
@@ -395,24 +378,20 @@ void TIOLog::ComposeName()
 
 void TIOLog::SetGain(double value)
 {
-    if (value == FGain) {
-        return;
+    if (Replace(FGain, value)) {
+        InterfaceItems().Changed("Gain");
+        PretendInputChanges(0xA0000001U);
+        ComposeName();
     }
-    FGain = value;
-    InterfaceItems().Changed("Gain");
-    PretendInputChanges(0xA0000001U);
-    ComposeName();
 }
 
 void TIOLog::SetBase(double value)
 {
-    if (value == FBase) {
-        return;
+    if (Replace(FBase, value)) {
+        InterfaceItems().Changed("Base");
+        PretendInputChanges(0xA0000001U);
+        ComposeName();
     }
-    FBase = value;
-    InterfaceItems().Changed("Base");
-    PretendInputChanges(0xA0000001U);
-    ComposeName();
 }
 
 double TIOLog::Log(double value) const noexcept

@@ -1,6 +1,7 @@
 #include "processing/blocks/TSourceSignalGenerator.h"
 
 #include "chunkfiles/TIFFHelper.h"
+#include "common/FieldReplace.h"
 #include "common/SampleRoutines.h"
 #include "common/UnitTexts.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
@@ -75,10 +76,7 @@ constinit const TPublishedClass TSourceSignalGenerator::Published{
 TSourceSignalGenerator::TSourceSignalGenerator(IInterface *controller)
     : TInterfaced(controller)
 {
-    SetNameID(0x100052);
-    SetDescriptionID(0x100401);
-    SetHelpContext(657);
-    FImageIndex = 94;
+    SetCatalogueEntry(0x100052, 0x100401, 657, 94);
 }
 
 TCustomSignal *TSourceSignalGenerator::NewInstance() const
@@ -247,24 +245,20 @@ void TSourceSignalGenerator::SetSignalType(TSignalTypeSoft value)
 void TSourceSignalGenerator::SetFrequency(double value)
 {
     value = std::clamp(value, 0.01, 5e8);
-    if (value == FFrequency || std::isnan(value)) {
-        return;
+    if (!std::isnan(value) && Replace(FFrequency, value)) {
+        InterfaceItems().Changed("Frequency");
+        Regenerate(0);
     }
-    FFrequency = value;
-    InterfaceItems().Changed("Frequency");
-    Regenerate(0);
 }
 
 void TSourceSignalGenerator::SetPhase(double value)
 {
     const double shifted = value + 1;
     value = shifted - std::trunc(shifted);
-    if (value == FPhase || !std::isfinite(value)) {
-        return;
+    if (std::isfinite(value) && Replace(FPhase, value)) {
+        InterfaceItems().Changed("Phase");
+        Regenerate(0);
     }
-    FPhase = value;
-    InterfaceItems().Changed("Phase");
-    Regenerate(0);
 }
 
 void TSourceSignalGenerator::SetAmplitude(double value)

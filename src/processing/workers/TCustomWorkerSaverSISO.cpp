@@ -6,6 +6,7 @@
 #include "data/objects/JXDataQueries.h"
 #include "processing/workers/ScaledInput.h"
 #include "processing/workers/WorkerResults.h"
+#include "signals/TMarkScope.h"
 
 #include <algorithm>
 #include <limits>
@@ -144,12 +145,7 @@ void TCustomWorkerSaverSISO::ProcessCombined(TComPtr<IJXData> &result, IJXData *
     }
     // The kept array is nobody else's again before Accumulate looks.
     FCombineTarget = nullptr;
-    struct TReset
-    {
-        bool &Flag;
-        ~TReset() { Flag = false; }
-    } reset{FValuesCombined};
-    FValuesCombined = true;
+    const TMarkScope combined(FValuesCombined);
     Process(result, record);
 }
 

@@ -41,10 +41,7 @@ TCustomSignal *TIOClipper2::NewInstance() const
 void TIOClipper2::CreateSubObjects()
 {
     TInterfaced::CreateSubObjects();
-    SetNameID(0x10020B);
-    SetDescriptionID(0x1003EA);
-    SetHelpContext(664);
-    FImageIndex = 53;
+    SetCatalogueEntry(0x10020B, 0x1003EA, 664, 53);
     if (TCustomBaseOutput *output = GetOutputObj(0)) {
         output->InterfaceItems().SetVisible({"OutputRange", "OutputRangeFixed"}, true);
         output->SetOutputRangeSnapToStd(true);

@@ -96,10 +96,7 @@ TCustomSignal *TIOGainOffset2::NewInstance() const
 void TIOGainOffset2::CreateSubObjects()
 {
     TInterfaced::CreateSubObjects();
-    FImageIndex = 44;
-    SetNameID(0x10004C);
-    SetDescriptionID(0x1003E7);
-    SetHelpContext(663);
+    SetCatalogueEntry(0x10004C, 0x1003E7, 663, 44);
     if (TCustomBaseOutput *output = GetOutputObj(0)) {
         output->InterfaceItems().SetVisible(
             {"OutputRange", "OutputRangeFixed", "OutputRangeSnapToStd"}, true);

@@ -138,10 +138,7 @@ TCustomSignal *TIOResample::NewInstance() const
 void TIOResample::CreateSubObjects()
 {
     TCustomWorkerSISO::CreateSubObjects();
-    FImageIndex = 72;
-    SetNameID(0x100233);
-    SetDescriptionID(0x1003F1);
-    SetHelpContext(673);
+    SetCatalogueEntry(0x100233, 0x1003F1, 673, 72);
 
     TJxInterfaceItemListObject &items = InterfaceItems();
     auto property = [](TJxInterfaceItemObject *item) {

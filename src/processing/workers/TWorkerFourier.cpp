@@ -11,6 +11,7 @@
 #include "data/objects/TJXDataNumeric.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "processing/workers/SpectrumMagnitudes.h"
+#include "signals/TMarkScope.h"
 
 #include <algorithm>
 #include <array>
@@ -376,12 +377,7 @@ void TWorkerFourier::DoWork()
 
 void TWorkerFourier::ProcessLeavingDecibels(TComPtr<IJXData> &result, IJXData *input)
 {
-    struct TReset
-    {
-        bool &Flag;
-        ~TReset() { Flag = false; }
-    } reset{FLeaveDecibels};
-    FLeaveDecibels = FDecibels;
+    const TMarkScope leaving(FLeaveDecibels, FDecibels);
     Process(result, input);
 }
 

@@ -5,11 +5,9 @@
 #include "data/arrays/KernelLevel.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <type_traits>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace kelvara {
 namespace {
@@ -31,39 +29,39 @@ void HoldMaxima(F *held, const T *values, std::int32_t count, double gain, doubl
     }
 }
 
-#if defined(__x86_64__)
-// HoldMaxima of doubles without fall-off, four at a time: each value v = x·gain + offset
-// replaces a lower held value (a NaN never does), as in the plain loop.
-__attribute__((target("avx,avx2"))) void
-HoldMaximaV3(double *held, const double *values, std::int32_t count, double gain, double offset)
+// HoldMaxima of doubles without fall-off on vectors of Bytes: each value v = x·gain + offset
+// replaces a lower held value (a NaN never does), as in the plain loop. Inlined into the
+// functions compiled for the vector units below.
+template <std::size_t Bytes>
+[[gnu::always_inline]] inline void HoldMaximaVectors(
+    double *held, const double *values, std::int32_t count, double gain, double offset)
 {
-    const __m256d g = _mm256_set1_pd(gain);
-    const __m256d o = _mm256_set1_pd(offset);
+    typedef double V __attribute__((vector_size(Bytes)));
+    constexpr auto Lanes = static_cast<std::int32_t>(Bytes / sizeof(double));
     std::int32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(values + i), g), o);
-        const __m256d h = _mm256_loadu_pd(held + i);
-        _mm256_storeu_pd(held + i, _mm256_blendv_pd(h, v, _mm256_cmp_pd(v, h, _CMP_GT_OQ)));
+    for (; i + Lanes <= count; i += Lanes) {
+        V x;
+        V h;
+        std::memcpy(&x, values + i, sizeof(V));
+        std::memcpy(&h, held + i, sizeof(V));
+        const V v = x * gain + offset;
+        h = v > h ? v : h;
+        std::memcpy(held + i, &h, sizeof(V));
     }
     HoldMaxima(held + i, values + i, count - i, gain, offset, 0.0);
 }
-#endif
 
 #if defined(__x86_64__)
-// HoldMaximaV3 eight at a time on 512-bit vectors: the same products, sums and comparisons.
+__attribute__((target("avx,avx2"))) void
+HoldMaximaV3(double *held, const double *values, std::int32_t count, double gain, double offset)
+{
+    HoldMaximaVectors<32>(held, values, count, gain, offset);
+}
+
 __attribute__((target("avx512f,avx512dq,avx512vl,avx,avx2"))) void
 HoldMaximaV4(double *held, const double *values, std::int32_t count, double gain, double offset)
 {
-    const __m512d g = _mm512_set1_pd(gain);
-    const __m512d o = _mm512_set1_pd(offset);
-    std::int32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m512d v = _mm512_add_pd(_mm512_mul_pd(_mm512_loadu_pd(values + i), g), o);
-        const __m512d h = _mm512_loadu_pd(held + i);
-        _mm512_storeu_pd(held + i,
-                         _mm512_mask_blend_pd(_mm512_cmp_pd_mask(v, h, _CMP_GT_OQ), h, v));
-    }
-    HoldMaxima(held + i, values + i, count - i, gain, offset, 0.0);
+    HoldMaximaVectors<64>(held, values, count, gain, offset);
 }
 #endif
 

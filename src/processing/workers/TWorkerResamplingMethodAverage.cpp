@@ -147,11 +147,15 @@ template <std::int64_t K, class In, class Out, class W>
     V hi1 = hi0, hi2 = hi0, hi3 = hi0;
     Out lo = e->Min;
     Out hi = e->Max;
-    auto widen = [](const Out *p, V &l, V &h) {
+    // l keeps the lower of l and x, h the higher of h and x: lane by lane on vectors, which
+    // pass by reference only.
+    const auto keepLower = [](auto &l, const auto &x) { l = x < l ? x : l; };
+    const auto keepHigher = [](auto &h, const auto &x) { h = x > h ? x : h; };
+    auto widen = [&](const Out *p, V &l, V &h) {
         V x;
         std::memcpy(&x, p, sizeof(V));
-        l = x < l ? x : l;
-        h = x > h ? x : h;
+        keepLower(l, x);
+        keepHigher(h, x);
     };
     for (std::int64_t at = 0; at < count; at += Run) {
         const std::int64_t n = std::min(Run, count - at);
@@ -165,22 +169,24 @@ template <std::int64_t K, class In, class Out, class W>
             widen(p + i + 3 * Lanes, lo3, hi3);
         }
         for (; i < n; ++i) {
-            lo = p[i] < lo ? p[i] : lo;
-            hi = p[i] > hi ? p[i] : hi;
+            keepLower(lo, p[i]);
+            keepHigher(hi, p[i]);
         }
     }
-    lo0 = lo1 < lo0 ? lo1 : lo0;
-    lo2 = lo3 < lo2 ? lo3 : lo2;
-    lo0 = lo2 < lo0 ? lo2 : lo0;
-    hi0 = hi1 > hi0 ? hi1 : hi0;
-    hi2 = hi3 > hi2 ? hi3 : hi2;
-    hi0 = hi2 > hi0 ? hi2 : hi0;
+    // The four partial vectors folded into the first, pairwise.
+    const auto fold = [](V &a, V &b, V &c, V &d, auto keep) {
+        keep(a, b);
+        keep(c, d);
+        keep(a, c);
+    };
+    fold(lo0, lo1, lo2, lo3, keepLower);
+    fold(hi0, hi1, hi2, hi3, keepHigher);
     Out lanes[2][Lanes];
     std::memcpy(lanes[0], &lo0, sizeof(V));
     std::memcpy(lanes[1], &hi0, sizeof(V));
     for (std::int64_t q = 0; q < Lanes; ++q) {
-        lo = lanes[0][q] < lo ? lanes[0][q] : lo;
-        hi = lanes[1][q] > hi ? lanes[1][q] : hi;
+        keepLower(lo, lanes[0][q]);
+        keepHigher(hi, lanes[1][q]);
     }
     e->Min = lo;
     e->Max = hi;
@@ -220,25 +226,19 @@ void WholeSpansOf(const TWholeSpans<In, Out, W> &s)
     }
 }
 
+// The span lengths Ks run a loop made for their length; the others the general one (K = 0).
+template <class In, class Out, class W, std::int64_t... Ks>
+void WholeSpansAmong(const TWholeSpans<In, Out, W> &s, std::integer_sequence<std::int64_t, Ks...>)
+{
+    if (!((s.K == Ks && (WholeSpansOf<Ks>(s), true)) || ...)) {
+        WholeSpansOf<0>(s);
+    }
+}
+
 template <class In, class Out, class W>
 void WholeSpansBy(const TWholeSpans<In, Out, W> &s)
 {
-    switch (s.K) {
-    case 2:
-        return WholeSpansOf<2>(s);
-    case 3:
-        return WholeSpansOf<3>(s);
-    case 4:
-        return WholeSpansOf<4>(s);
-    case 5:
-        return WholeSpansOf<5>(s);
-    case 8:
-        return WholeSpansOf<8>(s);
-    case 10:
-        return WholeSpansOf<10>(s);
-    default:
-        return WholeSpansOf<0>(s);
-    }
+    WholeSpansAmong(s, std::integer_sequence<std::int64_t, 2, 3, 4, 5, 8, 10>{});
 }
 
 // The whole spans, widening e by what they write. e loses its validity where the values

@@ -77,25 +77,6 @@ void Cylinders(const TExtremes &peaks,
     }
 }
 
-template void Cylinders<std::int8_t>(
-    const TExtremes &, const TExtremes &, std::int32_t, std::int32_t, double *, double *) noexcept;
-template void Cylinders<std::int16_t>(
-    const TExtremes &, const TExtremes &, std::int32_t, std::int32_t, double *, double *) noexcept;
-template void Cylinders<std::int32_t>(
-    const TExtremes &, const TExtremes &, std::int32_t, std::int32_t, double *, double *) noexcept;
-template void Cylinders<std::int64_t>(
-    const TExtremes &, const TExtremes &, std::int32_t, std::int32_t, double *, double *) noexcept;
-template void Cylinders<std::uint8_t>(
-    const TExtremes &, const TExtremes &, std::int32_t, std::int32_t, double *, double *) noexcept;
-template void Cylinders<std::uint16_t>(
-    const TExtremes &, const TExtremes &, std::int32_t, std::int32_t, double *, double *) noexcept;
-template void Cylinders<std::uint32_t>(
-    const TExtremes &, const TExtremes &, std::int32_t, std::int32_t, double *, double *) noexcept;
-template void Cylinders<float>(
-    const TExtremes &, const TExtremes &, std::int32_t, std::int32_t, double *, double *) noexcept;
-template void Cylinders<double>(
-    const TExtremes &, const TExtremes &, std::int32_t, std::int32_t, double *, double *) noexcept;
-
 // The extremes of one input: its values array, its Index32 positions and their base.
 struct TExtremeInput
 {

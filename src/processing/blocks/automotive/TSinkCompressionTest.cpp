@@ -96,10 +96,7 @@ TCustomSignal *TSinkCompressionTest::NewInstance() const
 void TSinkCompressionTest::CreateSubObjects()
 {
     TCustomSink::CreateSubObjects();
-    FImageIndex = ImageIndex;
-    SetNameID(TextName);
-    SetDescriptionID(TextDescription);
-    SetHelpContext(HelpContext);
+    SetCatalogueEntry(TextName, TextDescription, HelpContext, ImageIndex);
     SetMaxSourceCount(1);
     EventSink().SetWaitOnAll(false);
     SetSupportedDataTypesSI(dtFloat64);

@@ -132,10 +132,7 @@ TCustomSignal *TIOEMI::NewInstance() const
 void TIOEMI::CreateSubObjects()
 {
     TInterfaced::CreateSubObjects();
-    FImageIndex = 38;
-    SetNameID(0x100445);
-    SetDescriptionID(0x180174);
-    SetHelpContext(1232);
+    SetCatalogueEntry(0x100445, 0x180174, 1232, 38);
 
     TCustomBaseOutput *spectrum = AddOutputOfClass(FOutputClass, -1);
     spectrum->SetNameID(0x100459);

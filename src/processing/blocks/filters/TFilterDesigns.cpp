@@ -1,5 +1,6 @@
 #include "processing/blocks/filters/TFilterDesigns.h"
 
+#include "common/FieldReplace.h"
 #include "processing/blocks/filters/Polynomials.h"
 
 namespace kelvara {
@@ -25,22 +26,23 @@ TComPtr<IArrayNew> TCustomFC::GetDenominators()
 
 void TCustomFC::SetSampleDuration(double value)
 {
-    if (!(value > 0) || value == FSampleDuration) {
-        return;
+    if (value > 0 && Replace(FSampleDuration, value)) {
+        Invalidate();
     }
-    FSampleDuration = value;
+}
+
+void TCustomFC::SettingChanged(const TINotifyEvent &changed)
+{
     Invalidate();
+    if (changed) {
+        changed(static_cast<IFilterCoefficients *>(this));
+    }
 }
 
 void TCustomFCOrder::SetOrder(std::int32_t value)
 {
-    if (value < FOrderMin || value > FOrderMax || value == FOrder) {
-        return;
-    }
-    FOrder = value;
-    Invalidate();
-    if (OnOrderChanged) {
-        OnOrderChanged(static_cast<IFilterCoefficients *>(this));
+    if (value >= FOrderMin && value <= FOrderMax && Replace(FOrder, value)) {
+        SettingChanged(OnOrderChanged);
     }
 }
 
@@ -51,13 +53,8 @@ bool TCustomFCOrder::SettingsValid() const
 
 void TCustomFCCutoff::SetCutoffFrequency(double value)
 {
-    if (!(value > 0) || value == FCutoffFrequency) {
-        return;
-    }
-    FCutoffFrequency = value;
-    Invalidate();
-    if (OnCutoffFrequencyChanged) {
-        OnCutoffFrequencyChanged(static_cast<IFilterCoefficients *>(this));
+    if (value > 0 && Replace(FCutoffFrequency, value)) {
+        SettingChanged(OnCutoffFrequencyChanged);
     }
 }
 

@@ -28,6 +28,8 @@ public:
 protected:
     // Computes FNumerators and FDenominators; false when there is no design.
     virtual bool Calculate() = 0;
+    // After a setting took a new value: clears the design, then fires `changed` when set.
+    void SettingChanged(const TINotifyEvent &changed);
 
     bool FValid = false;
     double FSampleDuration = 1.0;

@@ -45,9 +45,36 @@ WideString SecondsText(double seconds)
     return Utf8ToWide(std::string_view(buffer.data(), result.ptr - buffer.data()));
 }
 
-const char16_t *BooleanWord(bool value) noexcept
+WideString Joined(std::u16string_view name,
+                  std::u16string_view between,
+                  std::u16string_view value,
+                  std::u16string_view after)
+{
+    WideString text(name);
+    text += between;
+    text += value;
+    text += after;
+    return text;
+}
+
+WideString TraceText(bool value)
 {
     return value ? u"True" : u"False";
+}
+
+WideString TraceText(std::int64_t value)
+{
+    return IntToStr(value);
+}
+
+WideString TraceText(double value)
+{
+    return FloatToStr(value);
+}
+
+WideString TraceText(const Variant &value)
+{
+    return value.AsString();
 }
 
 } // namespace
@@ -160,78 +187,42 @@ void TUsageStatistics::TraceTimeEnd(std::u16string_view label)
 
 void TUsageStatistics::TraceAction(std::u16string_view name, std::u16string_view value)
 {
-    if (FNull) {
-        return;
-    }
-    WideString text(name);
-    text += u'(';
-    text += value;
-    text += u')';
-    Trace(text);
-}
-
-void TUsageStatistics::TraceAction(std::u16string_view name, bool value)
-{
-    TraceAction(name, std::u16string_view(BooleanWord(value)));
-}
-
-void TUsageStatistics::TraceAction(std::u16string_view name, std::int64_t value)
-{
     if (!FNull) {
-        TraceAction(name, std::u16string_view(IntToStr(value)));
-    }
-}
-
-void TUsageStatistics::TraceAction(std::u16string_view name, double value)
-{
-    if (!FNull) {
-        TraceAction(name, std::u16string_view(FloatToStr(value)));
-    }
-}
-
-void TUsageStatistics::TraceAction(std::u16string_view name, const Variant &value)
-{
-    if (!FNull) {
-        TraceAction(name, std::u16string_view(value.AsString()));
+        Trace(Joined(name, u"(", value, u")"));
     }
 }
 
 void TUsageStatistics::TraceValue(std::u16string_view name, std::u16string_view value)
 {
-    if (FNull) {
-        return;
+    if (!FNull) {
+        Trace(Joined(name, u" = ", value, u""));
     }
-    WideString text(name);
-    text += u" = ";
-    text += value;
-    Trace(text);
 }
 
-void TUsageStatistics::TraceValue(std::u16string_view name, bool value)
-{
-    TraceValue(name, std::u16string_view(BooleanWord(value)));
-}
-
-void TUsageStatistics::TraceValue(std::u16string_view name, std::int64_t value)
+template <class T>
+void TUsageStatistics::TraceActionOf(std::u16string_view name, const T &value)
 {
     if (!FNull) {
-        TraceValue(name, std::u16string_view(IntToStr(value)));
+        TraceAction(name, std::u16string_view(TraceText(value)));
     }
 }
 
-void TUsageStatistics::TraceValue(std::u16string_view name, double value)
+template <class T>
+void TUsageStatistics::TraceValueOf(std::u16string_view name, const T &value)
 {
     if (!FNull) {
-        TraceValue(name, std::u16string_view(FloatToStr(value)));
+        TraceValue(name, std::u16string_view(TraceText(value)));
     }
 }
 
-void TUsageStatistics::TraceValue(std::u16string_view name, const Variant &value)
-{
-    if (!FNull) {
-        TraceValue(name, std::u16string_view(value.AsString()));
-    }
-}
+template void TUsageStatistics::TraceActionOf(std::u16string_view, const bool &);
+template void TUsageStatistics::TraceActionOf(std::u16string_view, const std::int64_t &);
+template void TUsageStatistics::TraceActionOf(std::u16string_view, const double &);
+template void TUsageStatistics::TraceActionOf(std::u16string_view, const Variant &);
+template void TUsageStatistics::TraceValueOf(std::u16string_view, const bool &);
+template void TUsageStatistics::TraceValueOf(std::u16string_view, const std::int64_t &);
+template void TUsageStatistics::TraceValueOf(std::u16string_view, const double &);
+template void TUsageStatistics::TraceValueOf(std::u16string_view, const Variant &);
 
 void TUsageStatistics::TracePrefixPush(std::u16string_view prefix)
 {

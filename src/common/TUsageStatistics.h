@@ -44,16 +44,16 @@ public:
     void Trace(std::u16string_view text);
     // name + "(" + value + ")".
     void TraceAction(std::u16string_view name, std::u16string_view value);
-    void TraceAction(std::u16string_view name, bool value);
-    void TraceAction(std::u16string_view name, std::int64_t value);
-    void TraceAction(std::u16string_view name, double value);
-    void TraceAction(std::u16string_view name, const Variant &value);
+    void TraceAction(std::u16string_view name, bool value) { TraceActionOf(name, value); }
+    void TraceAction(std::u16string_view name, std::int64_t value) { TraceActionOf(name, value); }
+    void TraceAction(std::u16string_view name, double value) { TraceActionOf(name, value); }
+    void TraceAction(std::u16string_view name, const Variant &value) { TraceActionOf(name, value); }
     // name + " = " + value.
     void TraceValue(std::u16string_view name, std::u16string_view value);
-    void TraceValue(std::u16string_view name, bool value);
-    void TraceValue(std::u16string_view name, std::int64_t value);
-    void TraceValue(std::u16string_view name, double value);
-    void TraceValue(std::u16string_view name, const Variant &value);
+    void TraceValue(std::u16string_view name, bool value) { TraceValueOf(name, value); }
+    void TraceValue(std::u16string_view name, std::int64_t value) { TraceValueOf(name, value); }
+    void TraceValue(std::u16string_view name, double value) { TraceValueOf(name, value); }
+    void TraceValue(std::u16string_view name, const Variant &value) { TraceValueOf(name, value); }
     void TracePrefixPush(std::u16string_view prefix);
     // Pushes the current time; TraceTimeEnd traces label + " = " + the seconds since the
     // time it pops. Without a matching start TraceTimeEnd traces nothing and logs.
@@ -92,6 +92,13 @@ private:
     {};
     explicit TUsageStatistics(TNullTag) noexcept;
     friend TUsageStatistics &GlobalUsageStatistics() noexcept;
+
+    // Trace `value` (Boolean, integer, float or Variant) as its text; the null statistics
+    // convert nothing.
+    template <class T>
+    void TraceActionOf(std::u16string_view name, const T &value);
+    template <class T>
+    void TraceValueOf(std::u16string_view name, const T &value);
 
     bool FNull = false;
     WideString FID;

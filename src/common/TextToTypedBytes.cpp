@@ -90,6 +90,35 @@ std::vector<std::uint8_t> FloatBytes(const WideString &text)
     return LittleEndian(T(value));
 }
 
+std::vector<std::uint8_t> UInt64Bytes(const WideString &text)
+{
+    std::uint64_t value = 0;
+    if (!TryStrToUInt64(text, value)) {
+        Fail("Invalid data");
+    }
+    return LittleEndian(value);
+}
+
+struct TTypedBytes
+{
+    std::string_view Name;
+    std::vector<std::uint8_t> (*Bytes)(const WideString &text);
+};
+
+// The type names other than "raw", in lower case.
+constexpr TTypedBytes TypedBytes[] = {{"bool16", &BooleanBytes<std::int16_t>},
+                                      {"bool32", &BooleanBytes<std::int32_t>},
+                                      {"int8", &IntegerBytes<std::int8_t>},
+                                      {"int16", &IntegerBytes<std::int16_t>},
+                                      {"int32", &IntegerBytes<std::int32_t>},
+                                      {"int64", &IntegerBytes<std::int64_t>},
+                                      {"uint8", &IntegerBytes<std::uint8_t>},
+                                      {"uint16", &IntegerBytes<std::uint16_t>},
+                                      {"uint32", &IntegerBytes<std::uint32_t>},
+                                      {"uint64", &UInt64Bytes},
+                                      {"float32", &FloatBytes<float>},
+                                      {"float64", &FloatBytes<double>}};
+
 } // namespace
 
 std::vector<std::uint8_t> TextToTypedBytes(std::string_view typeName, std::string_view text)
@@ -104,45 +133,10 @@ std::vector<std::uint8_t> TextToTypedBytes(std::string_view typeName, std::strin
         return RawBytes(text);
     }
     const WideString wide = AnsiToWide(text);
-    if (name == "bool16") {
-        return BooleanBytes<std::int16_t>(wide);
-    }
-    if (name == "bool32") {
-        return BooleanBytes<std::int32_t>(wide);
-    }
-    if (name == "int8") {
-        return IntegerBytes<std::int8_t>(wide);
-    }
-    if (name == "int16") {
-        return IntegerBytes<std::int16_t>(wide);
-    }
-    if (name == "int32") {
-        return IntegerBytes<std::int32_t>(wide);
-    }
-    if (name == "int64") {
-        return IntegerBytes<std::int64_t>(wide);
-    }
-    if (name == "uint8") {
-        return IntegerBytes<std::uint8_t>(wide);
-    }
-    if (name == "uint16") {
-        return IntegerBytes<std::uint16_t>(wide);
-    }
-    if (name == "uint32") {
-        return IntegerBytes<std::uint32_t>(wide);
-    }
-    if (name == "uint64") {
-        std::uint64_t value = 0;
-        if (!TryStrToUInt64(wide, value)) {
-            Fail("Invalid data");
+    for (const TTypedBytes &type : TypedBytes) {
+        if (type.Name == name) {
+            return type.Bytes(wide);
         }
-        return LittleEndian(value);
-    }
-    if (name == "float32") {
-        return FloatBytes<float>(wide);
-    }
-    if (name == "float64") {
-        return FloatBytes<double>(wide);
     }
     Fail("Unknown type: ", name);
 }

@@ -45,6 +45,22 @@ protected:
             return E_UNEXPECTED;
         }
     }
+
+    // Fires `handler`, when it is set, for an event of `item` with the sink as Sender: the
+    // handlers of sinks on many items take the item after the Sender, those of sinks on one
+    // item do not.
+    template <class THandler, class... TValues>
+    void FireItemEvent(const THandler &handler, IInterface *item, TValues... values)
+    {
+        if (!handler) {
+            return;
+        }
+        if constexpr (std::is_invocable_v<const THandler &, TObject *, IInterface *, TValues...>) {
+            handler(this, item, values...);
+        } else {
+            handler(this, values...);
+        }
+    }
 };
 
 } // namespace kelvara

@@ -82,38 +82,32 @@ void TJxInterfaceItemForwarder::SetContainedPublishedItem(IInterface *item)
 
 WideString TJxInterfaceItemForwarder::GetItemDisplayName()
 {
-    const TComPtr<IJxInterfaceItem> item = ContainedInterfaceItem();
-    return item ? item->GetItemDisplayName() : WideString();
+    return AskContained(&IJxInterfaceItem::GetItemDisplayName, WideString());
 }
 
 std::uint32_t TJxInterfaceItemForwarder::GetGroupID()
 {
-    const TComPtr<IJxInterfaceItem> item = ContainedInterfaceItem();
-    return item ? item->GetGroupID() : 0;
+    return AskContained(&IJxInterfaceItem::GetGroupID, 0);
 }
 
 TUICategory TJxInterfaceItemForwarder::GetCategory()
 {
-    const TComPtr<IJxInterfaceItem> item = ContainedInterfaceItem();
-    return item ? item->GetCategory() : 0;
+    return AskContained(&IJxInterfaceItem::GetCategory, 0);
 }
 
 bool TJxInterfaceItemForwarder::GetEnabled()
 {
-    const TComPtr<IJxInterfaceItem> item = ContainedInterfaceItem();
-    return item && item->GetEnabled();
+    return AskContained(&IJxInterfaceItem::GetEnabled, false);
 }
 
 bool TJxInterfaceItemForwarder::GetVisible()
 {
-    const TComPtr<IJxInterfaceItem> item = ContainedInterfaceItem();
-    return item && item->GetVisible();
+    return AskContained(&IJxInterfaceItem::GetVisible, false);
 }
 
 bool TJxInterfaceItemForwarder::GetGroupable()
 {
-    const TComPtr<IJxInterfaceItem> item = ContainedInterfaceItem();
-    return item && item->GetGroupable();
+    return AskContained(&IJxInterfaceItem::GetGroupable, false);
 }
 
 void TJxInterfaceItemForwarder::ContainedEnabledChanged(TObject * /*sender*/, bool newState)

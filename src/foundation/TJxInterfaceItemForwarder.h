@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace kelvara {
 
@@ -39,6 +40,13 @@ public:
 protected:
     void BeforeDestruction() noexcept override;
     IInterface *ContainedItem() const noexcept;
+    // What `get` answers for the contained item as an `I`, or `none` without one.
+    template <class I, class R>
+    R AskContained(R (I::*get)(), std::type_identity_t<R> none) const
+    {
+        const TComPtr<I> item = Query<I>(ContainedItem());
+        return item ? (item.Get()->*get)() : none;
+    }
 
 private:
     void ContainedItemHiding(TObject *sender);

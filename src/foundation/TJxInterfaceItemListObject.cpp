@@ -123,40 +123,31 @@ void TJxInterfaceItemListObject::UnRegisterInterfaceItem(std::string_view itemNa
     FInterfaceItems.erase(FInterfaceItems.begin() + index);
 }
 
-void TJxInterfaceItemListObject::SetEnabled(std::string_view itemName, bool bEnabled)
-{
-    if (TJxInterfaceItemObject *item = InterfaceItemObjectOf(itemName)) {
-        item->SetEnabled(bEnabled);
-    }
-}
-
 void TJxInterfaceItemListObject::SetEnabled(std::initializer_list<std::string_view> itemNames,
                                             bool bEnabled)
 {
-    for (std::string_view name : itemNames) {
-        SetEnabled(name, bEnabled);
-    }
-}
-
-void TJxInterfaceItemListObject::SetVisible(std::string_view itemName, bool bVisible)
-{
-    if (TJxInterfaceItemObject *item = InterfaceItemObjectOf(itemName)) {
-        item->SetVisible(bVisible);
-    }
+    SetItemStates(itemNames, &TJxInterfaceItemObject::SetEnabled, bEnabled);
 }
 
 void TJxInterfaceItemListObject::SetVisible(std::initializer_list<std::string_view> itemNames,
                                             bool bVisible)
 {
-    for (std::string_view name : itemNames) {
-        SetVisible(name, bVisible);
-    }
+    SetItemStates(itemNames, &TJxInterfaceItemObject::SetVisible, bVisible);
 }
 
 void TJxInterfaceItemListObject::SetGroupable(std::string_view itemName, bool bGroupable)
 {
-    if (TJxInterfaceItemObject *item = InterfaceItemObjectOf(itemName)) {
-        item->SetGroupable(bGroupable);
+    SetItemStates({itemName}, &TJxInterfaceItemObject::SetGroupable, bGroupable);
+}
+
+void TJxInterfaceItemListObject::SetItemStates(std::initializer_list<std::string_view> itemNames,
+                                               void (TJxInterfaceItemObject::*setter)(bool),
+                                               bool value)
+{
+    for (std::string_view name : itemNames) {
+        if (TJxInterfaceItemObject *item = InterfaceItemObjectOf(name)) {
+            (item->*setter)(value);
+        }
     }
 }
 

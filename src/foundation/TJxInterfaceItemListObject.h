@@ -49,9 +49,10 @@ public:
     // Removes and frees the own item of that name.
     void UnRegisterInterfaceItem(std::string_view itemName);
 
-    void SetEnabled(std::string_view itemName, bool bEnabled);
+    // Names the list does not hold are skipped.
+    void SetEnabled(std::string_view itemName, bool bEnabled) { SetEnabled({itemName}, bEnabled); }
     void SetEnabled(std::initializer_list<std::string_view> itemNames, bool bEnabled);
-    void SetVisible(std::string_view itemName, bool bVisible);
+    void SetVisible(std::string_view itemName, bool bVisible) { SetVisible({itemName}, bVisible); }
     void SetVisible(std::initializer_list<std::string_view> itemNames, bool bVisible);
     void SetGroupable(std::string_view itemName, bool bGroupable);
 
@@ -93,6 +94,10 @@ protected:
                                                                TUICategory category);
 
 private:
+    // Sets one state of each named item that the list holds.
+    void SetItemStates(std::initializer_list<std::string_view> itemNames,
+                       void (TJxInterfaceItemObject::*setter)(bool),
+                       bool value);
     std::int32_t IndexOf(std::string_view itemName) const noexcept;
     TUICategory FreeCategory(TUICategory category) const noexcept;
     void ClearOwnItems() noexcept;

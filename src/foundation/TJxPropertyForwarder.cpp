@@ -97,8 +97,7 @@ void TJxPropertyForwarder::SetContainedPublishedItem(IInterface *item)
 
 Variant TJxPropertyForwarder::GetValue()
 {
-    const TComPtr<IJxProperty> property = ContainedProperty();
-    return property ? property->GetValue() : Variant();
+    return AskContained(&IJxProperty::GetValue, Variant());
 }
 
 void TJxPropertyForwarder::SetValue(const Variant &value)
@@ -110,8 +109,7 @@ void TJxPropertyForwarder::SetValue(const Variant &value)
 
 const TTypeInfo *TJxPropertyForwarder::GetKind()
 {
-    const TComPtr<IJxProperty> property = ContainedProperty();
-    return property ? property->GetKind() : nullptr;
+    return AskContained(&IJxProperty::GetKind, nullptr);
 }
 
 TComPtr<IJxAttributeList> TJxPropertyForwarder::GetAttributeList()

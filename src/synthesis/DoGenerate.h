@@ -3,9 +3,10 @@
 #include "data/arrays/JXVarType.h"
 #include "synthesis/SignalGeneratorRawTypes.h"
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
+#include <utility>
 
 namespace kelvara {
 
@@ -88,67 +89,19 @@ TDoGenerateProc Proc() noexcept
 // an integer value whose rounding leaves the signed 64-bit range and a value that is not a
 // number at a float output's limits; EOverflow for a Float32 range end, or an unlimited
 // Float32 value, beyond the Single range. Samples before a failing one stay written.
-template <typename TInput, typename TOutput>
-void DoGenerate_I(const TInput *AInput,
-                  TOutput *AOutput,
-                  std::int32_t ACount,
-                  double &ARangeMin,
-                  double &ARangeMax,
-                  TSoftGeneratorSignalType ASignalType,
-                  double AFrequencySlope,
-                  double APhaseIncrement,
-                  double &APhase,
-                  double AAmplitude,
-                  double AOffset,
-                  double ASymmetry,
-                  double ANoiseAmplitude)
+//
+// The arguments after AOutput are those of TDoGenerateProc, in its order. DoGenerate_I
+// serves integer outputs, DoGenerate_F Float32 and Float64 outputs.
+template <typename TInput, std::integral TOutput, typename... TArgs>
+void DoGenerate_I(const TInput *AInput, TOutput *AOutput, TArgs &&...AArgs)
 {
-    static_assert(std::is_integral_v<TOutput>);
-    do_generate_detail::Proc<TInput, TOutput>()(AInput,
-                                                AOutput,
-                                                ACount,
-                                                ARangeMin,
-                                                ARangeMax,
-                                                ASignalType,
-                                                AFrequencySlope,
-                                                APhaseIncrement,
-                                                APhase,
-                                                AAmplitude,
-                                                AOffset,
-                                                ASymmetry,
-                                                ANoiseAmplitude);
+    do_generate_detail::Proc<TInput, TOutput>()(AInput, AOutput, std::forward<TArgs>(AArgs)...);
 }
 
-// The same for Float32 and Float64 outputs.
-template <typename TInput, typename TOutput>
-void DoGenerate_F(const TInput *AInput,
-                  TOutput *AOutput,
-                  std::int32_t ACount,
-                  double &ARangeMin,
-                  double &ARangeMax,
-                  TSoftGeneratorSignalType ASignalType,
-                  double AFrequencySlope,
-                  double APhaseIncrement,
-                  double &APhase,
-                  double AAmplitude,
-                  double AOffset,
-                  double ASymmetry,
-                  double ANoiseAmplitude)
+template <typename TInput, std::floating_point TOutput, typename... TArgs>
+void DoGenerate_F(const TInput *AInput, TOutput *AOutput, TArgs &&...AArgs)
 {
-    static_assert(std::is_floating_point_v<TOutput>);
-    do_generate_detail::Proc<TInput, TOutput>()(AInput,
-                                                AOutput,
-                                                ACount,
-                                                ARangeMin,
-                                                ARangeMax,
-                                                ASignalType,
-                                                AFrequencySlope,
-                                                APhaseIncrement,
-                                                APhase,
-                                                AAmplitude,
-                                                AOffset,
-                                                ASymmetry,
-                                                ANoiseAmplitude);
+    do_generate_detail::Proc<TInput, TOutput>()(AInput, AOutput, std::forward<TArgs>(AArgs)...);
 }
 
 } // namespace kelvara

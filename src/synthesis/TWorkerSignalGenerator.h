@@ -52,34 +52,35 @@ public:
     double GetNoiseAmplitude() const noexcept { return FNoiseAmplitude; }
     void SetNoiseAmplitude(double value) noexcept { FNoiseAmplitude = value; }
 
-    TGeneratorInputMode GetInputMode() const noexcept;
-    void SetInputMode(TGeneratorInputMode value) noexcept;
-    bool GetAutoIncrementLow() const noexcept;
-    void SetAutoIncrementLow(bool value) noexcept;
-    bool GetUseInputBaseLow() const noexcept;
-    void SetUseInputBaseLow(bool value) noexcept;
-    bool GetUseInputBaseLength() const noexcept;
-    void SetUseInputBaseLength(bool value) noexcept;
-    std::uint32_t GetDataFlagsExtra() const noexcept;
-    void SetDataFlagsExtra(std::uint32_t value) noexcept;
-    std::int64_t GetLowIndex() const noexcept;
-    void SetLowIndex(std::int64_t value) noexcept;
-    std::int32_t GetDataLength() const noexcept;
-    void SetDataLength(std::int32_t value) noexcept;
-    TSoftGeneratorSignalType GetSignalType() const noexcept;
-    void SetSignalType(TSoftGeneratorSignalType value) noexcept;
-    double GetFrequency() const noexcept;
-    void SetFrequency(double value) noexcept;
-    double GetPhase() const noexcept;
-    void SetPhase(double value) noexcept;
-    double GetSymmetry() const noexcept;
-    void SetSymmetry(double value) noexcept;
+    TGeneratorInputMode GetInputMode() const noexcept { return Raw().GetInputMode(); }
+    void SetInputMode(TGeneratorInputMode value) noexcept { Raw().SetInputMode(value); }
+    bool GetAutoIncrementLow() const noexcept { return Raw().GetAutoIncrementLow(); }
+    void SetAutoIncrementLow(bool value) noexcept { Raw().SetAutoIncrementLow(value); }
+    bool GetUseInputBaseLow() const noexcept { return Raw().GetUseInputBaseLow(); }
+    void SetUseInputBaseLow(bool value) noexcept { Raw().SetUseInputBaseLow(value); }
+    bool GetUseInputBaseLength() const noexcept { return Raw().GetUseInputBaseLength(); }
+    void SetUseInputBaseLength(bool value) noexcept { Raw().SetUseInputBaseLength(value); }
+    std::uint32_t GetDataFlagsExtra() const noexcept { return Raw().GetDataFlagsExtra(); }
+    void SetDataFlagsExtra(std::uint32_t value) noexcept { Raw().SetDataFlagsExtra(value); }
+    std::int64_t GetLowIndex() const noexcept { return Raw().GetLowIndex(); }
+    void SetLowIndex(std::int64_t value) noexcept { Raw().SetLowIndex(value); }
+    std::int32_t GetDataLength() const noexcept { return Raw().GetDataLength(); }
+    void SetDataLength(std::int32_t value) noexcept { Raw().SetDataLength(value); }
+    TSoftGeneratorSignalType GetSignalType() const noexcept { return Raw().GetSignalType(); }
+    void SetSignalType(TSoftGeneratorSignalType value) noexcept { Raw().SetSignalType(value); }
+    double GetFrequency() const noexcept { return Raw().GetFrequency(); }
+    void SetFrequency(double value) noexcept { Raw().SetFrequency(value); }
+    double GetPhase() const noexcept { return Raw().GetPhase(); }
+    void SetPhase(double value) noexcept { Raw().SetPhase(value); }
+    double GetSymmetry() const noexcept { return Raw().GetSymmetry(); }
+    void SetSymmetry(double value) noexcept { Raw().SetSymmetry(value); }
 
 protected:
     // Runs the raw worker on this run's input and scales its block.
     void DoWork() override;
 
 private:
+    TWorkerSignalGeneratorRaw &Raw() const noexcept { return *FWorkerSignalGeneratorRaw; }
     // Derives the code format and writes the raw worker's element type, unit, range,
     // amplitude, offset and noise; gives the gain and offset that turn its codes into
     // physical values. With AutoDetermineRange and no noise it first stores the range

@@ -3,6 +3,7 @@
 #include "common/tasks/TJxCustomTask.h"
 #include "common/tasks/TJxTaskScheduler.h"
 #include "common/tasks/TaskPool.h"
+#include "platform/rtl/AtomicCount.h"
 
 #include <algorithm>
 
@@ -33,13 +34,7 @@ TJxThreadPool::~TJxThreadPool()
 
 bool TJxThreadPool::Reserve() noexcept
 {
-    std::int32_t active = FActiveThreadCount.load();
-    while (active < FThreadCount) {
-        if (FActiveThreadCount.compare_exchange_weak(active, active + 1)) {
-            return true;
-        }
-    }
-    return false;
+    return IncrementBelow(FActiveThreadCount, FThreadCount);
 }
 
 bool TJxThreadPool::Execute(TJxCustomTask &task)

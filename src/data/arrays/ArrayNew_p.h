@@ -648,18 +648,6 @@ T TArrayShift<T>::GetItem(std::int64_t nIndex)
     return FSource->GetItem(nIndex + FIndexOffset);
 }
 
-template <class T>
-TComPtr<IArrayNew> TArrayShift<T>::Slice(std::int64_t nLow, std::int32_t nCount)
-{
-    return SliceTyped(nLow, nCount);
-}
-
-template <class T>
-TComPtr<IArrayNew> TArrayShift<T>::SliceFromTo(std::int64_t nLow, std::int64_t nHigh)
-{
-    return SliceFromToTyped(nLow, nHigh);
-}
-
 // View index i is source index i + offset, so the source's part of [nLow..nHigh] starts at
 // nLow + offset.
 template <class T>

@@ -17,8 +17,6 @@ public:
 
     T GetItem(std::int64_t nIndex) override;
     TComPtr<IArrayNewAccessor> GetAccessor() override { return FSource->GetAccessor(); }
-    TComPtr<IArrayNew> Slice(std::int64_t nLow, std::int32_t nCount) override;
-    TComPtr<IArrayNew> SliceFromTo(std::int64_t nLow, std::int64_t nHigh) override;
     TComPtr<IArrayNewOf<T>> SliceTyped(std::int64_t nLow, std::int32_t nCount) override;
     TComPtr<IArrayNewOf<T>> SliceFromToTyped(std::int64_t nLow, std::int64_t nHigh) override;
 

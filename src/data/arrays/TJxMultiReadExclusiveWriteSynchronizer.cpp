@@ -1,5 +1,7 @@
 #include "data/arrays/TJxMultiReadExclusiveWriteSynchronizer.h"
 
+#include "platform/rtl/AtomicCount.h"
+
 namespace kelvara {
 
 namespace {
@@ -36,18 +38,6 @@ TJxMultiReadExclusiveWriteSynchronizer::~TJxMultiReadExclusiveWriteSynchronizer(
     BeginWrite();
 }
 
-// One read lock when no write level is held and there is room for one more reader.
-bool TJxMultiReadExclusiveWriteSynchronizer::TryIncrementBelow() noexcept
-{
-    std::int32_t value = FSentinel.load();
-    while (value < MaxReaders) {
-        if (FSentinel.compare_exchange_weak(value, value + 1)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void TJxMultiReadExclusiveWriteSynchronizer::BeginRead() noexcept
 {
     for (;;) {
@@ -69,9 +59,10 @@ void TJxMultiReadExclusiveWriteSynchronizer::BeginRead() noexcept
     }
 }
 
+// One read lock when no write level is held and there is room for one more reader.
 bool TJxMultiReadExclusiveWriteSynchronizer::TryBeginRead() noexcept
 {
-    return TryIncrementBelow();
+    return IncrementBelow(FSentinel, MaxReaders);
 }
 
 void TJxMultiReadExclusiveWriteSynchronizer::EndRead() noexcept

@@ -45,7 +45,6 @@ private:
     static constexpr std::int32_t WriteLevel = 0x10000;
     static constexpr std::int32_t MaxReaders = 0xFFFF;
 
-    bool TryIncrementBelow() noexcept;
     void ReleaseReaders() noexcept;
     void WaitReadSignal() noexcept;
     void SetReadSignal() noexcept;

@@ -35,6 +35,15 @@ TComPtr<IArrayNew> ArrayOf(IJXData *data)
     return data ? data->GetArray() : nullptr;
 }
 
+// Hands `data` to `result` when it `matches`, and answers that.
+bool TakeWhen(bool matches, IJXData *data, TComPtr<IJXData> &result)
+{
+    if (matches) {
+        result = data;
+    }
+    return matches;
+}
+
 bool SameWithin(double a, double b)
 {
     constexpr double tolerance = 1e-12;
@@ -149,11 +158,7 @@ bool IsIndexData(IJXData *data)
 
 bool TryGetIntegerIndexData(IJXData *data, bool &bIs32, TComPtr<IJXData> &result)
 {
-    if (!IsIntegerIndexArray(ArrayOf(data).Get(), bIs32)) {
-        return false;
-    }
-    result = data;
-    return true;
+    return TakeWhen(IsIntegerIndexData(data, bIs32), data, result);
 }
 
 bool IsIntegerIndexData(IJXData *data, bool &bIs32)
@@ -163,11 +168,7 @@ bool IsIntegerIndexData(IJXData *data, bool &bIs32)
 
 bool TryGetIntegerSectionData(IJXData *data, bool &bIs32, TComPtr<IJXData> &result)
 {
-    if (!IsIntegerSectionArray(ArrayOf(data).Get(), bIs32)) {
-        return false;
-    }
-    result = data;
-    return true;
+    return TakeWhen(IsIntegerSectionData(data, bIs32), data, result);
 }
 
 bool IsIntegerSectionData(IJXData *data, bool &bIs32)

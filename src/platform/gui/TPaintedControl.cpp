@@ -41,27 +41,23 @@ void Report(std::exception_ptr error) noexcept
     }
 }
 
+template <class TFlag>
+void IncludeWhen(TShiftState &shift, QFlags<TFlag> flags, TFlag flag, TShiftStateItem item) noexcept
+{
+    if (flags.testFlag(flag)) {
+        shift.Include(item);
+    }
+}
+
 TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) noexcept
 {
     TShiftState shift;
-    if (modifiers.testFlag(Qt::ShiftModifier)) {
-        shift.Include(TShiftStateItem::ssShift);
-    }
-    if (modifiers.testFlag(Qt::AltModifier)) {
-        shift.Include(TShiftStateItem::ssAlt);
-    }
-    if (modifiers.testFlag(Qt::ControlModifier)) {
-        shift.Include(TShiftStateItem::ssCtrl);
-    }
-    if (buttons.testFlag(Qt::LeftButton)) {
-        shift.Include(TShiftStateItem::ssLeft);
-    }
-    if (buttons.testFlag(Qt::RightButton)) {
-        shift.Include(TShiftStateItem::ssRight);
-    }
-    if (buttons.testFlag(Qt::MiddleButton)) {
-        shift.Include(TShiftStateItem::ssMiddle);
-    }
+    IncludeWhen(shift, modifiers, Qt::ShiftModifier, TShiftStateItem::ssShift);
+    IncludeWhen(shift, modifiers, Qt::AltModifier, TShiftStateItem::ssAlt);
+    IncludeWhen(shift, modifiers, Qt::ControlModifier, TShiftStateItem::ssCtrl);
+    IncludeWhen(shift, buttons, Qt::LeftButton, TShiftStateItem::ssLeft);
+    IncludeWhen(shift, buttons, Qt::RightButton, TShiftStateItem::ssRight);
+    IncludeWhen(shift, buttons, Qt::MiddleButton, TShiftStateItem::ssMiddle);
     return shift;
 }
 

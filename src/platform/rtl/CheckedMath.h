@@ -28,6 +28,16 @@ constexpr bool InRange(double whole)
     return whole >= low && whole < highExclusive;
 }
 
+// The integral double `whole` as T; EInvalidOp when it does not fit T.
+template <typename T>
+T WholeTo(double whole)
+{
+    if (!InRange<T>(whole)) {
+        RaiseInvalidOp();
+    }
+    return static_cast<T>(whole);
+}
+
 double CheckQuotient(double a, double b, double quotient);
 
 } // namespace checked_math
@@ -37,32 +47,20 @@ double CheckQuotient(double a, double b, double quotient);
 // signed 64-bit range.
 inline std::int64_t Round(double value)
 {
-    const double whole = std::nearbyint(value);
-    if (!checked_math::InRange<std::int64_t>(whole)) {
-        RaiseInvalidOp();
-    }
-    return static_cast<std::int64_t>(whole);
+    return checked_math::WholeTo<std::int64_t>(std::nearbyint(value));
 }
 
 // Drops the fraction (rounds toward zero); raises as Round does.
 inline std::int64_t Trunc(double value)
 {
-    const double whole = std::trunc(value);
-    if (!checked_math::InRange<std::int64_t>(whole)) {
-        RaiseInvalidOp();
-    }
-    return static_cast<std::int64_t>(whole);
+    return checked_math::WholeTo<std::int64_t>(std::trunc(value));
 }
 
 // Round into the integer type T; EInvalidOp when the result does not fit T.
 template <typename T>
 T RoundTo(double value)
 {
-    const double whole = std::nearbyint(value);
-    if (!checked_math::InRange<T>(whole)) {
-        RaiseInvalidOp();
-    }
-    return static_cast<T>(whole);
+    return checked_math::WholeTo<T>(std::nearbyint(value));
 }
 
 // Trunc into the integer type T; EInvalidOp when the result does not fit T. This is the
@@ -70,11 +68,7 @@ T RoundTo(double value)
 template <typename T>
 T TruncTo(double value)
 {
-    const double whole = std::trunc(value);
-    if (!checked_math::InRange<T>(whole)) {
-        RaiseInvalidOp();
-    }
-    return static_cast<T>(whole);
+    return checked_math::WholeTo<T>(std::trunc(value));
 }
 
 // Rounds to 64 bits with Round's checks, then keeps the low bits that fit T: how integer

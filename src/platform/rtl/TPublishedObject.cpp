@@ -343,19 +343,29 @@ const TPublishedProperty &PropertyOrRaise(const TPublishedObject &object, std::s
     return *property;
 }
 
+// The member of that name in the class's `members` or, failing that, its ancestors', the
+// nearest first; nil when none has it.
+template <class TMember>
+const TMember *FindMember(const TPublishedClass &publishedClass,
+                          std::span<const TMember> TPublishedClass::*members,
+                          std::string_view name) noexcept
+{
+    for (const TPublishedClass *c = &publishedClass; c != nullptr; c = c->Parent) {
+        for (const TMember &member : c->*members) {
+            if (member.Name == name) {
+                return &member;
+            }
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 const TPublishedProperty *FindPublishedProperty(const TPublishedClass &publishedClass,
                                                 std::string_view name) noexcept
 {
-    for (const TPublishedClass *c = &publishedClass; c != nullptr; c = c->Parent) {
-        for (const TPublishedProperty &property : c->Properties) {
-            if (property.Name == name) {
-                return &property;
-            }
-        }
-    }
-    return nullptr;
+    return FindMember(publishedClass, &TPublishedClass::Properties, name);
 }
 
 const TPublishedProperty *FindPublishedProperty(const TPublishedObject &object,
@@ -367,14 +377,7 @@ const TPublishedProperty *FindPublishedProperty(const TPublishedObject &object,
 const TPublishedMethod *FindPublishedMethod(const TPublishedClass &publishedClass,
                                             std::string_view name) noexcept
 {
-    for (const TPublishedClass *c = &publishedClass; c != nullptr; c = c->Parent) {
-        for (const TPublishedMethod &method : c->Methods) {
-            if (method.Name == name) {
-                return &method;
-            }
-        }
-    }
-    return nullptr;
+    return FindMember(publishedClass, &TPublishedClass::Methods, name);
 }
 
 const TPublishedMethod *FindPublishedMethod(const TPublishedObject &object,

@@ -134,22 +134,6 @@ inline void CheckSymmetry(double symmetry)
     }
 }
 
-// The levels the triangle and the square start from: amplitude, offset, the symmetry
-// (checked) and the low level offset - amplitude.
-struct TShapeLevels
-{
-    double a;
-    double o;
-    double sym;
-    double low;
-};
-
-inline TShapeLevels ShapeLevels(const TSampleParams &p)
-{
-    CheckSymmetry(p.symmetry);
-    return {p.amplitude, p.offset, p.symmetry, p.offset - p.amplitude};
-}
-
 inline std::size_t Shorter(std::size_t a, std::size_t b)
 {
     return a < b ? a : b;

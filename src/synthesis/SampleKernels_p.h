@@ -134,7 +134,11 @@ template <typename TOutput>
 void Triangle(TBlock<TOutput> &block, double &phase)
 {
     const TSampleParams &p = block.params;
-    const auto [a, o, sym, low] = ShapeLevels(p);
+    CheckSymmetry(p.symmetry);
+    const double a = p.amplitude;
+    const double o = p.offset;
+    const double sym = p.symmetry;
+    const double low = o - a;
     const double rise = sym > 0.0 ? a * 2.0 / sym : 0.0;
     const double fall = 1.0 > sym ? a * 2.0 / (1.0 - sym) : 0.0;
     const double top = (o + a) + sym * fall;
@@ -246,7 +250,11 @@ template <typename TOutput>
 void Square(TBlock<TOutput> &block, double &phase)
 {
     const TSampleParams &p = block.params;
-    const auto [a, o, sym, low] = ShapeLevels(p);
+    CheckSymmetry(p.symmetry);
+    const double a = p.amplitude;
+    const double o = p.offset;
+    const double sym = p.symmetry;
+    const double low = o - a;
     const double high = o + a;
     if (!block.noisy) {
         // Both levels pass the output stage once, with every check.

@@ -126,10 +126,12 @@ void TIOGainOffset::Announce(std::uint32_t changes)
 
 void TIOGainOffset::SetValue(double &field, double value, const char *item)
 {
-    if (Replace(field, value)) {
-        Announce(SettingFlags);
-        InterfaceItems().Changed(item);
+    if (value == field) {
+        return;
     }
+    field = value;
+    Announce(SettingFlags);
+    InterfaceItems().Changed(item);
 }
 
 bool TIOGainOffset::AllowedForOutput(TAutoGainSetting value) const

@@ -1,7 +1,6 @@
 #include "processing/blocks/TIORPM.h"
 
 #include "chunkfiles/TIFFHelper.h"
-#include "common/FieldReplace.h"
 #include "common/UnitTexts.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
@@ -138,10 +137,12 @@ WideString TIORPM::GetMidLevelUnit() const
 template <class T>
 void TIORPM::SetValue(T &field, T value, const char *item)
 {
-    if (Replace(field, value)) {
-        PretendInputChanges(ChangeNewData);
-        InterfaceItems().Changed(item);
+    if (value == field) {
+        return;
     }
+    field = value;
+    PretendInputChanges(ChangeNewData);
+    InterfaceItems().Changed(item);
 }
 
 void TIORPM::SetMaxRPM(double value)
@@ -408,36 +409,6 @@ void TIORPM::NewData(ISource *aSource)
         FSearchState = TSearchState::ssNone;
         return h < n ? TStep::T1 : TStep::End;
     };
-    // At the block's end the search goes on from `state` in the next block; before it the
-    // step is `reached` and the search goes on with `next`.
-    const auto stepOrEnd = [&](TSearchState state, TStep next, auto reached) {
-        if (h == n) {
-            FSearchState = state;
-            return TStep::End;
-        }
-        reached();
-        return next;
-    };
-    // Passes the samples on the side of the levels the signal stays on.
-    const auto passSide = [&](auto stays, TSearchState state, TStep next) {
-        while (h < n && stays(x[h])) {
-            ++h;
-        }
-        return stepOrEnd(state, next, rememberLast);
-    };
-    // Passes the samples between the levels: a sample back on the side it came from returns
-    // the search to `back` after it, one beyond the far level completes the transition.
-    const auto crossBand =
-        [&](auto inBand, auto cameBack, TSearchState state, TStep back, TStep next, auto crossed) {
-            while (h < n && inBand(x[h])) {
-                if (cameBack(x[h])) {
-                    ++h;
-                    return back;
-                }
-                ++h;
-            }
-            return stepOrEnd(state, next, crossed);
-        };
     bool searched = true;
     if (!FInStream) {
         FSlopeCount = 0;
@@ -470,29 +441,69 @@ void TIORPM::NewData(ISource *aSource)
     while (step != TStep::End) {
         switch (step) {
         case TStep::T1:
-            step = passSide([&](double v) { return v < lo; }, TSearchState::ss1, TStep::T2);
+            while (h < n && x[h] < lo) {
+                ++h;
+            }
+            if (h == n) {
+                FSearchState = TSearchState::ss1;
+                step = TStep::End;
+                break;
+            }
+            rememberLast();
+            step = TStep::T2;
             break;
         case TStep::T2:
-            step = crossBand([&](double v) { return v < hi; },
-                             [&](double v) { return v < lo; },
-                             TSearchState::ss2,
-                             TStep::T1,
-                             TStep::T3,
-                             storeTransition);
+            step = TStep::T3;
+            while (h < n && x[h] < hi) {
+                if (x[h] < lo) {
+                    ++h;
+                    step = TStep::T1;
+                    break;
+                }
+                ++h;
+            }
+            if (step == TStep::T1) {
+                break;
+            }
+            if (h == n) {
+                FSearchState = TSearchState::ss2;
+                step = TStep::End;
+                break;
+            }
+            storeTransition();
             break;
         case TStep::T3:
-            step = passSide([&](double v) { return v >= hi; }, TSearchState::ss3, TStep::T4);
+            while (h < n && x[h] >= hi) {
+                ++h;
+            }
+            if (h == n) {
+                FSearchState = TSearchState::ss3;
+                step = TStep::End;
+                break;
+            }
+            rememberLast();
+            step = TStep::T4;
             break;
         case TStep::T4:
-            step = crossBand([&](double v) { return v >= lo; },
-                             [&](double v) { return v >= hi; },
-                             TSearchState::ss4,
-                             TStep::T3,
-                             TStep::T1,
-                             [&]() {
-                                 storeTransition();
-                                 analysePeriods();
-                             });
+            step = TStep::T1;
+            while (h < n && x[h] >= lo) {
+                if (x[h] >= hi) {
+                    ++h;
+                    step = TStep::T3;
+                    break;
+                }
+                ++h;
+            }
+            if (step == TStep::T3) {
+                break;
+            }
+            if (h == n) {
+                FSearchState = TSearchState::ss4;
+                step = TStep::End;
+                break;
+            }
+            storeTransition();
+            analysePeriods();
             break;
         case TStep::End:
             break;

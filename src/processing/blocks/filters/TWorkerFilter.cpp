@@ -13,13 +13,7 @@
 #include <cstdint>
 
 namespace kelvara {
-namespace {
 
-// y[i] for one block: the difference equation over raw samples x (physical value
-// gain·x + offset) with the memories of the previous block, summed in double in a fixed
-// order (input memory terms with k descending, the block's own inputs with k ascending, then
-// the output memory terms and the block's own outputs likewise subtracted) and rounded to F
-// when stored.
 template <class T, class F>
 void FilterKernel(const T *x,
                   const F *inputMemory,
@@ -77,6 +71,28 @@ void FilterKernel(const T *x,
         y[i] = static_cast<F>(sum);
     }
 }
+
+#define KELVARA_FILTER_KERNEL(T, F)                                                                \
+    template void FilterKernel<T, F>(const T *,                                                    \
+                                     const F *,                                                    \
+                                     const F *,                                                    \
+                                     F *,                                                          \
+                                     std::int32_t,                                                 \
+                                     const TFilterCoefficientsCache &,                             \
+                                     double,                                                       \
+                                     double) noexcept;
+KELVARA_FILTER_KERNEL(std::int8_t, float)
+KELVARA_FILTER_KERNEL(std::int16_t, float)
+KELVARA_FILTER_KERNEL(std::uint8_t, float)
+KELVARA_FILTER_KERNEL(std::uint16_t, float)
+KELVARA_FILTER_KERNEL(float, float)
+KELVARA_FILTER_KERNEL(std::int32_t, double)
+KELVARA_FILTER_KERNEL(std::int64_t, double)
+KELVARA_FILTER_KERNEL(std::uint32_t, double)
+KELVARA_FILTER_KERNEL(double, double)
+#undef KELVARA_FILTER_KERNEL
+
+namespace {
 
 // The raw pointers of one block, released when the block is done, also on an exception.
 struct TBlockPointers

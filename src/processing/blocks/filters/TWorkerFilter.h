@@ -32,6 +32,21 @@ struct TFilterCoefficientsCache
     std::int32_t nDenominatorCount = 0;
 };
 
+// y[i] for one block: the difference equation over raw samples x (physical value
+// gain·x + offset) with the memories of the previous block, summed in double in a fixed
+// order (input memory terms with k descending, the block's own inputs with k ascending, then
+// the output memory terms and the block's own outputs likewise subtracted) and rounded to F
+// when stored. Instantiated for the nine number types up to 32-bit unsigned and Int64.
+template <class T, class F>
+void FilterKernel(const T *x,
+                  const F *inputMemory,
+                  const F *outputMemory,
+                  F *y,
+                  std::int32_t n,
+                  const TFilterCoefficientsCache &c,
+                  double gain,
+                  double offset) noexcept;
+
 // A recursive (IIR) filter of any order over equidistant numeric data, its memory carried
 // across the blocks of a stream. The coefficients come from a design (IFilterCoefficients)
 // for the input's sample duration; a design that hands out new coefficients restarts the

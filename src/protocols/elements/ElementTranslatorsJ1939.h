@@ -2,6 +2,7 @@
 
 #include "protocols/elements/TCustomElementTranslator.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kelvara {
@@ -49,22 +50,23 @@ inline constexpr TCustomElementTranslatorJ1939::TColumn J1939Columns[] = {
     {u"PDU Specific", 0x0000FF00, TJ1939TextKind::tkHex2, "{5E5BA133-F8D9-4B87-AD55-BB6D4AA24000}"},
 };
 
-template <const TCustomElementTranslatorJ1939::TColumn &Column>
-using TElementTranslatorJ1939Of = TElementTranslatorColumn<TCustomElementTranslatorJ1939, Column>;
+template <std::size_t Index>
+using TElementTranslatorJ1939Of =
+    TElementTranslatorColumn<TCustomElementTranslatorJ1939, J1939Columns, Index>;
 
 // Bits 26 to 28, in decimal.
-using TElementTranslatorJ1939Priority = TElementTranslatorJ1939Of<J1939Columns[0]>;
+using TElementTranslatorJ1939Priority = TElementTranslatorJ1939Of<0>;
 // Bits 8 to 25 in decimal: always all 18 bits, the PDU-specific byte included.
-using TElementTranslatorJ1939PGN = TElementTranslatorJ1939Of<J1939Columns[1]>;
+using TElementTranslatorJ1939PGN = TElementTranslatorJ1939Of<1>;
 // Bits 0 to 7 as "0x" and two hexadecimal digits.
-using TElementTranslatorJ1939SourceAddress = TElementTranslatorJ1939Of<J1939Columns[2]>;
+using TElementTranslatorJ1939SourceAddress = TElementTranslatorJ1939Of<2>;
 // Bit 25 as "1" or "0".
-using TElementTranslatorJ1939Reserved = TElementTranslatorJ1939Of<J1939Columns[3]>;
+using TElementTranslatorJ1939Reserved = TElementTranslatorJ1939Of<3>;
 // Bit 24 as "1" or "0".
-using TElementTranslatorJ1939DataPage = TElementTranslatorJ1939Of<J1939Columns[4]>;
+using TElementTranslatorJ1939DataPage = TElementTranslatorJ1939Of<4>;
 // Bits 16 to 23 as "0x" and two hexadecimal digits.
-using TElementTranslatorJ1939PDUFormat = TElementTranslatorJ1939Of<J1939Columns[5]>;
+using TElementTranslatorJ1939PDUFormat = TElementTranslatorJ1939Of<5>;
 // Bits 8 to 15 as "0x" and two hexadecimal digits.
-using TElementTranslatorJ1939PDUSpecific = TElementTranslatorJ1939Of<J1939Columns[6]>;
+using TElementTranslatorJ1939PDUSpecific = TElementTranslatorJ1939Of<6>;
 
 } // namespace kelvara

@@ -6,6 +6,7 @@
 #include "platform/com/TGUID.h"
 #include "platform/rtl/WideString.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -57,17 +58,22 @@ private:
 };
 
 // A member of a translator family whose members differ only in what they are made with:
-// TBase is made from the constant description `Column`, whose ClassID is the text of the
-// member's class GUID.
-template <class TBase, const typename TBase::TColumn &Column>
+// TBase is made from the constant description Columns[Index], whose ClassID is the text of
+// the member's class GUID. The table is passed whole, as a compiler may refuse a reference
+// to one of its elements as a template argument.
+template <class TBase, const auto &Columns, std::size_t Index>
 class TElementTranslatorColumn final : public TBase
 {
 public:
     TElementTranslatorColumn()
-        : TBase(Column)
+        : TBase(Columns[Index])
     {}
-    static constexpr TGUID ClassGUID() noexcept { return TGUID::FromText(Column.ClassID); }
+    static constexpr TGUID ClassGUID() noexcept { return FClassGUID; }
     TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+
+private:
+    // Parsed when the class is compiled; a malformed text does not compile.
+    static constexpr TGUID FClassGUID = TGUID::TryParse(Columns[Index].ClassID).value();
 };
 
 // A translator class: its class GUID and a maker of a new translator.

@@ -2,10 +2,10 @@
 #include "display/graph/TDXGraph_p.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TMinMaxScrollBar.h"
-#include "display/lines/FlagGuard.h"
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TSourceFreqScale.h"
 #include "display/lines/TSourceTimeScale.h"
+#include "signals/TMarkScope.h"
 #include "ui/base/TJXAction.h"
 
 namespace kelvara {
@@ -111,7 +111,7 @@ void TDXGraph::BaseRangeChanged(TObject *sender)
                 if (FView == nullptr || FView->FHandlingShiftKey || !ShiftKeyDown()) {
                     base->SetMinMax(FScrollBar->Bounds());
                 } else {
-                    TFlagGuard handling(FView->FHandlingShiftKey);
+                    TMarkScope handling(FView->FHandlingShiftKey);
                     ScrollGraphsOfSameType(*base);
                 }
                 return;

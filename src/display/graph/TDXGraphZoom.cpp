@@ -4,11 +4,11 @@
 #include "display/graph/TDXGraph_p.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TMinMaxScrollBar.h"
-#include "display/lines/FlagGuard.h"
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
 #include "platform/rtl/TShortCut.h"
+#include "signals/TMarkScope.h"
 #include "ui/base/TDragRectangleForm.h"
 #include "ui/base/TJXAction.h"
 
@@ -66,7 +66,7 @@ void TDXGraph::ApplyZoomStep(const TZoomStep &step, bool undo)
     };
     // The zoom moves the base scale through the scroll bar: the other graphs of the window
     // must not scroll along as with Shift.
-    std::optional<TFlagGuard> handlingShift;
+    std::optional<TMarkScope> handlingShift;
     if (FView != nullptr) {
         handlingShift.emplace(FView->FHandlingShiftKey);
     }

@@ -8,7 +8,6 @@
 #include "common/UnitRoutines.h"
 #include "common/ui/ControlRoutines.h"
 #include "display/lines/CoupledScaleRules.h"
-#include "display/lines/FlagGuard.h"
 #include "display/lines/GraphOptions.h"
 #include "display/lines/TCoupledScale_p.h"
 #include "display/lines/TLineGraph.h"
@@ -25,6 +24,7 @@
 #include "signals/SignalFlags.h"
 #include "signals/SignalListRoutines.h"
 #include "signals/TAvailableSignals.h"
+#include "signals/TMarkScope.h"
 #include "ui/base/QtTexts.h"
 
 #include <QChildEvent>
@@ -180,7 +180,7 @@ bool TCoupledScale::Connect(TSinkLine *item)
     if (item == nullptr || Ended()) {
         return false;
     }
-    const TFlagGuard guard(FConnecting);
+    const TMarkScope guard(FConnecting);
     if (IndexOfLine(item) >= 0) {
         return false;
     }

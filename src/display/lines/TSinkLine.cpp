@@ -3,7 +3,6 @@
 #include "common/FieldReplace.h"
 #include "common/SampleRoutines.h"
 #include "common/TextTable.h"
-#include "display/lines/FlagGuard.h"
 #include "display/lines/LineChunks.h"
 #include "display/lines/LineDrawing.h"
 #include "display/lines/TCoupledScale.h"
@@ -18,6 +17,7 @@
 #include "signals/IMIMO.h"
 #include "signals/ISource.h"
 #include "signals/SignalFlags.h"
+#include "signals/TMarkScope.h"
 #include "ui/base/TImageGeneratorColoredResourceEMF.h"
 #include "ui/base/TJxImageList.h"
 
@@ -180,7 +180,7 @@ bool TSinkLine::Connect(TCoupledScale *aScale)
     if (aScale == nullptr) {
         return false;
     }
-    const TFlagGuard guard(FConnectingScale);
+    const TMarkScope guard(FConnectingScale);
 
     const auto slot = static_cast<std::size_t>(aScale->Slot());
     bool result = true;
@@ -396,7 +396,7 @@ void TSinkLine::SourceDisconnected()
 
 void TSinkLine::DisconnectSourcesRewiring()
 {
-    const TFlagGuard guard(FRewiring);
+    const TMarkScope guard(FRewiring);
     (void)DisconnectSources();
 }
 

@@ -21,7 +21,7 @@ constexpr std::int64_t kMaxChunkSize = std::numeric_limits<std::uint32_t>::max()
 // Top-level free space stays when removing it would move more data than this.
 constexpr std::int64_t kJunkKeepLimit = 10 * 1024 * 1024;
 
-[[noreturn]] void Fail(const char *message)
+[[noreturn]] void FailEdit(const char *message)
 {
     throw EIFFError(std::string_view(message));
 }
@@ -30,10 +30,10 @@ constexpr std::int64_t kJunkKeepLimit = 10 * 1024 * 1024;
 void CheckAddableIn(PChunkItem chunkItem)
 {
     if (!chunkItem) {
-        Fail("IFF chunks may not be added to nil chunks.");
+        FailEdit("IFF chunks may not be added to nil chunks.");
     }
     if (chunkItem->pParent && !IsContainerID(chunkItem->sID)) {
-        Fail("IFF chunks can only be added to standard chunks.");
+        FailEdit("IFF chunks can only be added to standard chunks.");
     }
 }
 
@@ -45,7 +45,7 @@ bool IsChunkToTakeOut(PChunkItem chunkItem, const char *rootFailure)
         return false;
     }
     if (!chunkItem->pParent) {
-        Fail(rootFailure);
+        FailEdit(rootFailure);
     }
     return true;
 }
@@ -61,7 +61,7 @@ PChunkItem NextInFileOrder(PChunkItem item) noexcept
     return nullptr;
 }
 
-bool Contains(PChunkItem ancestor, PChunkItem item) noexcept
+bool IsAncestorOf(PChunkItem ancestor, PChunkItem item) noexcept
 {
     for (PChunkItem p = item->pParent; p; p = p->pParent) {
         if (p == ancestor) {
@@ -88,10 +88,10 @@ void CheckTopLevelID(PChunkItem parent, bool first, TFourChars id)
         return;
     }
     if (first && !IsContainerID(id)) {
-        Fail("The first top-level IFF chunk must be a container.");
+        FailEdit("The first top-level IFF chunk must be a container.");
     }
     if (!IsContainerID(id) && id != kIFFJunkID) {
-        Fail("Top-level IFF chunks must be containers or free space.");
+        FailEdit("Top-level IFF chunks must be containers or free space.");
     }
 }
 
@@ -127,7 +127,7 @@ void TIFFStream::WriteFourChars(std::int64_t position, TFourChars value)
 void TIFFStream::WriteSizeField(PChunkItem chunkItem, std::int64_t size)
 {
     if (size < 0 || size > kMaxChunkSize) {
-        Fail("IFF chunk size does not fit into 32 bits.");
+        FailEdit("IFF chunk size does not fit into 32 bits.");
     }
     unsigned char bytes[4];
     StoreU32(bytes, static_cast<std::uint32_t>(size));
@@ -163,7 +163,7 @@ void TIFFStream::ResizeChunk(PChunkItem chunkItem, std::int64_t delta)
         for (PChunkItem p = chunkItem->pParent; p && p->pParent; p = p->pParent) {
             const std::int64_t size = GetChunkSize(p);
             if (size + (size & 1) + d > kMaxChunkSize) { // with a pad byte counted in
-                Fail("IFF chunk size does not fit into 32 bits.");
+                FailEdit("IFF chunk size does not fit into 32 bits.");
             }
         }
     }
@@ -172,7 +172,7 @@ void TIFFStream::ResizeChunk(PChunkItem chunkItem, std::int64_t delta)
     // stream keeps at least its completed length + d.
     if (d < 0 && chunkItem != FRoot->pDeeper
         && std::max(FStream->Size(), TopLevelEnd()) + d < FStartPos + 12) {
-        Fail("IFF chunk stream would become too short to be read.");
+        FailEdit("IFF chunk stream would become too short to be read.");
     }
     // A stream that ends inside its last chunk is completed first, so that moves and new
     // sizes do not bring in bytes that the tree has not read.
@@ -256,7 +256,8 @@ void TIFFStream::ResizeChunk(PChunkItem chunkItem, std::int64_t delta)
         WriteHeader(move.NewPosition, kIFFJunkID, static_cast<std::uint32_t>(move.NewSize));
     }
 
-    for (PChunkItem p = chunkItem->pParent; p && p->pParent && !Contains(p, next); p = p->pParent) {
+    for (PChunkItem p = chunkItem->pParent; p && p->pParent && !IsAncestorOf(p, next);
+         p = p->pParent) {
         WriteSizeField(p, std::int64_t{GetChunkSize(p)} + d);
     }
     // Walks the chunks after `c` in file order, never into children; a container whose last
@@ -309,10 +310,10 @@ void TIFFStream::SetChunkSize(PChunkItem chunkItem, std::uint32_t size)
 {
     CheckAlive(chunkItem);
     if (!chunkItem) {
-        Fail("IFF chunk item is nil.");
+        FailEdit("IFF chunk item is nil.");
     }
     if (!chunkItem->pParent) {
-        Fail("Size of the virtual root node cannot be set.");
+        FailEdit("Size of the virtual root node cannot be set.");
     }
     const std::uint32_t oldSize = GetChunkSize(chunkItem);
     if (oldSize == size) {
@@ -351,10 +352,10 @@ PChunkItem TIFFStream::AddChunkBelow(PChunkItem chunkItem, TFourChars newID, std
 {
     CheckAlive(chunkItem);
     if (!chunkItem) {
-        Fail("IFF chunks cannot be added below nil chunks.");
+        FailEdit("IFF chunks cannot be added below nil chunks.");
     }
     if (!chunkItem->pParent) {
-        Fail("IFF chunks cannot be added below the virtual root chunk.");
+        FailEdit("IFF chunks cannot be added below the virtual root chunk.");
     }
     CheckTopLevelID(chunkItem->pParent, false, newID);
     const std::int64_t itemPad = Padded(GetChunkSize(chunkItem));
@@ -371,24 +372,24 @@ PChunkItem TIFFStream::AddFirstChunkIn(PChunkItem chunkItem, TFourChars newID, s
     CheckAlive(chunkItem);
     CheckAddableIn(chunkItem);
     if (chunkItem->nDepth >= kMaxDepth) {
-        Fail("IFF chunks cannot be nested deeper.");
+        FailEdit("IFF chunks cannot be nested deeper.");
     }
     CheckTopLevelID(chunkItem, true, newID);
     const std::int64_t room = Padded(size) + 8;
     if (chunkItem->pParent) {
         const std::int64_t oldSize = GetChunkSize(chunkItem);
         if (oldSize < 4) {
-            Fail("IFF chunk is too small to contain a type ID.");
+            FailEdit("IFF chunk is too small to contain a type ID.");
         }
         if (oldSize + room > kMaxChunkSize) {
-            Fail("IFF chunk size does not fit into 32 bits.");
+            FailEdit("IFF chunk size does not fit into 32 bits.");
         }
         SetChunkSize(chunkItem, static_cast<std::uint32_t>(oldSize + room));
         MoveStreamBlock(*FStream, chunkItem->nPosition + 12, oldSize - 4, room);
     } else if (const std::int64_t rest = FStream->Size() - FStartPos; rest > 0) {
         if (!chunkItem->pDeeper) {
             // Too few bytes for a reader to take as chunks; behind a chunk they would be.
-            Fail("IFF chunks cannot be added before unread bytes.");
+            FailEdit("IFF chunks cannot be added before unread bytes.");
         }
         // A first chunk lacking its last byte would no longer be read as the second.
         CompleteStream();
@@ -573,10 +574,10 @@ void TIFFStream::CheckFirstRemovable()
     // the top level that a reader did not accept would start the stream, and a reader
     // takes fewer than 12 bytes for an empty stream.
     if (!container && FStream->Size() > TopLevelEnd()) {
-        Fail("The last top-level IFF container cannot be removed before unread bytes.");
+        FailEdit("The last top-level IFF container cannot be removed before unread bytes.");
     }
     if (container && FStream->Size() - (container->nPosition - FStartPos) - FStartPos < 12) {
-        Fail("The first top-level IFF chunk cannot be removed before too short a container.");
+        FailEdit("The first top-level IFF chunk cannot be removed before too short a container.");
     }
 }
 
@@ -593,7 +594,7 @@ void TIFFStream::RecycleChunk(PChunkItem &chunkItem)
         return;
     }
     if (chunkItem == FRoot->pDeeper) {
-        Fail("The first top-level IFF chunk cannot be recycled.");
+        FailEdit("The first top-level IFF chunk cannot be recycled.");
     }
     KillChildren(chunkItem);
     chunkItem->sTypeID = TFourChars();
@@ -637,7 +638,7 @@ void TIFFStream::ChangeChunkID(PChunkItem chunkItem, TFourChars newID)
         return;
     }
     if (!chunkItem->pParent) {
-        Fail("The ID of the virtual root chunk cannot be changed.");
+        FailEdit("The ID of the virtual root chunk cannot be changed.");
     }
     CheckTopLevelID(chunkItem->pParent, chunkItem == FRoot->pDeeper, newID);
     WriteFourChars(chunkItem->nPosition, newID);
@@ -658,7 +659,7 @@ void TIFFStream::ChangeChunkTypeID(PChunkItem chunkItem, TFourChars newID)
         return;
     }
     if (GetChunkSize(chunkItem) < 12) {
-        Fail("IFF chunk is too small to contain a type ID that can be changed.");
+        FailEdit("IFF chunk is too small to contain a type ID that can be changed.");
     }
     WriteFourChars(chunkItem->nPosition + 8, newID);
     chunkItem->sTypeID = newID;

@@ -54,7 +54,7 @@ bool SameRequest(const Variant &a, const Variant &b)
     throw EOleSysError(E_INVALIDARG);
 }
 
-TComPtr<IItems> EntryOf(IIDItems &group, const Variant &id)
+TComPtr<IItems> ItemsEntryOf(IIDItems &group, const Variant &id)
 {
     if (!VarIsOrdinal(id)) {
         InvalidArgument();
@@ -74,7 +74,7 @@ TComPtr<IItems> EntryOf(IIDItems &group, const Variant &id)
 TComPtr<IItems> Resolve(const TComPtr<IIDItems> &root, const Variant &element)
 {
     if (VarIsOrdinal(element)) {
-        return EntryOf(*root, element);
+        return ItemsEntryOf(*root, element);
     }
     if (!VarIsArray(element) || VarArrayDimCount(element) != 1) {
         InvalidArgument();
@@ -85,7 +85,7 @@ TComPtr<IItems> Resolve(const TComPtr<IIDItems> &root, const Variant &element)
         if (!group) {
             InvalidArgument();
         }
-        current = EntryOf(*group, VarArrayGet(element, {i}));
+        current = ItemsEntryOf(*group, VarArrayGet(element, {i}));
     }
     if (!Query<IIDItems>(current)) {
         InvalidArgument();

@@ -19,7 +19,7 @@ using chunk_test::ID;
 using chunk_test::TOpenIFF;
 
 template <class T>
-std::string Bytes(const std::vector<T> &values)
+std::string BytesOf(const std::vector<T> &values)
 {
     return std::string(reinterpret_cast<const char *>(values.data()), values.size() * sizeof(T));
 }
@@ -53,7 +53,7 @@ TEST_F(DataArrayChunksTest, WritesSamplesAsTheStoredType)
     const std::vector<std::int16_t> samples = {1, -2, 3};
     ASSERT_TRUE(
         WriteDataArrayChunk(File.IFF, Form, ID("DATA"), samples.data(), 3, dtInt16, dtInt16, 0, 1));
-    EXPECT_EQ(File.Bytes(), Chunk("RIFF", "TEST" + Chunk("DATA", Bytes(samples))));
+    EXPECT_EQ(File.Bytes(), Chunk("RIFF", "TEST" + Chunk("DATA", BytesOf(samples))));
 
     // Rewriting resizes the chunk; -1..1 as 8-bit codes 0, 128, 255.
     const std::vector<double> values = {-1, 0, 1};
@@ -65,7 +65,7 @@ TEST_F(DataArrayChunksTest, WritesSamplesAsTheStoredType)
     PChunkItem data = File.IFF->FindChunkIn(Form, ID("DATA"), 1);
     ASSERT_TRUE(WriteDataArrayChunk(
         File.IFF, data, TFourChars(), samples.data(), 2, dtInt16, dtInt16, 0, 1));
-    EXPECT_EQ(ChunkData("DATA"), Bytes(std::vector<std::int16_t>{1, -2}));
+    EXPECT_EQ(ChunkData("DATA"), BytesOf(std::vector<std::int16_t>{1, -2}));
     EXPECT_TRUE(File.TreeMatchesReopened());
 }
 

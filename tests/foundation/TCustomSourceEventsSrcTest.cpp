@@ -14,7 +14,7 @@ namespace {
 using test::gAlive;
 using test::TDispatchLogSink;
 using test::TProbe;
-using TLog = std::vector<std::string>;
+using TSourceEventLog = std::vector<std::string>;
 
 // A signal with its change notification.
 class TSignal final : public TInterfaced<TProbe, ISignal>
@@ -48,7 +48,7 @@ public:
 
 struct TSourceListener
 {
-    TLog *Log;
+    TSourceEventLog *Log;
     TSourceEventsMultiSink *Multi = nullptr;
     IInterface *A = nullptr;
     IInterface *B = nullptr;
@@ -94,7 +94,7 @@ protected:
         EXPECT_EQ(gAlive, 0);
     }
 
-    TLog Log;
+    TSourceEventLog Log;
     TSourceListener Listener{&Log};
     TSignal *A = CreateObject<TSignal>();
     TSignal *B = CreateObject<TSignal>();
@@ -120,7 +120,7 @@ TEST_F(SourceEventsTest, HeldChangesAreDeliveredOnceWithTheirFlagsORed)
     EXPECT_TRUE(Log.empty());
     events.ReleaseChanges();
     // Dispatch arguments: the identity, then the flags as VT_I4 (3).
-    EXPECT_EQ(Log, (TLog{"A changed 5", "dispatch 302 identity 3:5"}));
+    EXPECT_EQ(Log, (TSourceEventLog{"A changed 5", "dispatch 302 identity 3:5"}));
     EXPECT_EQ(events.PendingChanges(), 0u);
 }
 
@@ -136,9 +136,9 @@ TEST_F(SourceEventsTest, AnnouncedChangeIsClosedOnceAndQuietChangesFireNothing)
     events.DoChanging();
     EXPECT_TRUE(A->GetIsChanging());
     events.ReleaseChanges();
-    EXPECT_EQ(Log, (TLog{"A changing"}));
+    EXPECT_EQ(Log, (TSourceEventLog{"A changing"}));
     events.ReleaseChanges();
-    EXPECT_EQ(Log, (TLog{"A changing", "A changed 0"}));
+    EXPECT_EQ(Log, (TSourceEventLog{"A changing", "A changed 0"}));
     EXPECT_FALSE(events.IsChanging());
 }
 
@@ -156,7 +156,7 @@ TEST_F(SourceEventsTest, ReleaseWithoutHoldIsIgnored)
     events.HoldChanges(false);
     events.DoChanged(8);
     events.ReleaseChanges();
-    EXPECT_EQ(Log, (TLog{"A changed 2", "A changed 8"}));
+    EXPECT_EQ(Log, (TSourceEventLog{"A changed 2", "A changed 8"}));
 }
 
 TEST_F(SourceEventsTest, WaitOnAllReportsOnceWhenTheLastChangingSourceFinishes)
@@ -172,7 +172,7 @@ TEST_F(SourceEventsTest, WaitOnAllReportsOnceWhenTheLastChangingSourceFinishes)
     EXPECT_TRUE(Multi.IsChanging());
     B->Events->DoChanged(4);
     EXPECT_FALSE(Multi.IsChanging());
-    EXPECT_EQ(Log, (TLog{"sources changing", "sources changed 5 closing"}));
+    EXPECT_EQ(Log, (TSourceEventLog{"sources changing", "sources changed 5 closing"}));
     EXPECT_EQ(Multi.GetORedChanges(), 5u);
     EXPECT_FALSE(Multi.WasChanging());
 
@@ -183,10 +183,10 @@ TEST_F(SourceEventsTest, WaitOnAllReportsOnceWhenTheLastChangingSourceFinishes)
     B->Events->DoChanged(2);
     Multi.PretendChanges(A->Self(), 8);
     EXPECT_EQ(Log,
-              (TLog{"sources changing",
-                    "sources changed 5 closing",
-                    "sources changed 2",
-                    "sources changed 10"}));
+              (TSourceEventLog{"sources changing",
+                               "sources changed 5 closing",
+                               "sources changed 2",
+                               "sources changed 10"}));
 }
 
 TEST_F(SourceEventsTest, PerSourceModePassesEveryEventOn)
@@ -197,7 +197,7 @@ TEST_F(SourceEventsTest, PerSourceModePassesEveryEventOn)
     B->Events->DoChanged(4);
     A->Events->DoChanged(1);
     Multi.PretendChanges(B->Self(), 2);
-    EXPECT_EQ(Log, (TLog{"A changing", "B changed 4", "A changed 1", "B changed 2"}));
+    EXPECT_EQ(Log, (TSourceEventLog{"A changing", "B changed 4", "A changed 1", "B changed 2"}));
     EXPECT_EQ(Multi.GetORedChanges(), 0u);
 }
 
@@ -206,15 +206,15 @@ TEST_F(SourceEventsTest, ConnectingAndRemovingSourcesInTheMiddleOfAChange)
     A->Events->DoChanging();
     Multi.SetWaitOnAll(true);
     Multi.Connect(A->Self());
-    EXPECT_EQ(Log, (TLog{"sources changing"}));
+    EXPECT_EQ(Log, (TSourceEventLog{"sources changing"}));
     Multi.Disconnect(A->Self());
-    EXPECT_EQ(Log, (TLog{"sources changing", "sources changed 0 closing"}));
+    EXPECT_EQ(Log, (TSourceEventLog{"sources changing", "sources changed 0 closing"}));
 
     Log.clear();
     Multi.SetWaitOnAll(false);
     Multi.Connect(A->Self());
     Multi.Disconnect(A->Self());
-    EXPECT_EQ(Log, (TLog{"A changing", "A changing"}));
+    EXPECT_EQ(Log, (TSourceEventLog{"A changing", "A changing"}));
     EXPECT_FALSE(Multi.IsChanging());
 }
 

@@ -16,7 +16,7 @@ namespace {
 using test::gAlive;
 using test::TDispatchLogSink;
 using test::TProbe;
-using TLog = std::vector<std::string>;
+using TItemEventLog = std::vector<std::string>;
 
 // An item with the changed and interface-item events in its connection-point container.
 class TItem final : public TProbe
@@ -32,7 +32,7 @@ public:
 
 struct TItemListener
 {
-    TLog *Log;
+    TItemEventLog *Log;
     bool Raise = false;
     void Changed(TObject *)
     {
@@ -68,7 +68,7 @@ protected:
         EXPECT_EQ(gAlive, 0);
     }
 
-    TLog Log;
+    TItemEventLog Log;
     TItemListener Listener{&Log};
     TItem *ItemA = CreateObject<TItem>();
     TItem *ItemB = CreateObject<TItem>();
@@ -87,7 +87,7 @@ TEST_F(ItemEventsTest, ChangeReachesVTableSinksFirstThenDispatchSinks)
     single.SetOnChanged(TNotifyEvent(&Listener, &TItemListener::Changed));
 
     ItemA->Changed->DoChanged();
-    EXPECT_EQ(Log, (TLog{"changed", "changed", "dispatch 501 identity"}));
+    EXPECT_EQ(Log, (TItemEventLog{"changed", "changed", "dispatch 501 identity"}));
     EXPECT_EQ(raising.OnChanged(ItemA->Self()), E_UNEXPECTED);
 }
 
@@ -99,7 +99,7 @@ TEST_F(ItemEventsTest, MultiSinkNamesTheChangedItem)
     multi.Connect(ItemB->Self());
     ItemB->Changed->DoChanged();
     ItemA->Changed->DoChanged();
-    EXPECT_EQ(Log, (TLog{"B changed", "A changed"}));
+    EXPECT_EQ(Log, (TItemEventLog{"B changed", "A changed"}));
 
     TDispParams params;
     EXPECT_EQ(multi.Invoke(502, GUID_NULL, 0, DISPATCH_METHOD, params, nullptr, nullptr, nullptr),
@@ -122,14 +122,14 @@ TEST_F(ItemEventsTest, EnabledAndVisibleStatesReachEverySink)
     ItemA->Events->DoVisibleChanged(true);
     // Dispatch arguments: the identity, then the state as VT_BOOL (11), -1 for true.
     EXPECT_EQ(Log,
-              (TLog{"enabled 0",
-                    "A enabled 0",
-                    "dispatch 201 identity 11:0",
-                    "enabled 1",
-                    "A enabled 1",
-                    "dispatch 201 identity 11:-1",
-                    "visible 1",
-                    "dispatch 202 identity 11:-1"}));
+              (TItemEventLog{"enabled 0",
+                             "A enabled 0",
+                             "dispatch 201 identity 11:0",
+                             "enabled 1",
+                             "A enabled 1",
+                             "dispatch 201 identity 11:-1",
+                             "visible 1",
+                             "dispatch 202 identity 11:-1"}));
 }
 
 TEST_F(ItemEventsTest, DispatchCallsReachTheItemSinks)
@@ -142,7 +142,7 @@ TEST_F(ItemEventsTest, DispatchCallsReachTheItemSinks)
               S_OK);
     EXPECT_EQ(single.Invoke(203, GUID_NULL, 0, DISPATCH_METHOD, params, nullptr, nullptr, nullptr),
               DISP_E_MEMBERNOTFOUND);
-    EXPECT_EQ(Log, (TLog{"visible 1"}));
+    EXPECT_EQ(Log, (TItemEventLog{"visible 1"}));
 }
 
 } // namespace

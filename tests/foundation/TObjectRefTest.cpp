@@ -19,12 +19,12 @@ using test::gAlive;
 using test::IProbe;
 using test::TProbe;
 
-using TLog = std::vector<std::string>;
+using TRefEventLog = std::vector<std::string>;
 
 // Records the events of references into one log.
 struct TRefListener
 {
-    TLog Log;
+    TRefEventLog Log;
     std::string Raise;
     TObjectRef *FreeOnRemoved = nullptr;
     bool FreedReferenceAliveInHandler = false;
@@ -90,7 +90,7 @@ TEST_F(TObjectRefTest, WeakReferenceDropsTheObjectWhenItsLastReferenceGoes)
 
     probe = nullptr;
     EXPECT_EQ(gAlive, 0);
-    EXPECT_EQ(Listener.Log, (TLog{"hiding", "removing", "removed"}));
+    EXPECT_EQ(Listener.Log, (TRefEventLog{"hiding", "removing", "removed"}));
     EXPECT_FALSE(ref->HasRef());
 }
 
@@ -108,9 +108,9 @@ TEST_F(TObjectRefTest, WeakReferencesHideInConnectionOrderAndMayBeFreedInTheirEv
     Listener.FreeOnRemoved = first;
     object->Free();
     own = nullptr;
-    EXPECT_EQ(Listener.Log, (TLog{"hiding", "removing", "removed"}));
+    EXPECT_EQ(Listener.Log, (TRefEventLog{"hiding", "removing", "removed"}));
     EXPECT_TRUE(Listener.FreedReferenceAliveInHandler);
-    EXPECT_EQ(second.Log, (TLog{"hiding", "removing", "removed"}));
+    EXPECT_EQ(second.Log, (TRefEventLog{"hiding", "removing", "removed"}));
     // `first` is gone now; LeakSanitizer and AddressSanitizer watch that it went once.
 }
 
@@ -217,11 +217,11 @@ TEST_F(TObjectRefTest, ReferenceListCountsRepeatedAddsAndDropsAHidingObjectEntir
 
     EXPECT_TRUE(refs.Remove(b.Get()));
     EXPECT_EQ(refs.Count(), 2);
-    EXPECT_EQ(Listener.Log, (TLog{"added 0", "added 1"}));
+    EXPECT_EQ(Listener.Log, (TRefEventLog{"added 0", "added 1"}));
 
     Listener.Log.clear();
     a = nullptr;
-    EXPECT_EQ(Listener.Log, (TLog{"hiding", "removing 0", "removed 0"}));
+    EXPECT_EQ(Listener.Log, (TRefEventLog{"hiding", "removing 0", "removed 0"}));
     EXPECT_EQ(refs.Count(), 1);
     EXPECT_EQ(Identity(refs.Objects(0)), Identity(b.Get()));
 
@@ -340,7 +340,7 @@ TEST_F(TObjectRefTest, ListChangedByTheHandlersOfARemoval)
 struct THandlers
 {
     TMultiCastEvent<int> *Event = nullptr;
-    TLog Log;
+    TRefEventLog Log;
 
     void First(int v)
     {
@@ -363,12 +363,12 @@ TEST(TMultiCastEventTest, FiresOverACopyAndSwallowsFailures)
     event.Add(THandler(&h, &THandlers::First));
     event.Add(THandler(&h, &THandlers::Second));
     event.Fire(1);
-    EXPECT_EQ(h.Log, (TLog{"first 1"}));
+    EXPECT_EQ(h.Log, (TRefEventLog{"first 1"}));
 
     event.Remove(THandler(&h, &THandlers::First));
     event.Remove(THandler(&h, &THandlers::Raising));
     event.Fire(2);
-    EXPECT_EQ(h.Log, (TLog{"first 1", "added 2"}));
+    EXPECT_EQ(h.Log, (TRefEventLog{"first 1", "added 2"}));
 
     // A handler added twice is removed once at a time.
     event.Add(THandler(&h, &THandlers::Added));

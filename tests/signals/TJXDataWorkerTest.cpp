@@ -10,8 +10,8 @@
 namespace kelvara::worker_test {
 namespace {
 
-using TLog = std::vector<std::string>;
-const TLog Hooks{"before", "work", "after"};
+using THookLog = std::vector<std::string>;
+const THookLog Hooks{"before", "work", "after"};
 
 // Three result variables holding stale data, the middle one not wanted.
 struct TSlots

@@ -5,7 +5,7 @@
 namespace kelvara {
 namespace {
 
-void AddRefSlot(IInterface *slot) noexcept
+void AddRefReference(IInterface *slot) noexcept
 {
     if (slot) {
         slot->_AddRef();
@@ -23,13 +23,13 @@ void ReleaseTaken(IInterface *taken) noexcept
 
 void AddRefInterfaces(const TI2CMessage &message) noexcept
 {
-    AddRefSlot(message.Data);
-    AddRefSlot(message.Ack);
+    AddRefReference(message.Data);
+    AddRefReference(message.Ack);
 }
 
 void AddRefInterfaces(const TProfibusMessage &message) noexcept
 {
-    AddRefSlot(message.DU);
+    AddRefReference(message.DU);
 }
 
 // The slots are cleared before the references go, so a release that reaches this record

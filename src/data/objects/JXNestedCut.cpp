@@ -54,7 +54,7 @@ TComPtr<IJXData> CollapseSingleLevels(TComPtr<IJXData> data)
     return data;
 }
 
-TComPtr<IJXData> NestedOf(std::vector<TComPtr<IJXData>> elements)
+TComPtr<IJXData> NestedOfElements(std::vector<TComPtr<IJXData>> elements)
 {
     auto nested = NewData<TJXCustomData>();
     nested->SetArray(TArrayNew<TComPtr<IJXData>>::Create(NewDynArray(std::move(elements)), 0));
@@ -186,9 +186,9 @@ TComPtr<IJXData> CutAlongPath(IJXData *data,
             parts.resize(kept);
             restParts.resize(rest ? kept : 0);
         }
-        result = NestedOf(std::move(parts));
+        result = NestedOfElements(std::move(parts));
         if (rest) {
-            rest = NestedOf(std::move(restParts));
+            rest = NestedOfElements(std::move(restParts));
         }
     }
     result = WithInnermostStreamFlags(result.Get());

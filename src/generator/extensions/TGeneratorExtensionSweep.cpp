@@ -39,7 +39,7 @@ namespace {
 
 namespace idx = fg_index;
 
-constexpr std::uint64_t OrdinalBit(int ordinal) noexcept
+constexpr std::uint64_t OrdinalMask(int ordinal) noexcept
 {
     return std::uint64_t{1} << ordinal;
 }
@@ -278,7 +278,8 @@ void TGeneratorExtensionSweep::SetSweepMode(TSweepMode value)
             FSweepMode = value;
             settings.Invalidate(TSettingMask::FromBits(HookedIndices));
             WithOriginalSettings([&] {
-                if ((OrdinalBit(static_cast<int>(settings.GetBurstMode())) & OfferedBurstModes) == 0) {
+                if ((OrdinalMask(static_cast<int>(settings.GetBurstMode())) & OfferedBurstModes)
+                    == 0) {
                     settings.SetBurstMode(TBurstMode::bmDisabled);
                 }
             });

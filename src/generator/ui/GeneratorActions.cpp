@@ -49,7 +49,7 @@ TComPtr<IFGSettings> CurrentOf(IFunctionGenerator *generator)
     return settings;
 }
 
-void LogLeftOut(const TGeneratorActionClass &actionClass, const char *what)
+void LogActionLeftOut(const TGeneratorActionClass &actionClass, const char *what)
 {
     LogLine("devices",
             std::string("generator action ") + actionClass.ClassName + " left out: " + what);
@@ -63,13 +63,13 @@ void CreateAction(const TGeneratorActionClass &actionClass,
     try {
         action = actionClass.Create(&list);
     } catch (const std::exception &e) {
-        LogLeftOut(actionClass, e.what());
+        LogActionLeftOut(actionClass, e.what());
         return;
     }
     auto *bindable = dynamic_cast<ICustomActionGenerator *>(action);
     if (!bindable) {
         delete action;
-        LogLeftOut(actionClass, "no generator action");
+        LogActionLeftOut(actionClass, "no generator action");
         return;
     }
     try {
@@ -79,7 +79,7 @@ void CreateAction(const TGeneratorActionClass &actionClass,
     } catch (const std::exception &e) {
         list.RemoveAction(action);
         delete action;
-        LogLeftOut(actionClass, e.what());
+        LogActionLeftOut(actionClass, e.what());
     }
 }
 

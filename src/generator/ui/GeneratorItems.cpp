@@ -100,7 +100,7 @@ protected:
     }
 };
 
-void LogLeftOut(const TGeneratorItemClass &itemClass, const char *what)
+void LogItemLeftOut(const TGeneratorItemClass &itemClass, const char *what)
 {
     LogLine("devices",
             std::string("generator item ") + itemClass.ClassName + " left out: " + what);
@@ -246,7 +246,7 @@ void AddGeneratorItems(TToolbarItemStore &holder, IFunctionGenerator *generator)
             holder.AddItem(item);
         } catch (const std::exception &e) {
             delete item;
-            LogLeftOut(itemClass, e.what());
+            LogItemLeftOut(itemClass, e.what());
         }
     }
 }

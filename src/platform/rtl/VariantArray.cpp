@@ -10,8 +10,6 @@ namespace kelvara {
 
 namespace {
 
-using A = TVariantAccess;
-
 constexpr std::size_t kMaxDimensions = 64;
 
 // The value a new element of an array of `elementType` starts with.
@@ -36,7 +34,7 @@ TVarArrayData &ArrayData(const Variant &value)
     if (!VarIsArray(value)) {
         throw EVariantNotAnArrayError();
     }
-    return *A::Array(value);
+    return *TVariantAccess::Array(value);
 }
 
 std::size_t ElementIndex(const TVarArrayData &data, std::span<const std::int32_t> indices)
@@ -116,7 +114,7 @@ Variant VarArrayCreate(std::span<const std::int32_t> bounds, TVarType elementTyp
         data->Bounds.push_back({bounds[i], static_cast<std::int32_t>(count)});
     }
     data->Elements.assign(static_cast<std::size_t>(total), InitialElement(elementType));
-    return A::MakeArray(data.release());
+    return TVariantAccess::MakeArray(data.release());
 }
 
 Variant VarArrayCreate(std::initializer_list<std::int32_t> bounds, TVarType elementType)
@@ -131,7 +129,7 @@ Variant VarArrayOf(std::span<const Variant> values)
     data->ElementType = VT_VARIANT;
     data->Bounds.push_back({0, static_cast<std::int32_t>(values.size())});
     data->Elements.assign(values.begin(), values.end());
-    return A::MakeArray(data.release());
+    return TVariantAccess::MakeArray(data.release());
 }
 
 Variant VarArrayOf(std::initializer_list<Variant> values)
@@ -141,7 +139,7 @@ Variant VarArrayOf(std::initializer_list<Variant> values)
 
 int VarArrayDimCount(const Variant &value) noexcept
 {
-    return VarIsArray(value) ? static_cast<int>(A::Array(value)->Bounds.size()) : 0;
+    return VarIsArray(value) ? static_cast<int>(TVariantAccess::Array(value)->Bounds.size()) : 0;
 }
 
 std::int32_t VarArrayLowBound(const Variant &value, int dim)

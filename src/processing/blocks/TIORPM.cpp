@@ -31,7 +31,7 @@ T Get(const std::uint8_t *bytes, std::size_t offset)
 }
 
 template <class T>
-void Put(std::uint8_t *bytes, std::size_t offset, T value)
+void PutAt(std::uint8_t *bytes, std::size_t offset, T value)
 {
     std::memcpy(bytes + offset, &value, sizeof(T));
 }
@@ -598,13 +598,13 @@ std::uint32_t TIORPM::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_
     const double rounded = std::nearbyint(FPulsesPerRev);
     const auto pulses = static_cast<std::int32_t>(
         std::clamp(std::isfinite(rounded) ? rounded : 1.0, 1.0, 2147483647.0));
-    Put(b, 0, FMaxRPM);
-    Put(b, 8, pulses);
-    Put(b, 16, FPulsesPerRev);
-    Put(b, 24, FMidLevel);
-    Put(b, 32, FHysteresis);
-    Put(b, 40, FIgnoreBeforeGapPeriodCount);
-    Put(b, 44, FIgnoreAfterGapPeriodCount);
+    PutAt(b, 0, FMaxRPM);
+    PutAt(b, 8, pulses);
+    PutAt(b, 16, FPulsesPerRev);
+    PutAt(b, 24, FMidLevel);
+    PutAt(b, 32, FHysteresis);
+    PutAt(b, 40, FIgnoreBeforeGapPeriodCount);
+    PutAt(b, 44, FIgnoreAfterGapPeriodCount);
     WriteRecord(aIFF, aChunk, ChunkRPM, bytes);
     return result;
 }

@@ -327,8 +327,8 @@ SpanEnd(std::int64_t m, double ratio, std::int64_t inLow, std::int64_t count, do
     return std::clamp<std::int64_t>(fl - inLow, 0, count);
 }
 
-typedef double TDouble2 __attribute__((vector_size(16)));
-typedef double TDouble4 __attribute__((vector_size(32)));
+typedef double TSpanDouble2 __attribute__((vector_size(16)));
+typedef double TSpanDouble4 __attribute__((vector_size(32)));
 
 // A batch of outputs whose spans are found side by side.
 constexpr std::int64_t SpanBatch = 128;
@@ -357,14 +357,14 @@ SpanEndsBody(double first, double ratio, std::int64_t count, double *ends, doubl
 
 void SpanEndsPlain(double first, double ratio, std::int64_t count, double *ends, double *fractions)
 {
-    SpanEndsBody<TDouble2>(first, ratio, count, ends, fractions);
+    SpanEndsBody<TSpanDouble2>(first, ratio, count, ends, fractions);
 }
 
 // The same on wider vectors (the results do not change: no fused operations).
 [[gnu::target("avx2")]] void
 SpanEndsAvx2(double first, double ratio, std::int64_t count, double *ends, double *fractions)
 {
-    SpanEndsBody<TDouble4>(first, ratio, count, ends, fractions);
+    SpanEndsBody<TSpanDouble4>(first, ratio, count, ends, fractions);
 }
 
 void SpanEnds(double first, double ratio, std::int64_t count, double *ends, double *fractions)

@@ -24,7 +24,7 @@ std::optional<TPanelRect> SizeOf(const TMaskSelector *selector)
     return TPanelRect{0, 0, selector->width(), selector->height()};
 }
 
-void Place(TMaskSelector *selector, const std::optional<TPanelRect> &rect)
+void PlaceSelector(TMaskSelector *selector, const std::optional<TPanelRect> &rect)
 {
     if (selector && rect) {
         selector->move(rect->Left, rect->Top);
@@ -74,9 +74,9 @@ TPortPanel::TPortPanel(QWidget *owner,
         FLastOrMask->OnMaskChange = [this](TMaskSelector &) { LastOrMaskChange(); };
     }
     const TPortPanelLayout layout = LayoutOf(FOrMask, FAndMask, FLastOrMask);
-    Place(FOrMask, layout.OrRect);
-    Place(FAndMask, layout.AndRect);
-    Place(FLastOrMask, layout.CombineRect);
+    PlaceSelector(FOrMask, layout.OrRect);
+    PlaceSelector(FAndMask, layout.AndRect);
+    PlaceSelector(FLastOrMask, layout.CombineRect);
     FRequiredWidth = layout.RequiredWidth;
     FRequiredHeight = layout.RequiredHeight;
 }

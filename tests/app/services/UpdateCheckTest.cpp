@@ -24,8 +24,6 @@
 namespace kelvara {
 namespace {
 
-using json = nlohmann::json;
-
 std::vector<std::string> Keys(const TJSONValue &object)
 {
     std::vector<std::string> keys;
@@ -61,7 +59,8 @@ TEST_F(UpdateCheckTest, TheCheckSendsItsParamsInOrderWithoutWindows)
     StartTaskPool(loop, 2);
     SetJSONRPCEndpoint(server.Endpoint());
     SetScreenDescription({3840, 1080, {{1920, 1080, 96}, {1920, 1080, 144}}});
-    server.Script(json::array({{{"json", {{"jsonrpc", "2.0"}, {"result", json::array()}}}}}));
+    server.Script(nlohmann::json::array(
+        {{{"json", {{"jsonrpc", "2.0"}, {"result", nlohmann::json::array()}}}}}));
     std::optional<bool> success;
     CheckForUpdates([&](bool ok, TJSONValue response) {
         success = ok;
@@ -77,7 +76,7 @@ TEST_F(UpdateCheckTest, TheCheckSendsItsParamsInOrderWithoutWindows)
     SetScreenDescription({});
     ASSERT_EQ(success, true);
 
-    const std::vector<json> requests = server.Requests();
+    const std::vector<nlohmann::json> requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     const TJSONValue body = testing::TJsonRpcTestServer::Body(requests[0]);
     EXPECT_EQ(body["method"], "Kelvara.CheckForUpdates");

@@ -23,7 +23,7 @@ using chunk_test::LanguageChunk;
 using chunk_test::Riff;
 using chunk_test::Utf16;
 
-std::string PngBytes()
+std::string BluePngBytes()
 {
     QImage image(4, 3, QImage::Format_ARGB32);
     image.fill(Qt::blue);
@@ -85,7 +85,7 @@ TEST_F(SetFileRoutinesTest, SettingFilesGiveTheirFieldsInTheBestLanguage)
         Chunk("RIFF",
               "TITL"s + LanguageChunk(1036, Utf16("Banc")) + LanguageChunk(1033, Utf16("Bench")))
             + Chunk("TITL", Utf16("Plain")) + Chunk("DESC", Utf16("Two probes"))
-            + Chunk("URL ", Utf16("x:/y")) + Chunk("PNG ", PngBytes()));
+            + Chunk("URL ", Utf16("x:/y")) + Chunk("PNG ", BluePngBytes()));
     SetIFFFileKeyTexts({"sesame"});
     struct TCase
     {

@@ -9,9 +9,6 @@
 namespace kelvara::test {
 namespace {
 
-using TMode = TGeneratorMode;
-using TType = TGeneratorSignalType;
-
 WideString ShortName(TGeneratorType type)
 {
     return WideString(ScopeTypeShortName(ScopeTypeOf(type)));
@@ -96,8 +93,8 @@ TEST(GeneratorDescriptionTest, CustomTextsAndDefaults)
 
     const TGeneratorDescription fast = Read(ShortName(TGeneratorType::gtCS51));
     const TGeneratorLimits &l = fast.Limits;
-    EXPECT_EQ(l.arModes[static_cast<int>(TType::gstArbitrary)].Bits(), 2u);
-    EXPECT_EQ(l.arModes[static_cast<int>(TType::gstSine)].Bits(), 3u);
+    EXPECT_EQ(l.arModes[static_cast<int>(TGeneratorSignalType::gstArbitrary)].Bits(), 2u);
+    EXPECT_EQ(l.arModes[static_cast<int>(TGeneratorSignalType::gstSine)].Bits(), 3u);
     EXPECT_EQ(l.narFrequencyMin[0], Hz(1e-3));
     EXPECT_EQ(l.narFrequencyMax[0], Hz(20e6));
     EXPECT_EQ(l.narFrequencyMin[1], Hz(200e6 / 16777215));

@@ -17,8 +17,6 @@ namespace kelvara::test {
 namespace {
 
 namespace idx = fg_index;
-using TType = TGeneratorSignalType;
-
 constexpr std::uint64_t PreparedBit = std::uint64_t{1} << 62;
 constexpr std::uint64_t ArbitraryBit = std::uint64_t{1} << 63;
 
@@ -91,7 +89,7 @@ TEST_F(ValidFGJXDataTest, ArbitraryDataIsPreparedOnlyWhileTheSignalTypeIsArbitra
     Generator->SetDataArbitrary(data.Get());
     EXPECT_TRUE(Changes.Masks.empty());
 
-    Settings->SetSignalType(TType::gstArbitrary);
+    Settings->SetSignalType(TGeneratorSignalType::gstArbitrary);
     EXPECT_TRUE(Reported(PreparedBit));
     ASSERT_TRUE(Generator->Data());
     EXPECT_EQ(Generator->Data()->GetArray()->GetElementType(), vtFloat32);
@@ -110,7 +108,7 @@ TEST_F(ValidFGJXDataTest, LengthsOutsideTheRulesAreResampledBySampleAndHold)
     for (std::size_t i = 0; i < ramp.size(); ++i) {
         ramp[i] = static_cast<double>(i) / 5000;
     }
-    Settings->SetSignalType(TType::gstArbitrary);
+    Settings->SetSignalType(TGeneratorSignalType::gstArbitrary);
     Generator->SetDataArbitrary(Samples(ramp).Get());
     EXPECT_EQ(Generator->DataSize(), 5000);
     std::vector<double> prepared = SampleValues(Generator->Data().Get());
@@ -124,11 +122,11 @@ TEST_F(ValidFGJXDataTest, DataHandedInWhileNotArbitraryIsKeptForTheNextSwitchOnc
     Generator->SetDataArbitrary(Samples({1, 1, 1, 1}).Get());
     TComPtr<IJXData> sweep = Samples({1, 0, -1, 0});
     Generator->SetData(sweep.Get());
-    Settings->SetSignalType(TType::gstArbitrary);
+    Settings->SetSignalType(TGeneratorSignalType::gstArbitrary);
     EXPECT_EQ(SampleValues(Generator->Data().Get()), (std::vector<double>{1, 0, -1, 0}));
 
-    Settings->SetSignalType(TType::gstSine);
-    Settings->SetSignalType(TType::gstArbitrary);
+    Settings->SetSignalType(TGeneratorSignalType::gstSine);
+    Settings->SetSignalType(TGeneratorSignalType::gstArbitrary);
     EXPECT_EQ(SampleValues(Generator->Data().Get()), (std::vector<double>{1, 1, 1, 1}));
 }
 
@@ -223,7 +221,7 @@ TEST_F(ValidFGJXDataTest, LoadingDataGoesThroughEitherInterface)
     // Peak at two bits of resolution: 3/4.
     EXPECT_EQ(old->Samples, (std::vector<float>{0.75f, -0.75f, 0.375f, 0}));
     EXPECT_EQ(old->Log.back(),
-              "put 8=" + std::to_string(1 << static_cast<int>(TType::gstArbitrary)));
+              "put 8=" + std::to_string(1 << static_cast<int>(TGeneratorSignalType::gstArbitrary)));
 
     TTestFG *plain = CreateObject<TTestFG>();
     TComPtr<IInterface> holdPlain = plain->Self();

@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-namespace kelvara {
+namespace kelvara::signal_test {
 namespace {
-
-using namespace signal_test;
 
 constexpr TFourChars ChunkConnections = TFourChars::FromText("CLST");
 
@@ -257,4 +255,4 @@ TEST_F(ConnectionListTest, DamagedChunksLoadOnlyTheEntriesThatAreWhole)
 }
 
 } // namespace
-} // namespace kelvara
+} // namespace kelvara::signal_test

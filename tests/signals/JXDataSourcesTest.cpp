@@ -10,10 +10,9 @@
 
 #include <gtest/gtest.h>
 
-namespace kelvara {
+namespace kelvara::signal_test {
 namespace {
 
-using namespace signal_test;
 using data_test::Axis;
 using data_test::Make;
 using signal_test::Make;
@@ -101,4 +100,4 @@ TEST_F(JXDataSourcesTest, AContainerWithoutDataLeavesNoDataAndSaysSo)
 }
 
 } // namespace
-} // namespace kelvara
+} // namespace kelvara::signal_test

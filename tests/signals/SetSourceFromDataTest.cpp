@@ -16,10 +16,9 @@
 #include <numeric>
 #include <string>
 
-namespace kelvara {
+namespace kelvara::signal_test {
 namespace {
 
-using namespace signal_test;
 using data_test::Axis;
 using data_test::Make;
 using signal_test::Make;
@@ -375,4 +374,4 @@ TEST_F(SetSourceFromDataTest, ChangesAreAnnouncedOnce)
 }
 
 } // namespace
-} // namespace kelvara
+} // namespace kelvara::signal_test

@@ -9,12 +9,10 @@
 
 #include <gtest/gtest.h>
 
-namespace kelvara {
+namespace kelvara::signal_test {
 namespace {
 
-using namespace signal_test;
-
-using TBytes = std::vector<unsigned char>;
+using TGroupBytes = std::vector<unsigned char>;
 
 class SignalGroupTest : public ::testing::Test
 {
@@ -68,10 +66,10 @@ public:
         (void)group->SaveToIFFStream(IFF, chunk, parent, 0);
         return chunk;
     }
-    TBytes Field(PChunkItem chunk, const char *id)
+    TGroupBytes Field(PChunkItem chunk, const char *id)
     {
         TIFFHelper fields(IFF, chunk);
-        TBytes bytes(fields.GetSize(TFourChars::FromText(id)));
+        TGroupBytes bytes(fields.GetSize(TFourChars::FromText(id)));
         (void)fields.Read(
             TFourChars::FromText(id), bytes.data(), static_cast<std::uint32_t>(bytes.size()));
         return bytes;
@@ -92,7 +90,7 @@ ISink *AsSink(TCustomSink *sink)
     return sink;
 }
 
-const TBytes ChainConnections{
+const TGroupBytes ChainConnections{
     0x02, 0, 0, 0, //
     0x01, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0x01, 0, 0, 0, 0,    0, 0, 0, 0xff, 0xff, 0xff, 0xff,
     0x02, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0x01, 0, 0, 0, 0x01, 0, 0, 0, 0,    0,    0,    0};
@@ -114,9 +112,9 @@ TEST_F(SignalGroupTest, AGroupSavesItsObjectsConnectionsAndEndsAndLoadsThemIntoN
 
     PChunkItem chunk = Save(group);
     EXPECT_EQ(Field(chunk, "CLST"), ChainConnections);
-    EXPECT_EQ(Field(chunk, "SIDX"), (TBytes{3, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}));
-    EXPECT_EQ(Field(chunk, "RIDX"), (TBytes{1, 0, 0, 0, 2, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}));
-    EXPECT_EQ(Field(chunk, "TIDX"), (TBytes{1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Field(chunk, "SIDX"), (TGroupBytes{3, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}));
+    EXPECT_EQ(Field(chunk, "RIDX"), (TGroupBytes{1, 0, 0, 0, 2, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}));
+    EXPECT_EQ(Field(chunk, "TIDX"), (TGroupBytes{1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
 
     TCustomSignalGroup *loaded = NewGroup();
     (void)loaded->LoadFromIFFStream(IFF, chunk, 0);
@@ -157,7 +155,7 @@ TEST_F(SignalGroupTest, PositionsCountASinkContainerThatIsNotSaved)
 
     PChunkItem chunk = Save(group);
     // The line is written by its position among all sub-objects: 2.
-    EXPECT_EQ(Field(chunk, "RIDX"), (TBytes{1, 0, 0, 0, 2, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}));
+    EXPECT_EQ(Field(chunk, "RIDX"), (TGroupBytes{1, 0, 0, 0, 2, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}));
 
     TCustomSignalGroup *loaded = NewGroup();
     (void)loaded->LoadFromIFFStream(IFF, chunk, 0);
@@ -390,7 +388,7 @@ TEST_F(SignalGroupTest, DamagedPositionChunksLoadWithoutHarm)
     struct TCase
     {
         const char *Id;
-        TBytes Bytes;
+        TGroupBytes Bytes;
     };
     const TCase cases[] = {
         {"RIDX", {0xff, 0xff, 0xff, 0x7f, 1, 0, 0, 0}},
@@ -417,4 +415,4 @@ TEST_F(SignalGroupTest, DamagedPositionChunksLoadWithoutHarm)
 }
 
 } // namespace
-} // namespace kelvara
+} // namespace kelvara::signal_test

@@ -7,10 +7,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-namespace kelvara {
+namespace kelvara::signal_test {
 namespace {
-
-using namespace signal_test;
 
 class SignalListRoutinesTest : public ::testing::Test
 {
@@ -203,4 +201,4 @@ TEST_F(SignalListRoutinesTest, LogarithmicSourcesAndMultiOutputContainers)
 }
 
 } // namespace
-} // namespace kelvara
+} // namespace kelvara::signal_test

@@ -8,10 +8,8 @@
 
 #include <gtest/gtest.h>
 
-namespace kelvara {
+namespace kelvara::signal_test {
 namespace {
-
-using namespace signal_test;
 
 constexpr TFourChars ChunkClassID = TFourChars::FromText("CLID");
 
@@ -208,4 +206,4 @@ TEST_F(SignalRegistriesTest, ACopyIsInUseOnlyWhenItsOriginalIs)
 }
 
 } // namespace
-} // namespace kelvara
+} // namespace kelvara::signal_test

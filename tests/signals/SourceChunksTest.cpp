@@ -10,10 +10,9 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace kelvara {
+namespace kelvara::signal_test {
 namespace {
 
-using namespace signal_test;
 using TBytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t TestKind = 0x400;
@@ -454,4 +453,4 @@ TEST_F(SourceChunksTest, SamplesBeyondOneChunkAreNotCutShort)
 }
 
 } // namespace
-} // namespace kelvara
+} // namespace kelvara::signal_test

@@ -11,10 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace kelvara {
+namespace kelvara::signal_test {
 namespace {
-
-using namespace signal_test;
 
 constexpr TNameFlags Plain{TNameFlag::nfNoNumber};
 
@@ -453,4 +451,4 @@ TEST_F(TMIMOChunksTest, TheObjectSavesItsOutputsInsideItsContainer)
 }
 
 } // namespace
-} // namespace kelvara
+} // namespace kelvara::signal_test

@@ -13,10 +13,8 @@
 #include <thread>
 #include <typeinfo>
 
-namespace kelvara {
+namespace kelvara::signal_test {
 namespace {
-
-using namespace signal_test;
 
 class TCustomSignalTest : public ::testing::Test
 {
@@ -288,4 +286,4 @@ TEST_F(TCustomSignalTest, DeleteEndsTheObjectForItsHolders)
 }
 
 } // namespace
-} // namespace kelvara
+} // namespace kelvara::signal_test

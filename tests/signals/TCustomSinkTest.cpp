@@ -9,10 +9,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace kelvara {
+namespace kelvara::signal_test {
 namespace {
-
-using namespace signal_test;
 
 // A sink and sources that are disconnected at the end, so no connection cycle outlives a
 // test.
@@ -451,4 +449,4 @@ TEST_F(TCustomSinkTest, TheDialogDisconnectsTheCheckedSourcesWhenConfirmed)
 }
 
 } // namespace
-} // namespace kelvara
+} // namespace kelvara::signal_test

@@ -13,10 +13,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-namespace kelvara {
+namespace kelvara::signal_test {
 namespace {
-
-using namespace signal_test;
 
 class TCustomSourceTest : public ::testing::Test
 {
@@ -292,4 +290,4 @@ TEST_F(TCustomSourceTest, TheDataTypeChangesOnlyWithoutSinks)
 }
 
 } // namespace
-} // namespace kelvara
+} // namespace kelvara::signal_test

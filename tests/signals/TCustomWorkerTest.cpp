@@ -10,10 +10,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace kelvara {
+namespace kelvara::signal_test {
 namespace {
 
-using namespace signal_test;
 using signal_test::Make;
 using graph_test::TGainWorker;
 using graph_test::TSampleSource;
@@ -361,4 +360,4 @@ TEST_F(TCustomWorkerTest, OutputsAddedDuringAnOutputChangeGetDataAtOnce)
 }
 
 } // namespace
-} // namespace kelvara
+} // namespace kelvara::signal_test

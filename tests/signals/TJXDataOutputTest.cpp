@@ -14,10 +14,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-namespace kelvara {
+namespace kelvara::signal_test {
 namespace {
 
-using namespace signal_test;
 using data_test::Axis;
 using data_test::Make;
 using signal_test::Make;
@@ -252,4 +251,4 @@ TEST_F(TJXDataOutputTest, SavedSamplesLoadAsData)
 }
 
 } // namespace
-} // namespace kelvara
+} // namespace kelvara::signal_test

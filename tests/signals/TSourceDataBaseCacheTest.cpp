@@ -12,10 +12,9 @@
 #include <limits>
 #include <random>
 
-namespace kelvara {
+namespace kelvara::signal_test {
 namespace {
 
-using namespace signal_test;
 using data_test::Axis;
 
 struct TIndexRange
@@ -432,4 +431,4 @@ TEST_P(SampleCompaction, MatchesTheTestsAndTheConversion)
 INSTANTIATE_TEST_SUITE_P(Loops, SampleCompaction, ::testing::Values(false, true));
 
 } // namespace
-} // namespace kelvara
+} // namespace kelvara::signal_test

@@ -9,11 +9,10 @@
 namespace kelvara {
 namespace {
 
-using namespace kernels;
-
 template <class T>
 std::int32_t Difference(T a, T b) noexcept
 {
+    using namespace kernels;
     if constexpr (IsFloat<T>) {
         if (a == b || (a != a && b != b)) {
             return 0;
@@ -34,6 +33,7 @@ std::int32_t Difference(T a, T b) noexcept
 template <class T>
 std::int32_t CompareRun(const void *data1, const void *data2, std::int64_t count)
 {
+    using namespace kernels;
     const auto *a = static_cast<const T *>(data1);
     const auto *b = static_cast<const T *>(data2);
     for (std::int64_t start = 0; start < count; start += CheckBlock) {
@@ -66,6 +66,7 @@ std::int32_t CompareValues(const void *data1,
                            std::int32_t count,
                            std::int32_t recordSize)
 {
+    using namespace kernels;
     if (count <= 0) {
         return 0;
     }

@@ -21,8 +21,6 @@
 namespace kelvara {
 namespace {
 
-using namespace kernels;
-
 // x > m ? x : m (for the minimum x < m ? x : m), for single values and, lane by lane, for
 // vectors.
 template <bool IsMax, class V>
@@ -38,7 +36,7 @@ inline V Better(V x, V m) noexcept
 // The kinds whose running extremes are kept in vectors: those that SSE2 compares lane by
 // lane; the 64-bit integers, which it cannot compare so, are kept as single values.
 template <class T>
-inline constexpr bool InVectors = IsFloat<T> || sizeof(T) <= 4;
+inline constexpr bool InVectors = kernels::IsFloat<T> || sizeof(T) <= 4;
 
 // The running extremes: vectors of `Bytes` bytes (32, in pairs of 16-byte ones at the
 // baseline level; 64 at x86-64-v4) for the kinds InVectors, otherwise single values.
@@ -145,6 +143,7 @@ inline T FirstZero(const T *x) noexcept
 template <bool WantMin, bool WantMax, class T, int Bytes = 32>
 void ExtremesHere(const void *data, std::int32_t count, std::int32_t start, T &min, T &max)
 {
+    using namespace kernels;
     if (count <= 0) {
         min = max = T(0);
         return;
@@ -263,6 +262,7 @@ ExtremesV4(const void *data, std::int32_t count, std::int32_t start, T &min, T &
 template <bool WantMin, bool WantMax, class T>
 void Extremes(const void *data, std::int32_t count, std::int32_t start, T &min, T &max)
 {
+    using namespace kernels;
 #if defined(__x86_64__)
     // Runs long enough to fill the wider loop a few times take it; shorter ones would spend
     // most of their elements in its longer tail.
@@ -320,6 +320,7 @@ struct TAsDouble
     template <class T>
     double operator()(T value) const noexcept
     {
+        using namespace kernels;
         return ToDouble(value);
     }
 };
@@ -330,6 +331,7 @@ struct TAsInt64
     template <class T>
     std::int64_t operator()(T value) const
     {
+        using namespace kernels;
         if constexpr (IsFloat<T>) {
             return Round(value);
         } else {

@@ -17,7 +17,6 @@
 namespace kelvara {
 
 namespace idx = fg_index;
-using namespace valid_fg_detail;
 
 namespace {
 
@@ -30,12 +29,13 @@ constexpr std::uint64_t NativeCanWrite = 0xDB86557C;
 // The pseudo-settings of changed waveform and arbitrary data, always handed over.
 constexpr std::uint64_t DataChangedBits = 0xC000000000000000;
 
-constexpr std::uint64_t BurstItems =
-    Bits({idx::BurstCount, idx::BurstCountMax, idx::BurstSampleCount, idx::BurstSampleCountMax});
+constexpr std::uint64_t BurstItems = valid_fg_detail::Bits(
+    {idx::BurstCount, idx::BurstCountMax, idx::BurstSampleCount, idx::BurstSampleCountMax});
 
 // The settings a signal type brings.
 std::uint64_t SignalTypeItems(TGeneratorSignalType type) noexcept
 {
+    using namespace valid_fg_detail;
     using T = TGeneratorSignalType;
     const std::uint64_t level = Bits({idx::Amplitude, idx::AmplitudeMax, idx::BurstMode});
     switch (type) {
@@ -79,6 +79,7 @@ std::uint64_t ModeBurstModes(TGeneratorMode mode) noexcept
 // The settings a burst mode brings.
 std::uint64_t BurstModeItems(std::int64_t burstMode) noexcept
 {
+    using namespace valid_fg_detail;
     switch (LowestSetBitIndex(static_cast<std::uint64_t>(burstMode))) {
     case static_cast<int>(TBurstMode::bmCount):
         return Bits({idx::BurstCount, idx::BurstCountMax});
@@ -146,6 +147,7 @@ TValidFG::~TValidFG() = default;
 
 void TValidFG::SetNativeMasksAndStartValues()
 {
+    using namespace valid_fg_detail;
     const TGeneratorLimits &l = FLimits;
     auto &v = FValues[0];
     const TGeneratorMode m = l.Modes.Contains(TGeneratorMode::gmSignalFrequency)
@@ -282,6 +284,7 @@ void TValidFG::ReportChanged(std::uint64_t bits)
 
 void TValidFG::Store(TSettingIndex index, std::int64_t value)
 {
+    using namespace valid_fg_detail;
     std::int64_t &stored = FValues[0][static_cast<std::size_t>(index)];
     if (Replace(stored, value)) {
         ReportChanged(B(index));
@@ -336,6 +339,7 @@ TSettingMask TValidFG::GetNativeSupports(std::uint32_t dwOptions)
 
 HRESULT TValidFG::GetFGCurrent(TSettingIndex aSetting, std::int64_t &value)
 {
+    using namespace valid_fg_detail;
     if (Destroying()) {
         value = 0;
         return E_ACCESSDENIED;
@@ -366,6 +370,7 @@ HRESULT TValidFG::GetFGCurrent(TSettingIndex aSetting, std::int64_t &value)
 
 HRESULT TValidFG::SetFGCurrent(TSettingIndex aSetting, std::int64_t value)
 {
+    using namespace valid_fg_detail;
     const HRESULT inherited = TCustomTriggerFG::SetFGCurrent(aSetting, value);
     if (inherited != E_NOTIMPL) {
         return inherited;
@@ -407,6 +412,7 @@ HRESULT TValidFG::SetFGCurrent(TSettingIndex aSetting, std::int64_t value)
 
 HRESULT TValidFG::CheckValue(TSettingIndex aSetting, std::int64_t &value)
 {
+    using namespace valid_fg_detail;
     const TGeneratorSignalType t = CurrentSignalType();
     switch (aSetting) {
     case idx::Running:
@@ -505,6 +511,7 @@ HRESULT TValidFG::CheckValue(TSettingIndex aSetting, std::int64_t &value)
 
 void TValidFG::ValueChanged(TSettingIndex aSetting, std::int64_t oldValue)
 {
+    using namespace valid_fg_detail;
     const bool pulse = CurrentSignalType() == TGeneratorSignalType::gstPulse;
     switch (aSetting) {
     case idx::OutputOn:
@@ -563,6 +570,7 @@ void TValidFG::SetFrequencyLimits()
 
 void TValidFG::ModeChanged()
 {
+    using namespace valid_fg_detail;
     const TGeneratorMode mode = CurrentMode();
     const auto m = static_cast<std::size_t>(mode);
     std::int64_t &frequency = FValues[0][static_cast<std::size_t>(idx::Frequency)];
@@ -589,6 +597,7 @@ void TValidFG::ModeChanged()
 
 void TValidFG::SignalTypeChanged(std::int64_t oldType)
 {
+    using namespace valid_fg_detail;
     const TGeneratorSignalType t = CurrentSignalType();
     const int oldOrdinal = LowestSetBitIndex(static_cast<std::uint64_t>(oldType));
     std::uint64_t q = Bits({idx::Amplitude,
@@ -656,6 +665,7 @@ void TValidFG::SignalTypeChanged(std::int64_t oldType)
 
 void TValidFG::BurstModeChanged()
 {
+    using namespace valid_fg_detail;
     const auto canRead = static_cast<std::uint64_t>(Value(idx::CanRead));
     const auto canWrite = static_cast<std::uint64_t>(Value(idx::CanWrite));
     const std::uint64_t p =
@@ -749,6 +759,7 @@ void TValidFG::UpdateEdgeTimeLimits()
 
 void TValidFG::FitEdgeTimesIntoPeriod()
 {
+    using namespace valid_fg_detail;
     const TGeneratorSignalType t = CurrentSignalType();
     const double f = SignalFrequency();
     const double s = Fine(idx::Symmetry);
@@ -775,6 +786,7 @@ void TValidFG::FitEdgeTimesIntoPeriod()
 
 void TValidFG::StartCountTimer(std::int64_t count)
 {
+    using namespace valid_fg_detail;
     const double frequency = FixedToDouble(Value(idx::Frequency), FixedFrequencyBits);
     const double period = CurrentMode() == TGeneratorMode::gmSignalFrequency
                               ? 1.0 / frequency
@@ -792,6 +804,7 @@ void TValidFG::StartCountTimer(std::int64_t count)
 
 void TValidFG::StopRunning()
 {
+    using namespace valid_fg_detail;
     // A counted start ends here too, so that its timer cannot stop a later start.
     FTimer.SetEnabled(false);
     Store(idx::Running, 0);
@@ -811,6 +824,7 @@ void TValidFG::WriteSettings(std::int32_t, std::int32_t, TSettingMask) {}
 
 void TValidFG::FlushSettingChanges(std::int32_t aKind, std::int32_t nIndex, TSettingMask aMask)
 {
+    using namespace valid_fg_detail;
     const auto part = static_cast<std::size_t>(nIndex + 1);
     if (part >= FChangeBackup.size()) {
         return;

@@ -8,7 +8,6 @@
 namespace kelvara {
 
 namespace idx = fg_index;
-using namespace valid_fg_detail;
 
 namespace {
 
@@ -20,6 +19,7 @@ constexpr std::uint64_t InputCanWrite = 0x204;
 
 void TValidFG::SetTriggerInputStartValues()
 {
+    using namespace valid_fg_detail;
     namespace tin = trigger_input_index;
     for (std::int32_t n = 0; n < FTriggerInputCount; ++n) {
         const auto part = static_cast<std::size_t>(FChannelCount + n + 1);
@@ -48,6 +48,7 @@ void TValidFG::SetTriggerInputStartValues()
 HRESULT
 TValidFG::GetTriggerIndexCurrent(TSettingIndex aSetting, std::int32_t nIndex, std::int64_t &value)
 {
+    using namespace valid_fg_detail;
     const HRESULT check = TCustomTriggerFG::GetTriggerIndexCurrent(aSetting, nIndex, value);
     if (check != E_NOTIMPL) {
         return check;
@@ -64,6 +65,7 @@ TValidFG::GetTriggerIndexCurrent(TSettingIndex aSetting, std::int32_t nIndex, st
 HRESULT
 TValidFG::PutTriggerIndexCurrent(TSettingIndex aSetting, std::int32_t nIndex, std::int64_t value)
 {
+    using namespace valid_fg_detail;
     const HRESULT check = TCustomTriggerFG::PutTriggerIndexCurrent(aSetting, nIndex, value);
     if (check != E_NOTIMPL) {
         return check;

@@ -8,13 +8,13 @@
 namespace kelvara {
 
 namespace idx = fg_index;
-using namespace valid_fg_detail;
 
 std::int64_t TValidFG::GetDataSizeForSignal(TGeneratorSignalType aSignalType,
                                             TGeneratorMode aMode,
                                             std::int64_t nResolution,
                                             double dSymmetry)
 {
+    using namespace valid_fg_detail;
     const float s = std::min(static_cast<float>(dSymmetry), 1.0f - static_cast<float>(dSymmetry));
     const float e = s > 0 ? std::min(0.5f / s, 1000000.0f) : 1000000.0f;
     const double f =
@@ -45,12 +45,14 @@ int TValidFG::ValidateFrequency(std::int64_t &value,
                                 TGeneratorSignalType,
                                 double)
 {
+    using namespace valid_fg_detail;
     const auto m = static_cast<std::size_t>(aMode);
     return ClampInto(value, FLimits.narFrequencyMin[m], FLimits.narFrequencyMax[m]);
 }
 
 int TValidFG::ValidateAmplitude(std::int64_t &value, TGeneratorSignalType, std::int64_t nOffset)
 {
+    using namespace valid_fg_detail;
     const std::int64_t old = value;
     const std::int64_t high = Value(idx::AmplitudeMax);
     const TFGSettings &settings = CurrentSettings();
@@ -78,6 +80,7 @@ int TValidFG::ValidateAmplitude(std::int64_t &value, TGeneratorSignalType, std::
 
 int TValidFG::ValidateOffset(std::int64_t &value, TGeneratorSignalType, std::int64_t nAmplitude)
 {
+    using namespace valid_fg_detail;
     const std::int64_t old = value;
     const TFGSettings &settings = CurrentSettings();
     const double scale = FixedScale(FixedRangeBits);
@@ -100,11 +103,13 @@ int TValidFG::ValidateOffset(std::int64_t &value, TGeneratorSignalType, std::int
 
 int TValidFG::ValidateSymmetry(std::int64_t &value, TGeneratorSignalType)
 {
+    using namespace valid_fg_detail;
     return ClampInto(value, 0, One52);
 }
 
 int TValidFG::ValidatePhase(std::int64_t &value, TGeneratorSignalType)
 {
+    using namespace valid_fg_detail;
     return ClampInto(value, -One32, One32);
 }
 
@@ -115,6 +120,7 @@ int TValidFG::ValidateEdgeTime(std::int64_t &value,
                                double dWidth,
                                double dOtherEdgeTime)
 {
+    using namespace valid_fg_detail;
     std::int64_t low = 0;
     std::int64_t high = 0;
     if (aSignalType == TGeneratorSignalType::gstPulse && dFrequency > 0) {
@@ -155,6 +161,7 @@ int TValidFG::ValidateTrailingEdgeTime(std::int64_t &value,
 
 int TValidFG::ValidateWidth(std::int64_t &value, TGeneratorSignalType, double dFrequency)
 {
+    using namespace valid_fg_detail;
     const double scale = FixedScale(FixedFineBits);
     const std::int64_t low = RoundSaturated(FLimits.dWidthMin * scale);
     // Saturating: 2^52 / f overflows below about 0.5 mHz, and f may be 0.
@@ -169,6 +176,7 @@ int TValidFG::ValidateWidth(std::int64_t &value, TGeneratorSignalType, double dF
 
 int TValidFG::ValidateDataSize(std::int64_t &value, TGeneratorMode aMode)
 {
+    using namespace valid_fg_detail;
     const auto m = static_cast<std::size_t>(aMode);
     const std::int64_t old = value;
     const std::int64_t low = FLimits.narDataSizeMin[m];

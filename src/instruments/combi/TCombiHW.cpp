@@ -20,8 +20,6 @@
 
 namespace kelvara {
 
-using namespace combi_detail;
-
 namespace {
 
 constexpr std::uint32_t NameID = 0x10002D;
@@ -203,6 +201,7 @@ TSettingMask TCombiHW::GetNativeSupportsCurrent(std::uint32_t options)
 
 TSettingMask TCombiHW::GetNativeSupportsNext(std::uint32_t options)
 {
+    using namespace combi_detail;
     // Channels answer through their wrappers.
     switch (options) {
     case 0x000:
@@ -323,6 +322,7 @@ HRESULT TCombiHW::PutConnectionTest(TSettingIndex setting, std::int64_t value)
 
 HRESULT TCombiHW::GetConnectionTest(TSettingIndex setting, std::int64_t &value)
 {
+    using namespace combi_detail;
     return ReadSettingOr(FSubInstrumentConnectionTest.Get(), setting, value, E_NOTIMPL);
 }
 
@@ -333,6 +333,7 @@ TSettingMask TCombiHW::GetConnectionTestNativeSupports(std::uint32_t options)
 
 HRESULT TCombiHW::GetControl(TSettingIndex setting, std::int64_t &value)
 {
+    using namespace combi_detail;
     const std::int32_t i = Index(setting);
     if (Destroying()) {
         value = 0;
@@ -366,6 +367,7 @@ HRESULT TCombiHW::GetControl(TSettingIndex setting, std::int64_t &value)
 
 HRESULT TCombiHW::PutControl(TSettingIndex setting, std::int64_t value)
 {
+    using namespace combi_detail;
     if (Destroying()) {
         return E_ACCESSDENIED;
     }

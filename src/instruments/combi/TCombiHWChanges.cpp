@@ -15,8 +15,6 @@
 
 namespace kelvara {
 
-using namespace combi_detail;
-
 namespace {
 
 // Indices that take the master's value.
@@ -79,6 +77,7 @@ std::uint64_t TCombiHW::SynchronizeChanges(std::int32_t kind,
 
 void TCombiHW::InstrumentSettingsChanged(std::int32_t group, IInterface *sender, std::uint64_t mask)
 {
+    using namespace combi_detail;
     const TComPtr<IInterface> keepAlive(Self());
     const bool memberEnded = (mask & EndBit) != 0;
     (void)SynchronizeChanges(0, group, sender, mask);
@@ -104,6 +103,7 @@ void TCombiHW::StoreValue(std::int32_t kind,
                           std::int64_t value,
                           std::uint64_t &result)
 {
+    using namespace combi_detail;
     auto &stored = FValues[static_cast<std::size_t>(kind)][static_cast<std::size_t>(group)]
                           [static_cast<std::size_t>(index)];
     FValueValid[static_cast<std::size_t>(kind)][static_cast<std::size_t>(group)] |= Bit(index);
@@ -114,6 +114,7 @@ void TCombiHW::StoreValue(std::int32_t kind,
 
 std::uint64_t TCombiHW::CombineValues(std::int32_t kind, std::int32_t group, std::uint64_t &mask)
 {
+    using namespace combi_detail;
     const auto k = static_cast<std::size_t>(kind);
     const auto g = static_cast<std::size_t>(group);
     auto &valid = FValueValid[k][g];
@@ -199,6 +200,7 @@ std::uint64_t TCombiHW::CombineValues(std::int32_t kind, std::int32_t group, std
 
 std::uint64_t TCombiHW::UpdateInstrumentValues(std::int32_t group, std::uint64_t &mask)
 {
+    using namespace combi_detail;
     const auto g = static_cast<std::size_t>(group);
     const bool masterSlave = FCooperationMode == TCooperationMode::cmMasterSlave;
     std::uint64_t result = 0;
@@ -303,6 +305,7 @@ std::uint64_t TCombiHW::UpdateInstrumentValues(std::int32_t group, std::uint64_t
 
 std::uint64_t TCombiHW::UpdateTriggerValues(std::int32_t group, std::uint64_t &mask)
 {
+    using namespace combi_detail;
     const auto g = static_cast<std::size_t>(group);
     std::uint64_t result = CombineValues(1, group, mask);
     const TMembers members = FMembers;
@@ -335,6 +338,7 @@ std::uint64_t TCombiHW::UpdateTriggerValues(std::int32_t group, std::uint64_t &m
 
 void TCombiHW::UpdateTriggerMasks()
 {
+    using namespace combi_detail;
     const bool masterSlave = FCooperationMode == TCooperationMode::cmMasterSlave;
     std::int32_t offset = 0;
     for (std::size_t i = 0; i < FMembers.size(); ++i) {
@@ -358,6 +362,7 @@ void TCombiHW::UpdateTriggerMasks()
 
 void TCombiHW::RestartMembers()
 {
+    using namespace combi_detail;
     const TComPtr<IInterface> keepAlive(Self());
     if (!Destroying() && FCooperationMode == TCooperationMode::cmMasterSlave
         && FValues[0][0][3] != 0) {
@@ -367,6 +372,7 @@ void TCombiHW::RestartMembers()
 
 void TCombiHW::UpdateAll()
 {
+    using namespace combi_detail;
     for (std::int32_t group = 0; group < 2; ++group) {
         std::uint64_t mask = AllButStartStopEnd;
         const std::uint64_t instrument = UpdateInstrumentValues(group, mask);
@@ -393,6 +399,7 @@ void TCombiHW::ChannelsReportDigits()
 
 void TCombiHW::SetCooperationMode(TCooperationMode value)
 {
+    using namespace combi_detail;
     if (!Replace(FCooperationMode, value)) {
         return;
     }
@@ -414,6 +421,7 @@ void TCombiHW::SetCooperationMode(TCooperationMode value)
 
 void TCombiHW::SetClockMaster(std::int32_t index)
 {
+    using namespace combi_detail;
     if (!Replace(FClockMaster, index)) {
         return;
     }
@@ -436,6 +444,7 @@ void TCombiHW::BeginUpdate()
 
 void TCombiHW::EndUpdate()
 {
+    using namespace combi_detail;
     if (FHoldUpdateCount <= 0) {
         return;
     }

@@ -19,8 +19,6 @@
 
 namespace kelvara {
 
-using namespace combi_detail;
-
 namespace {
 
 // A joining instrument takes every instrument setting of the combination but these.
@@ -170,6 +168,7 @@ TComPtr<IInstrument> TCombiHW::Extract(std::int32_t nIndex)
 
 bool TCombiHW::BringIntoLine(IInstrument *aInstrument)
 {
+    using namespace combi_detail;
     ICurNext *own = static_cast<IInstrument *>(this);
     for (std::int32_t group = 0; group < 2; ++group) {
         const auto g = static_cast<std::size_t>(group);
@@ -234,6 +233,7 @@ bool TCombiHW::BringIntoLine(IInstrument *aInstrument)
 
 void TCombiHW::InsertInstrument(IInstrument *aInstrument, bool bForce)
 {
+    using namespace combi_detail;
     if (!aInstrument || IndexOfMember(aInstrument) >= 0
         || !CheckAddInstrument(aInstrument, bForce)) {
         return;
@@ -441,6 +441,7 @@ void TCombiHW::ChangeMemberHandlers(const TMember &member, bool add)
 
 void TCombiHW::InstrumentHiding(TObject *, IInterface *object)
 {
+    using namespace combi_detail;
     const std::int32_t index = IndexOfMember(object);
     if (index < 0) {
         return;
@@ -495,6 +496,7 @@ void TCombiHW::InstrumentHiding(TObject *, IInterface *object)
 
 void TCombiHW::RemoveInstrument(std::int32_t index)
 {
+    using namespace combi_detail;
     const auto at = static_cast<std::size_t>(index);
     const TMember member = FMembers[at];
     RemoveMemberHandlers(member);

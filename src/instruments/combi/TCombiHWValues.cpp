@@ -10,14 +10,13 @@
 
 namespace kelvara {
 
-using namespace combi_detail;
-
 HRESULT
 TCombiHW::GetValue(std::int32_t kind,
                    std::int32_t group,
                    TSettingIndex setting,
                    std::int64_t &value)
 {
+    using namespace combi_detail;
     const std::int32_t i = Index(setting);
     const auto k = static_cast<std::size_t>(kind);
     const auto g = static_cast<std::size_t>(group);
@@ -38,6 +37,7 @@ TCombiHW::GetValue(std::int32_t kind,
 HRESULT
 TCombiHW::GetInstrumentValueUncached(std::int32_t group, TSettingIndex setting, std::int64_t &value)
 {
+    using namespace combi_detail;
     const std::int32_t i = Index(setting);
     const auto g = static_cast<std::size_t>(group);
     const auto &values = FValues[0][g];
@@ -71,6 +71,7 @@ TCombiHW::GetInstrumentValueUncached(std::int32_t group, TSettingIndex setting, 
 HRESULT
 TCombiHW::GetTriggerValueUncached(std::int32_t group, TSettingIndex setting, std::int64_t &value)
 {
+    using namespace combi_detail;
     const std::int32_t i = Index(setting);
     const auto g = static_cast<std::size_t>(group);
     if (i <= 8 || i == 14 || i == 15 || i == 17 || i == 18) {
@@ -145,6 +146,7 @@ TCombiHW::PutValue(std::int32_t kind, std::int32_t group, TSettingIndex setting,
 
 HRESULT TCombiHW::PutInstrumentValue(std::int32_t group, TSettingIndex setting, std::int64_t value)
 {
+    using namespace combi_detail;
     const std::int32_t i = Index(setting);
     const auto g = static_cast<std::size_t>(group);
     if ((FValues[0][g][1] & Bit(i)) == 0) {
@@ -235,6 +237,7 @@ HRESULT TCombiHW::PutInstrumentValue(std::int32_t group, TSettingIndex setting, 
 
 HRESULT TCombiHW::PutTriggerValue(std::int32_t group, TSettingIndex setting, std::int64_t value)
 {
+    using namespace combi_detail;
     const std::int32_t i = Index(setting);
     const auto g = static_cast<std::size_t>(group);
     if ((FValues[1][g][1] & Bit(i)) == 0) {

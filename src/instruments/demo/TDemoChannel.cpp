@@ -20,8 +20,6 @@
 
 namespace kelvara {
 
-using namespace demo_detail;
-
 namespace {
 
 namespace ins = instrument_index;
@@ -375,6 +373,7 @@ void TDemoChannel::GetRawLimits(TSettingsGroupEx group,
                                 std::int64_t &rawMid,
                                 std::int64_t &rawMax)
 {
+    using namespace demo_detail;
     TValidHW *owner = OwnerHW();
     const TValidSettingsStore &store = owner->Store();
     const std::int32_t position = GetChannelNr() + 1;
@@ -401,6 +400,7 @@ void TDemoChannel::GetRawLimits(TSettingsGroupEx group,
 
 void TDemoChannel::ReceiveMeasurement()
 {
+    using namespace demo_detail;
     TDemoHW *owner = OwnerDemo();
     const TValidSettingsStore &store = owner->Store();
     const std::int32_t position = GetChannelNr() + 1;

@@ -24,8 +24,6 @@
 
 namespace kelvara {
 
-using namespace demo_detail;
-
 namespace {
 
 namespace ins = instrument_index;
@@ -172,6 +170,7 @@ TDemoChannel *TDemoHW::DemoChannel(std::int32_t channel) const noexcept
 
 double TDemoHW::Setting(THWTR kind, std::int32_t position, TSettingIndex index, int bits) const
 {
+    using namespace demo_detail;
     return FixedToDouble(Value(position, kind, Device, index), bits);
 }
 
@@ -191,6 +190,7 @@ void TDemoHW::SetCoupler(IDemoCoupler *aCoupler)
 
 double TDemoHW::CalcTriggerTime()
 {
+    using namespace demo_detail;
     if (Value(0, HW, Device, ins::Mode) == StreamModeBit) {
         return FStartTime;
     }
@@ -257,6 +257,7 @@ void TDemoHW::TriggerAt(double aTime)
 
 void TDemoHW::ArmTimer()
 {
+    using namespace demo_detail;
     FTimer.SetEnabled(false);
     if (FTriggerTime < 0 || Value(0, HW, Cur, ins::MeasureCount) == 0) {
         return;
@@ -281,6 +282,7 @@ void TDemoHW::ArmTimer()
 
 void TDemoHW::Start()
 {
+    using namespace demo_detail;
     if (FCoupler) {
         return;
     }
@@ -321,6 +323,7 @@ bool TDemoHW::IsTriggered()
 
 std::int64_t TDemoHW::ValidPreSamples()
 {
+    using namespace demo_detail;
     const double p = Setting(TR, 0, itr::PreSamples, FixedFineBits);
     if (p <= 0) {
         return 0;
@@ -361,6 +364,7 @@ void TDemoHW::TimerFired()
 
 void TDemoHW::DemoSignalChanged()
 {
+    using namespace demo_detail;
     if (Value(0, HW, Next, ins::MeasureCount) != 0
         && Value(0, HW, Next, ins::Mode) != StreamModeBit) {
         if (Stop()) {

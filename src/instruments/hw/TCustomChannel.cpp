@@ -27,7 +27,6 @@
 namespace kelvara {
 
 namespace ch = channel_index;
-using namespace instrument_load;
 
 namespace {
 
@@ -685,6 +684,7 @@ bool TCustomChannel::HasDataChunks(TIFFStream *iff, PChunkItem chunk)
 
 void TCustomChannel::BeforeLoad(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t &dwOptions)
 {
+    using namespace instrument_load;
     TCustomSource::BeforeLoad(aIFF, aChunk, dwOptions);
     if (dwOptions & SettingsOnly) {
         dwOptions |= NoData;
@@ -697,6 +697,7 @@ void TCustomChannel::BeforeLoad(TIFFStream *aIFF, PChunkItem aChunk, std::uint32
 std::uint32_t
 TCustomChannel::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
+    using namespace instrument_load;
     std::uint32_t result = TCustomSource::LoadData(aIFF, aChunk, dwOptions);
     if (!HasDataChunks(aIFF, aChunk)) {
         result |= NoData;
@@ -720,6 +721,7 @@ void TCustomChannel::AfterLoad(TIFFStream *aIFF,
                                std::uint32_t dwOptions,
                                std::uint32_t &result)
 {
+    using namespace instrument_load;
     FNextSettings->ReleaseChanges();
     if ((dwOptions & SettingsOnly) == 0) {
         FCurrentSettings->ReleaseChanges();
@@ -729,6 +731,7 @@ void TCustomChannel::AfterLoad(TIFFStream *aIFF,
 
 void TCustomChannel::BeforeSave(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t &dwOptions)
 {
+    using namespace instrument_load;
     TCustomSource::BeforeSave(aIFF, aChunk, dwOptions);
     if (!FCurrentSettings->GetEnabled()) {
         dwOptions |= NoData;
@@ -738,6 +741,7 @@ void TCustomChannel::BeforeSave(TIFFStream *aIFF, PChunkItem aChunk, std::uint32
 std::uint32_t
 TCustomChannel::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
+    using namespace instrument_load;
     const std::uint32_t result = TCustomSource::SaveData(aIFF, aChunk, dwOptions);
     TIFFHelper fields(aIFF, aChunk);
     fields.WriteLongInt(ChannelIndexID, FChannelNr, /*replaceIfPresent=*/true);

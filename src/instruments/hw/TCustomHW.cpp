@@ -27,7 +27,6 @@
 namespace kelvara {
 
 namespace ins = instrument_index;
-using namespace instrument_load;
 
 namespace {
 
@@ -676,6 +675,7 @@ void TCustomHW::HideNotify() noexcept
 
 void TCustomHW::BeforeLoad(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t &dwOptions)
 {
+    using namespace instrument_load;
     TCustomDevice::BeforeLoad(aIFF, aChunk, dwOptions);
     if ((dwOptions & SettingsOnly) == 0) {
         FSettings[0]->HoldChanges();
@@ -691,6 +691,7 @@ void TCustomHW::BeforeLoad(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t &d
 
 std::uint32_t TCustomHW::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
+    using namespace instrument_load;
     std::uint32_t result = TCustomDevice::LoadData(aIFF, aChunk, dwOptions);
     const bool withCurrent = (dwOptions & SettingsOnly) == 0;
     if (withCurrent) {
@@ -753,6 +754,7 @@ void TCustomHW::AfterLoad(TIFFStream *aIFF,
                           std::uint32_t dwOptions,
                           std::uint32_t &result)
 {
+    using namespace instrument_load;
     FSettings[1]->ReleaseChanges();
     if ((dwOptions & SettingsOnly) == 0) {
         FSettings[0]->ReleaseChanges();
@@ -765,6 +767,7 @@ void TCustomHW::AfterLoad(TIFFStream *aIFF,
 
 void TCustomHW::BeforeSave(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t &dwOptions)
 {
+    using namespace instrument_load;
     TCustomDevice::BeforeSave(aIFF, aChunk, dwOptions);
     if (FLastMeasurementTime == 0) {
         dwOptions |= NoData;
@@ -773,6 +776,7 @@ void TCustomHW::BeforeSave(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t &d
 
 std::uint32_t TCustomHW::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
+    using namespace instrument_load;
     (void)TCustomDevice::SaveData(aIFF, aChunk, dwOptions);
     TIFFHelper fields(aIFF, aChunk);
     const TDeviceBase &base = FDeviceInfo->DeviceBase;

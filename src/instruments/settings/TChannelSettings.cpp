@@ -10,7 +10,6 @@
 namespace kelvara {
 
 namespace ch = channel_index;
-using namespace scope_settings;
 using published_settings::SettingProperty;
 
 constexpr TPublishedProperty ChannelSettingsProperties[] = {
@@ -51,6 +50,7 @@ constexpr double SafeGroundLimit = 2048.0; // A
 
 bool LongBool(std::int64_t value) noexcept
 {
+    using namespace scope_settings;
     return Low32(value) != 0;
 }
 
@@ -84,21 +84,25 @@ void TChannelSettings::SetEnabled(bool value)
 
 double TChannelSettings::GetBandwidth()
 {
+    using namespace scope_settings;
     return Frequency(ReadSetting(ch::Bandwidth, 0));
 }
 
 void TChannelSettings::SetBandwidth(double value)
 {
+    using namespace scope_settings;
     WriteSetting(ch::Bandwidth, StoredFrequency(value));
 }
 
 double TChannelSettings::GetBandwidths(std::int32_t i)
 {
+    using namespace scope_settings;
     return Frequency(ReadSetting(ch::Bandwidth, std::int64_t{i} + 1));
 }
 
 std::int32_t TChannelSettings::GetBandwidthCount()
 {
+    using namespace scope_settings;
     return Low32(ReadSetting(ch::Bandwidth, -1));
 }
 
@@ -140,6 +144,7 @@ double TChannelSettings::GetRanges(std::int32_t i)
 
 std::int32_t TChannelSettings::GetRangeCount()
 {
+    using namespace scope_settings;
     return Low32(ReadSetting(ch::RangeCount));
 }
 
@@ -165,6 +170,7 @@ std::uint32_t TChannelSettings::GetResolutions(std::int32_t i)
 
 std::int32_t TChannelSettings::GetResolutionCount()
 {
+    using namespace scope_settings;
     return Low32(ReadSetting(ch::ResolutionCount));
 }
 
@@ -191,6 +197,7 @@ void TChannelSettings::SetSafeGroundThreshold(double value)
 
 double TChannelSettings::GetSampleFrequency()
 {
+    using namespace scope_settings;
     return Frequency(ReadSetting(ch::SampleFrequency));
 }
 

@@ -8,7 +8,6 @@
 namespace kelvara {
 
 namespace ins = instrument_index;
-using namespace scope_settings;
 using published_settings::SettingProperty;
 
 namespace {
@@ -101,26 +100,31 @@ void TInstrumentSettings::SetMode(TMeasuringMode value)
 
 double TInstrumentSettings::GetSampleFrequency()
 {
+    using namespace scope_settings;
     return Frequency(ReadSetting(ins::SampleFrequency));
 }
 
 void TInstrumentSettings::SetSampleFrequency(double value)
 {
+    using namespace scope_settings;
     WriteSetting(ins::SampleFrequency, StoredFrequency(value));
 }
 
 double TInstrumentSettings::SampleFrequencyMax()
 {
+    using namespace scope_settings;
     return Frequency(ReadSetting(ins::SampleFrequencies, 0));
 }
 
 double TInstrumentSettings::GetSampleFrequencies(std::int32_t i)
 {
+    using namespace scope_settings;
     return Frequency(ReadSetting(ins::SampleFrequencies, i));
 }
 
 std::int32_t TInstrumentSettings::GetSampleFrequencyCount()
 {
+    using namespace scope_settings;
     return Low32(ReadSetting(ins::SampleFrequencyCount));
 }
 
@@ -175,6 +179,7 @@ double TInstrumentSettings::GetMeasurementTimeMin()
 
 double TInstrumentSettings::GetMeasurementTimeMax()
 {
+    using namespace scope_settings;
     std::int64_t frequency = 1;
     if (HasVerifyFunction()) {
         (void)VerifyFunction()(ins::SampleFrequency, frequency);
@@ -214,6 +219,7 @@ std::uint32_t TInstrumentSettings::GetResolutions(std::int32_t i)
 
 std::int32_t TInstrumentSettings::GetResolutionCount()
 {
+    using namespace scope_settings;
     return Low32(ReadSetting(ins::ResolutionCount));
 }
 
@@ -241,21 +247,25 @@ void TInstrumentSettings::SetClockSource(TClockSource value)
 
 double TInstrumentSettings::GetClockSourceFrequency()
 {
+    using namespace scope_settings;
     return Frequency(ReadSetting(ins::ClockSourceFrequency, 0));
 }
 
 void TInstrumentSettings::SetClockSourceFrequency(double value)
 {
+    using namespace scope_settings;
     WriteSetting(ins::ClockSourceFrequency, StoredFrequency(value));
 }
 
 double TInstrumentSettings::GetClockSourceFrequencies(std::int32_t i)
 {
+    using namespace scope_settings;
     return Frequency(ReadSetting(ins::ClockSourceFrequency, std::int64_t{i} + 1));
 }
 
 std::int32_t TInstrumentSettings::GetClockSourceFrequencyCount()
 {
+    using namespace scope_settings;
     return Low32(ReadSetting(ins::ClockSourceFrequency, -1));
 }
 
@@ -283,21 +293,25 @@ void TInstrumentSettings::SetClockOutput(TClockOutput value)
 
 double TInstrumentSettings::GetClockOutputFrequency()
 {
+    using namespace scope_settings;
     return Frequency(ReadSetting(ins::ClockOutputFrequency, 0));
 }
 
 void TInstrumentSettings::SetClockOutputFrequency(double value)
 {
+    using namespace scope_settings;
     WriteSetting(ins::ClockOutputFrequency, StoredFrequency(value));
 }
 
 double TInstrumentSettings::GetClockOutputFrequencies(std::int32_t i)
 {
+    using namespace scope_settings;
     return Frequency(ReadSetting(ins::ClockOutputFrequency, std::int64_t{i} + 1));
 }
 
 std::int32_t TInstrumentSettings::GetClockOutputFrequencyCount()
 {
+    using namespace scope_settings;
     return Low32(ReadSetting(ins::ClockOutputFrequency, -1));
 }
 

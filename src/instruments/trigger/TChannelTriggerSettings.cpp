@@ -12,7 +12,6 @@ namespace kelvara {
 namespace cht = channel_trigger_index;
 using published_settings::SettingProperty;
 using TChTrigSettings = TChannelTriggerSettings;
-using namespace trigger_values;
 
 namespace {
 
@@ -108,6 +107,7 @@ bool TChannelTriggerSettings::GetHysteresesSymmetrical()
 
 double TChannelTriggerSettings::GetConditionTimes(std::int32_t index)
 {
+    using namespace trigger_values;
     return ValidIndex(index)
                ? RoundedTime(ReadSetting(ConditionTimeIndices[static_cast<std::size_t>(index)]),
                              FixedTimeBits,
@@ -139,6 +139,7 @@ void TChannelTriggerSettings::SetLevelMode(TTriggerLevelMode value)
 
 void TChannelTriggerSettings::SetLevels(std::int32_t index, double value)
 {
+    using namespace trigger_values;
     if (ValidIndex(index)) {
         WriteSetting(LevelIndices[static_cast<std::size_t>(index)], StoredRatio(value));
     }
@@ -146,6 +147,7 @@ void TChannelTriggerSettings::SetLevels(std::int32_t index, double value)
 
 void TChannelTriggerSettings::SetHysteresises(std::int32_t index, double value)
 {
+    using namespace trigger_values;
     if (ValidIndex(index)) {
         WriteSetting(HysteresisIndices[static_cast<std::size_t>(index)], StoredRatio(value));
     }

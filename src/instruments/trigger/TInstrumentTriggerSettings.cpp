@@ -55,8 +55,6 @@ std::optional<std::int64_t> StoredRatio(double value) noexcept
 
 } // namespace trigger_values
 
-using namespace trigger_values;
-
 TSettingMask TInstrumentTriggerSettings::SaveMask() const noexcept
 {
     return TSettingMask::FromBits(TriggerSettingsSaveMask);
@@ -84,11 +82,13 @@ std::int64_t TInstrumentTriggerSettings::GetHoldOffMax()
 
 double TInstrumentTriggerSettings::GetDelay()
 {
+    using namespace trigger_values;
     return RoundedTime(ReadSetting(itr::Delay), FixedTimeBits, 1e12);
 }
 
 double TInstrumentTriggerSettings::GetDelayMax()
 {
+    using namespace trigger_values;
     return RoundedTime(ReadSetting(itr::DelayMax), FixedTimeBits, 1e12);
 }
 
@@ -99,6 +99,7 @@ std::int32_t TInstrumentTriggerSettings::GetResolution()
 
 double TInstrumentTriggerSettings::GetTimeOut()
 {
+    using namespace trigger_values;
     return RoundedTime(ReadSetting(itr::TimeOut), FixedRangeBits, 1e9);
 }
 
@@ -119,6 +120,7 @@ std::int64_t TInstrumentTriggerSettings::GetSources()
 
 void TInstrumentTriggerSettings::SetPreSamples(double value)
 {
+    using namespace trigger_values;
     WriteSetting(itr::PreSamples, StoredRatio(value));
 }
 

@@ -12,11 +12,9 @@
 
 namespace kelvara {
 
-using namespace valid_detail;
-
 namespace {
 
-constexpr std::array<TSettingsGroupEx, 2> CurNext{Cur, Next};
+constexpr std::array<TSettingsGroupEx, 2> CurNext{valid_detail::Cur, valid_detail::Next};
 constexpr std::array<THWTR, 2> Kinds{THWTR::htHW, THWTR::htTR};
 
 // The device group's first value: never equal to a real setting, so that the first start
@@ -40,29 +38,39 @@ constexpr std::int64_t Time40(double seconds)
 // The lowest bit of `allowed`, or `preferred` when it is allowed.
 std::int64_t Preferred(std::int64_t allowed, std::int64_t preferred)
 {
+    using namespace valid_detail;
     return (allowed & preferred) != 0 ? preferred : LowestBit(allowed);
 }
 
 // Native-mask templates.
-constexpr std::uint64_t InstrumentRead =
-    Bits({0, 1, 2, 3, 5, 12}) | BitRange(15, 20) | BitRange(22, 27);
-constexpr std::uint64_t InstrumentReadNext = InstrumentRead | Bits({13, 14});
-constexpr std::uint64_t InstrumentWrite = Bits({3, 4});
-constexpr std::uint64_t InstrumentWriteNext = Bits({3, 4, 5, 12, 15, 17, 20}) | BitRange(22, 27);
-constexpr std::uint64_t ChannelRead = Bits({0, 1, 15, 17, 21}) | BitRange(6, 12) | BitRange(28, 30);
-constexpr std::uint64_t ChannelWriteNext = Bits({6, 7, 8, 11, 28, 29, 30});
-constexpr std::uint64_t InstrumentTriggerRead = Bits({0, 1, 14, 15, 17, 18}) | BitRange(3, 10);
-constexpr std::uint64_t InstrumentTriggerWrite = Bits({3, 5, 6, 7, 9, 13, 14, 17});
-constexpr std::uint64_t InstrumentTriggerWriteNext = InstrumentTriggerWrite | Bits({4});
-constexpr std::uint64_t ChannelTriggerRead =
-    Bits({9, 10, 11, 12, 14, 16}) | BitRange(0, 4) | BitRange(19, 25);
-constexpr std::uint64_t ChannelTriggerWrite = Bits({2, 9, 11, 12, 16, 19, 20, 21, 23, 24, 25});
-constexpr std::uint64_t InputTriggerRead = Bits({0, 1, 2, 9, 10});
-constexpr std::uint64_t InputTriggerWrite = Bits({2, 9});
-constexpr std::uint64_t MasksOnly = Bits({0, 1});
+constexpr std::uint64_t InstrumentRead = valid_detail::Bits({0, 1, 2, 3, 5, 12})
+                                         | valid_detail::BitRange(15, 20)
+                                         | valid_detail::BitRange(22, 27);
+constexpr std::uint64_t InstrumentReadNext = InstrumentRead | valid_detail::Bits({13, 14});
+constexpr std::uint64_t InstrumentWrite = valid_detail::Bits({3, 4});
+constexpr std::uint64_t InstrumentWriteNext =
+    valid_detail::Bits({3, 4, 5, 12, 15, 17, 20}) | valid_detail::BitRange(22, 27);
+constexpr std::uint64_t ChannelRead = valid_detail::Bits({0, 1, 15, 17, 21})
+                                      | valid_detail::BitRange(6, 12)
+                                      | valid_detail::BitRange(28, 30);
+constexpr std::uint64_t ChannelWriteNext = valid_detail::Bits({6, 7, 8, 11, 28, 29, 30});
+constexpr std::uint64_t InstrumentTriggerRead =
+    valid_detail::Bits({0, 1, 14, 15, 17, 18}) | valid_detail::BitRange(3, 10);
+constexpr std::uint64_t InstrumentTriggerWrite = valid_detail::Bits({3, 5, 6, 7, 9, 13, 14, 17});
+constexpr std::uint64_t InstrumentTriggerWriteNext =
+    InstrumentTriggerWrite | valid_detail::Bits({4});
+constexpr std::uint64_t ChannelTriggerRead = valid_detail::Bits({9, 10, 11, 12, 14, 16})
+                                             | valid_detail::BitRange(0, 4)
+                                             | valid_detail::BitRange(19, 25);
+constexpr std::uint64_t ChannelTriggerWrite =
+    valid_detail::Bits({2, 9, 11, 12, 16, 19, 20, 21, 23, 24, 25});
+constexpr std::uint64_t InputTriggerRead = valid_detail::Bits({0, 1, 2, 9, 10});
+constexpr std::uint64_t InputTriggerWrite = valid_detail::Bits({2, 9});
+constexpr std::uint64_t MasksOnly = valid_detail::Bits({0, 1});
 
 std::int64_t ModeBit(TMeasuringMode mode)
 {
+    using namespace valid_detail;
     return EnumBit(mode);
 }
 
@@ -85,6 +93,7 @@ bool AnyTriggerSource(const TScopeLimits &l)
 // Clearing (step 1 of a position).
 void Clear(TValidSettingsStore &store, std::int32_t position)
 {
+    using namespace valid_detail;
     for (const THWTR kind : Kinds) {
         for (const TSettingsGroupEx group : {Cur, Next, TSettingsGroupEx::sgDevice}) {
             store.Changed(position, kind, group) = 0;
@@ -97,6 +106,7 @@ void Clear(TValidSettingsStore &store, std::int32_t position)
 
 void InstrumentValues(TInstrumentDescription &d, TValidSettingsStore &store, TSettingsGroupEx g)
 {
+    using namespace valid_detail;
     const TScopeLimits &l = d.FLimits;
     auto &v = store.Values(0, THWTR::htHW, g);
     const auto set = [&](TSettingIndex index, std::int64_t value) {
@@ -137,6 +147,7 @@ void ChannelValues(TInstrumentDescription &d,
                    std::int32_t channel,
                    TSettingsGroupEx g)
 {
+    using namespace valid_detail;
     TChannelLimits &c = d.FChannelLimits[static_cast<std::size_t>(channel)];
     auto &v = store.Values(channel + 1, THWTR::htHW, g);
     const auto set = [&](TSettingIndex index, std::int64_t value) {
@@ -158,6 +169,7 @@ void HWValues(TInstrumentDescription &d,
               std::int32_t position,
               TSettingsGroupEx g)
 {
+    using namespace valid_detail;
     const TScopeLimits &l = d.FLimits;
     auto &v = store.Values(position, THWTR::htHW, g);
     const auto set = [&](TSettingIndex index, std::int64_t value) {
@@ -202,6 +214,7 @@ void TriggerValues(TInstrumentDescription &d,
                    std::int32_t position,
                    TSettingsGroupEx g)
 {
+    using namespace valid_detail;
     const TScopeLimits &l = d.FLimits;
     const std::size_t m = ModeIndex(d.FMode);
     const bool channel = position >= 1 && position <= d.FNumChannels;
@@ -260,6 +273,7 @@ struct TMasks
 
 TMasks InstrumentHWMasks(const TInstrumentDescription &d, TSettingsGroupEx g)
 {
+    using namespace valid_detail;
     const TScopeLimits &l = d.FLimits;
     TMasks masks{g == Next ? InstrumentReadNext : InstrumentRead,
                  g == Next ? InstrumentWriteNext : InstrumentWrite};
@@ -300,6 +314,7 @@ TMasks InstrumentHWMasks(const TInstrumentDescription &d, TSettingsGroupEx g)
 
 TMasks ChannelHWMasks(const TInstrumentDescription &d, std::int32_t channel, TSettingsGroupEx g)
 {
+    using namespace valid_detail;
     const TChannelLimits &c = d.FChannelLimits[static_cast<std::size_t>(channel)];
     TMasks masks{ChannelRead, g == Next ? ChannelWriteNext : 0};
     if (!d.Supports(TMeasuringMode::mmBlock)) {
@@ -333,6 +348,7 @@ TMasks ChannelHWMasks(const TInstrumentDescription &d, std::int32_t channel, TSe
 
 TMasks ChannelTriggerMasks(const TInstrumentDescription &d, std::int32_t channel)
 {
+    using namespace valid_detail;
     const TChannelLimits &c = d.FChannelLimits[static_cast<std::size_t>(channel)];
     if (!AnyTriggerSource(d.FLimits)) {
         return {MasksOnly, 0};
@@ -389,6 +405,7 @@ TMasks ChannelTriggerMasks(const TInstrumentDescription &d, std::int32_t channel
 
 TMasks InstrumentTriggerMasks(const TInstrumentDescription &d, TSettingsGroupEx g)
 {
+    using namespace valid_detail;
     const TScopeLimits &l = d.FLimits;
     if (!AnyTriggerSource(l)) {
         return {MasksOnly, 0};
@@ -424,6 +441,7 @@ TMasks InstrumentTriggerMasks(const TInstrumentDescription &d, TSettingsGroupEx 
 
 TMasks InputTriggerMasks(const TInstrumentDescription &d, std::int32_t input)
 {
+    using namespace valid_detail;
     const TTriggerInputLimits &t = d.FTriggerInputLimits[static_cast<std::size_t>(input)];
     if (!t.barAvailable[0] && !t.barAvailable[1]) {
         return {MasksOnly, 0};
@@ -468,6 +486,7 @@ void EffectiveMasks(TInstrumentDescription &d,
                     std::int32_t position,
                     TSettingsGroupEx g)
 {
+    using namespace valid_detail;
     auto &hw = store.Values(position, THWTR::htHW, g);
     hw[0] = static_cast<std::int64_t>(store.NativeSupports(position, THWTR::htHW, g, false));
     hw[1] = static_cast<std::int64_t>(store.NativeSupports(position, THWTR::htHW, g, true));
@@ -523,6 +542,7 @@ void RememberedTriggerRecords(const TInstrumentDescription &d,
                               TValidSettingsStore &store,
                               std::int32_t channel)
 {
+    using namespace valid_detail;
     const TChannelLimits &c = d.FChannelLimits[static_cast<std::size_t>(channel)];
     auto &records = store.FChannelTriggerSettings[static_cast<std::size_t>(channel)];
     records.clear();
@@ -547,6 +567,7 @@ void InitializePosition(TInstrumentDescription &d,
                         TValidSettingsStore &store,
                         std::int32_t position)
 {
+    using namespace valid_detail;
     Clear(store, position);
     if (position == 0) {
         const auto &bits = d.FLimits.byarResolutions;
@@ -590,6 +611,7 @@ void InitializeTriggerRecord(TValidSettingsStore::TChannelTriggerSettings &recor
                              bool couplingIsOhm,
                              double range)
 {
+    using namespace valid_detail;
     struct TStart
     {
         double Level1, Level2, Hysteresis1, Hysteresis2;

@@ -11,8 +11,6 @@
 
 namespace kelvara {
 
-using namespace valid_detail;
-
 namespace {
 
 constexpr std::int32_t FixedModeOrdinal = static_cast<std::int32_t>(TResolutionMode::rmFixed);
@@ -209,6 +207,7 @@ InstrumentValue(const TValidSettingsStore &store, TSettingsGroupEx group, TSetti
 
 TMeasuringMode GroupMode(const TValidSettingsStore &store, TSettingsGroupEx group)
 {
+    using namespace valid_detail;
     const std::int64_t bits = InstrumentValue(store, group, ins::Mode);
     return (bits & (1 << static_cast<int>(TMeasuringMode::mmBlock))) != 0
                ? TMeasuringMode::mmBlock
@@ -217,6 +216,7 @@ TMeasuringMode GroupMode(const TValidSettingsStore &store, TSettingsGroupEx grou
 
 std::int32_t GroupResolutionMode(const TValidSettingsStore &store, TSettingsGroupEx group)
 {
+    using namespace valid_detail;
     return std::max(0,
                     LowestSetBit(static_cast<std::uint64_t>(
                         InstrumentValue(store, group, ins::ResolutionMode))));
@@ -258,6 +258,7 @@ std::int64_t ChooseResolution(const TInstrumentDescription &d,
                               std::int64_t frequency,
                               std::uint64_t channelMask)
 {
+    using namespace valid_detail;
     const std::vector<std::int64_t> &resolutions = store.Resolutions(TSettingsGroupEx::sgNext);
     if (resolutionMode == FixedModeOrdinal || resolutions.empty()) {
         return InstrumentValue(store, group, ins::Resolution);
@@ -307,6 +308,7 @@ HRESULT AdjustSampleFrequency(const TInstrumentDescription &d,
                               TSettingsGroupEx group,
                               std::int64_t &value)
 {
+    using namespace valid_detail;
     return AdjustSampleFrequencyFor(d,
                                     store,
                                     value,
@@ -394,6 +396,7 @@ std::int32_t BuildSampleFrequencyList(const TInstrumentDescription &d,
                                       std::int64_t maximum,
                                       std::uint64_t channelMask)
 {
+    using namespace valid_detail;
     constexpr TSettingsGroupEx next = TSettingsGroupEx::sgNext;
     std::vector<std::int64_t> list = SampleFrequencySteps(maximum);
     (void)AdjustSampleFrequencies(d,
@@ -437,6 +440,7 @@ HRESULT AdjustDataSize(const TInstrumentDescription &d,
                        TSettingsGroupEx group,
                        std::int64_t &value)
 {
+    using namespace valid_detail;
     return AdjustDataSizeFor(
         d, store, value, GroupMode(store, group), InstrumentValue(store, group, ins::Resolution));
 }
@@ -519,6 +523,7 @@ HRESULT AdjustTimeOutFor(std::int64_t &value, TMeasuringMode mode, std::int64_t)
 
 HRESULT AdjustTimeOut(const TValidSettingsStore &store, std::int64_t &value)
 {
+    using namespace valid_detail;
     constexpr TSettingsGroupEx next = TSettingsGroupEx::sgNext;
     return AdjustTimeOutFor(
         value, GroupMode(store, next), InstrumentValue(store, next, ins::SampleFrequency));
@@ -574,6 +579,7 @@ HRESULT AdjustDelayFor(const TInstrumentDescription &d,
 HRESULT
 AdjustDelay(const TInstrumentDescription &d, const TValidSettingsStore &store, std::int64_t &value)
 {
+    using namespace valid_detail;
     constexpr TSettingsGroupEx next = TSettingsGroupEx::sgNext;
     return AdjustDelayFor(
         d, value, GroupMode(store, next), InstrumentValue(store, next, ins::SampleFrequency));
@@ -590,6 +596,7 @@ HRESULT AdjustConditionTime(const TValidSettingsStore &store,
                             bool second,
                             std::int64_t &value)
 {
+    using namespace valid_detail;
     constexpr TSettingsGroupEx next = TSettingsGroupEx::sgNext;
     return AdjustConditionTimeFor(value,
                                   GroupMode(store, next),
@@ -615,6 +622,7 @@ HRESULT ClampMeasurementTime(const TInstrumentDescription &d,
                              TSettingsGroupEx group,
                              std::int64_t &value)
 {
+    using namespace valid_detail;
     std::int64_t fastest = FixedMax;
     std::int64_t slowest = 1;
     (void)AdjustSampleFrequency(d, store, group, fastest);
@@ -629,6 +637,7 @@ HRESULT ClampMeasurementTime(const TInstrumentDescription &d,
 
 void UpdateMeasurementTime(TValidSettingsStore &store, TSettingsGroupEx group)
 {
+    using namespace valid_detail;
     store.Assign(0,
                  THWTR::htHW,
                  group,
@@ -704,6 +713,7 @@ HRESULT ApplyFixedBase(const TInstrumentDescription &d,
                        std::int64_t &dataSize,
                        std::int64_t &measurementTime)
 {
+    using namespace valid_detail;
     const TFixedBaseSettings before = fixedBase;
     const TFixedBaseSettings both{TFixedBaseSetting::fbSampleFrequency,
                                   TFixedBaseSetting::fbDataSize};
@@ -758,6 +768,7 @@ void UpdateClockFrequencyMasks(const TInstrumentDescription &d,
                                TSettingsGroupEx group,
                                TSettingIndex setting)
 {
+    using namespace valid_detail;
     const bool output = setting == ins::ClockOutputFrequency;
     const std::int32_t selected = LowestSetBit(static_cast<std::uint64_t>(
         InstrumentValue(store, group, output ? ins::ClockOutput : ins::ClockSource)));

@@ -18,13 +18,11 @@
 
 namespace kelvara {
 
-using namespace valid_detail;
-
 namespace {
 
 // Instrument and channel settings read as stored.
 constexpr std::uint64_t PlainHW =
-    Bits({0, 1, 2, 3, 5, 6, 7, 10, 11, 15, 16, 19, 21, 24, 25, 29, 30});
+    valid_detail::Bits({0, 1, 2, 3, 5, 6, 7, 10, 11, 15, 16, 19, 21, 24, 25, 29, 30});
 
 TValidChannel *MakeValidChannel(TValidHW *owner, std::int32_t channel)
 {
@@ -75,6 +73,7 @@ TValidChannel::TValidChannel(TValidHW *owner, std::int32_t channel)
     : TCustomTriggerChannel(owner, channel)
     , FOwnerHW(owner)
 {
+    using namespace valid_detail;
     const TMemIniFile &ini = owner->Description().FInitINI;
     const TDescriptionSections sections = DescriptionSections(ChannelSectionPrefix, channel);
     if (ReadDescriptionString(ini, sections, u"ConnectorType", u"") == u"BAN") {
@@ -119,6 +118,7 @@ void TValidChannel::InitSubObjects()
 
 void TValidChannel::SetDataSize(std::int64_t value)
 {
+    using namespace valid_detail;
     if (FOwnerHW && FDataSizeIsSetting) {
         TValidSettingsStore &store = FOwnerHW->Store();
         const std::int32_t position = GetChannelNr() + 1;
@@ -149,6 +149,7 @@ TValidHW::TValidHW(const WideString &description,
     , FMode(FDescription.FMode)
     , FChannelClass(channelClass ? channelClass : &MakeValidChannel)
 {
+    using namespace valid_detail;
     TInstrumentDescription &d = FDescription;
     SetName(d.Name);
     SetNameShort(d.NameShort);
@@ -226,6 +227,7 @@ TComPtr<IControlSettings> TValidHW::GetControlSettings()
 
 void TValidHW::CreateSubObjects()
 {
+    using namespace valid_detail;
     TCustomTriggerHW::CreateSubObjects();
     FCurrentControlSettings =
         CreateOwned<TControlSettings>(Self(),
@@ -278,6 +280,7 @@ WideString TValidHW::CloneDescription() const
 
 bool TValidHW::Measuring() const noexcept
 {
+    using namespace valid_detail;
     return Value(0, HW, Cur, ins::MeasureCount) != 0;
 }
 
@@ -299,6 +302,7 @@ void TValidHW::MarkChanged(std::int32_t position,
 std::uint64_t
 TValidHW::CanWriteMask(std::int32_t position, THWTR kind, TSettingsGroupEx group) const
 {
+    using namespace valid_detail;
     auto mask = static_cast<std::uint64_t>(
         Value(position, kind, FInitState == 1 ? Next : group, ins::CanWrite));
     if (kind == TR) {
@@ -317,6 +321,7 @@ TValidHW::CanWriteMask(std::int32_t position, THWTR kind, TSettingsGroupEx group
 
 TSettingMask TValidHW::GetNativeSupports(std::uint32_t options, TSettingsGroup group)
 {
+    using namespace valid_detail;
     const std::uint32_t kind = (options >> 8) & 0xFF;
     const auto position = static_cast<std::int32_t>((options >> 16) & 0xFF);
     if (kind > 1 || position >= FStore.PositionCount()) {
@@ -331,6 +336,7 @@ HRESULT TValidHW::GetHW(TSettingsGroupEx group,
                         std::int32_t position,
                         std::int64_t &value)
 {
+    using namespace valid_detail;
     const auto index = static_cast<int>(setting);
     const auto readable = static_cast<std::uint64_t>(Value(position, HW, group, ins::CanRead));
     if (index > 1 && !Has(readable, setting)) {
@@ -443,6 +449,7 @@ HRESULT TValidHW::GetTR(TSettingsGroupEx group,
                         std::int32_t position,
                         std::int64_t &value)
 {
+    using namespace valid_detail;
     const auto index = static_cast<int>(setting);
     const auto readable = static_cast<std::uint64_t>(Value(position, TR, group, ins::CanRead));
     if (index == 13 || index > 25 || (index > 1 && !Has(readable, setting))) {
@@ -464,30 +471,35 @@ HRESULT TValidHW::GetTR(TSettingsGroupEx group,
 
 HRESULT TValidHW::GetCurrentSetting(TSettingIndex setting, std::int32_t index, std::int64_t &value)
 {
+    using namespace valid_detail;
     const HRESULT check = CheckPart(index, LastChannel(), &value);
     return Failed(check) ? check : GetHW(Cur, setting, index + 1, value);
 }
 
 HRESULT TValidHW::GetNextSetting(TSettingIndex setting, std::int32_t index, std::int64_t &value)
 {
+    using namespace valid_detail;
     const HRESULT check = CheckPart(index, LastChannel(), &value);
     return Failed(check) ? check : GetHW(Next, setting, index + 1, value);
 }
 
 HRESULT TValidHW::PutCurrentSetting(TSettingIndex setting, std::int32_t index, std::int64_t value)
 {
+    using namespace valid_detail;
     const HRESULT check = CheckPart(index, LastChannel(), nullptr);
     return Failed(check) ? check : PutHW(Cur, setting, index, value);
 }
 
 HRESULT TValidHW::PutNextSetting(TSettingIndex setting, std::int32_t index, std::int64_t value)
 {
+    using namespace valid_detail;
     const HRESULT check = CheckPart(index, LastChannel(), nullptr);
     return Failed(check) ? check : PutHW(Next, setting, index, value);
 }
 
 HRESULT TValidHW::VerifyNextSetting(TSettingIndex setting, std::int64_t &value)
 {
+    using namespace valid_detail;
     if (setting == ins::SampleFrequency) {
         return AdjustSampleFrequency(Next, value);
     }
@@ -500,6 +512,7 @@ HRESULT TValidHW::VerifyNextSetting(TSettingIndex setting, std::int64_t &value)
 HRESULT
 TValidHW::GetTriggerIndexCurrent(TSettingIndex setting, std::int32_t index, std::int64_t &value)
 {
+    using namespace valid_detail;
     const HRESULT check = TCustomTriggerHW::GetTriggerIndexCurrent(setting, index, value);
     return check != E_NOTIMPL ? check : GetTR(Cur, setting, index + 1, value);
 }
@@ -507,6 +520,7 @@ TValidHW::GetTriggerIndexCurrent(TSettingIndex setting, std::int32_t index, std:
 HRESULT
 TValidHW::GetTriggerIndexNext(TSettingIndex setting, std::int32_t index, std::int64_t &value)
 {
+    using namespace valid_detail;
     const HRESULT check = TCustomTriggerHW::GetTriggerIndexNext(setting, index, value);
     return check != E_NOTIMPL ? check : GetTR(Next, setting, index + 1, value);
 }
@@ -514,18 +528,21 @@ TValidHW::GetTriggerIndexNext(TSettingIndex setting, std::int32_t index, std::in
 HRESULT
 TValidHW::PutTriggerIndexCurrent(TSettingIndex setting, std::int32_t index, std::int64_t value)
 {
+    using namespace valid_detail;
     const HRESULT check = TCustomTriggerHW::PutTriggerIndexCurrent(setting, index, value);
     return check != E_NOTIMPL ? check : PutTrigger(Cur, setting, index, value);
 }
 
 HRESULT TValidHW::PutTriggerIndexNext(TSettingIndex setting, std::int32_t index, std::int64_t value)
 {
+    using namespace valid_detail;
     const HRESULT check = TCustomTriggerHW::PutTriggerIndexNext(setting, index, value);
     return check != E_NOTIMPL ? check : PutTrigger(Next, setting, index, value);
 }
 
 TDateTime TValidHW::GetMeasurementStartTime()
 {
+    using namespace valid_detail;
     const TDateTime now = NowDateTime();
     const double frequency =
         FixedToDouble(Value(0, HW, Device, ins::SampleFrequency), FixedFrequencyBits);

@@ -12,8 +12,6 @@
 
 namespace kelvara {
 
-using namespace valid_detail;
-
 namespace {
 
 namespace cti = contest_index;

@@ -12,8 +12,6 @@
 
 namespace kelvara {
 
-using namespace valid_detail;
-
 namespace {
 
 namespace ctl = control_index;
@@ -57,6 +55,7 @@ HRESULT TValidHW::GetControl(TSettingIndex setting, std::int64_t &value)
 
 HRESULT TValidHW::PutControl(TSettingIndex setting, std::int64_t value)
 {
+    using namespace valid_detail;
     if (Destroying()) {
         return E_ACCESSDENIED;
     }
@@ -120,6 +119,7 @@ HRESULT TValidHW::GetConnectionTest(TSettingIndex setting, std::int64_t &value)
 
 HRESULT TValidHW::PutConnectionTest(TSettingIndex setting, std::int64_t value)
 {
+    using namespace valid_detail;
     if (Destroying()) {
         return E_ACCESSDENIED;
     }

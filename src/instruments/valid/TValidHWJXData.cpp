@@ -30,8 +30,6 @@
 
 namespace kelvara {
 
-using namespace valid_detail;
-
 namespace {
 
 constexpr std::uint32_t BlockComplete = 4;
@@ -71,6 +69,7 @@ TValidHWJXData::~TValidHWJXData() = default;
 
 void TValidHWJXData::MarkNewMeasurement()
 {
+    using namespace valid_detail;
     TValidHW::MarkNewMeasurement();
     FBaseSourceSettings = Device;
     BuildCommonBase();
@@ -153,6 +152,7 @@ void TValidHWJXData::EnsureCommonBase()
 
 void TValidHWJXData::BuildCommonBase()
 {
+    using namespace valid_detail;
     const TSettingsGroupEx g = FBaseSourceSettings;
     const bool stream = GroupMode(FStore, g) == TMeasuringMode::mmStream;
     const std::int64_t count = Value(0, HW, Cur, ins::MeasureCount);
@@ -221,6 +221,7 @@ void TValidHWJXData::ValidateChange(THWTR kind,
                                     std::int32_t channel,
                                     std::int64_t value)
 {
+    using namespace valid_detail;
     TValidHW::ValidateChange(kind, group, setting, channel, value);
     if (kind != HW || group != Cur) {
         return;
@@ -243,6 +244,7 @@ void TValidHWJXData::ValidateChange(THWTR kind,
 
 void TValidHWJXData::BeforeLoad(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t &dwOptions)
 {
+    using namespace valid_detail;
     TValidHW::BeforeLoad(aIFF, aChunk, dwOptions);
     if ((dwOptions & instrument_load::SettingsOnly) != 0) {
         return;
@@ -315,6 +317,7 @@ void TValidChannelJXData::SetData(IJXData *aData)
 
 void TValidChannelJXData::SetDataKnown(IJXData *aData, const TKnownBlockParts *known)
 {
+    using namespace valid_detail;
     if (aData == FData.Get()) {
         return;
     }
@@ -364,6 +367,7 @@ void TValidChannelJXData::SetNewData(IJXData *aData, bool bIsEmpty, const TKnown
 
 void TValidChannelJXData::ClearData()
 {
+    using namespace valid_detail;
     TValidHWJXData *owner = OwnerJXData();
     if (!owner) {
         SetData(nullptr);
@@ -498,6 +502,7 @@ bool TValidChannelJXData::IsRangeMaxReachable()
 
 void TValidChannelJXData::AutoRangeStep(IJXData *aData)
 {
+    using namespace valid_detail;
     TValidHW *owner = OwnerHW();
     TValidSettingsStore &store = owner->Store();
     const std::int32_t c = GetChannelNr();
@@ -559,6 +564,7 @@ void TValidChannelJXData::ReplaceData(TComPtr<IJXData> data)
 
 void TValidChannelJXData::SetUnitEx(const WideString &aUnit, bool bForce)
 {
+    using namespace valid_detail;
     // The unit each block sets again: nothing changes and no earlier change waits for the
     // block to be relabelled.
     if (((GetUnitLocked() && !bForce) || !DifferentUnit(aUnit, GetUnit()))
@@ -582,6 +588,7 @@ void TValidChannelJXData::SetUnitEx(const WideString &aUnit, bool bForce)
 
 void TValidChannelJXData::ProbeGainChanged()
 {
+    using namespace valid_detail;
     const double gain = GetProbeGain();
     if (HasCompleteBlock() && FDataGain != 0 && gain != FDataGain) {
         TChangeHolds hold;

@@ -15,16 +15,14 @@
 
 namespace kelvara {
 
-using namespace valid_detail;
-
 namespace {
 
 constexpr std::uint64_t NewDataFlag = std::uint64_t{1} << 63;
 // The count and mask indices are the group's own, not the device's.
-constexpr std::uint64_t NotCopiedHW = Bits({0, 1, 3, 4});
-constexpr std::uint64_t NotCopiedTR = Bits({0, 1});
-constexpr std::uint64_t DisabledChannelHandOver = Bits({12, 15, 17, 29, 30});
-constexpr std::uint64_t UnusedTriggerHandOver = Bits({3, 4, 10, 14});
+constexpr std::uint64_t NotCopiedHW = valid_detail::Bits({0, 1, 3, 4});
+constexpr std::uint64_t NotCopiedTR = valid_detail::Bits({0, 1});
+constexpr std::uint64_t DisabledChannelHandOver = valid_detail::Bits({12, 15, 17, 29, 30});
+constexpr std::uint64_t UnusedTriggerHandOver = valid_detail::Bits({3, 4, 10, 14});
 
 TInstrumentMessageFunction &MessageFunction()
 {
@@ -48,6 +46,7 @@ void SetInstrumentMessageFunction(TInstrumentMessageFunction function)
 
 void TValidHW::WriteChangedSettings()
 {
+    using namespace valid_detail;
     const std::int32_t channels = FDescription.FNumChannels;
     constexpr std::uint64_t First = Bits({6, 29, 30});
     for (std::int32_t position = 1; position <= channels; ++position) {
@@ -87,6 +86,7 @@ void TValidHW::GetConnectionTestResults(std::vector<std::int32_t> & /*results*/,
 
 void TValidHW::TriggerStateChanged()
 {
+    using namespace valid_detail;
     Trigger()->Changed(TSettingsGroup::sgCur, TSettingMask::FromBits(Bit(tr::ForceTrigger)));
 }
 
@@ -97,6 +97,7 @@ std::int64_t TValidHW::PostTriggerMilliseconds()
 
 void TValidHW::StartMeasurement()
 {
+    using namespace valid_detail;
     for (std::int32_t position = 0; position < FStore.PositionCount(); ++position) {
         const bool part = position > 0;
         for (const THWTR kind : {HW, TR}) {
@@ -191,6 +192,7 @@ void TValidHW::StartTimerFired()
 
 void TValidHW::MeasurementReady()
 {
+    using namespace valid_detail;
     const TComPtr<IInterface> keepAlive(Self());
     if (!(FAsynchronousDataDownload && GroupMode(FStore, Device) == TMeasuringMode::mmBlock)) {
         MarkNewMeasurement();
@@ -311,6 +313,7 @@ void TValidHW::MeasurementReady()
 
 void TValidHW::ChannelReceives(std::int32_t c, std::uint64_t flags, std::uint64_t triggerChanges)
 {
+    using namespace valid_detail;
     TValidChannel *channel = ValidChannel(c);
     channel->ChannelSettingsObject(TSettingsGroup::sgCur)->Changed(TSettingMask::FromBits(flags));
     channel->Trigger()->Changed(TSettingsGroup::sgCur, TSettingMask::FromBits(triggerChanges));
@@ -364,6 +367,7 @@ void TValidHW::DeviceError()
 
 void TValidHW::ConnectionTestDone()
 {
+    using namespace valid_detail;
     const std::int32_t interval = FConnectionTestCountdown.Interval;
     if (interval > 0 && (GroupMode(FStore, Device) == TMeasuringMode::mmBlock || !Measuring())) {
         const std::int32_t count = GetChannelCount();
@@ -384,6 +388,7 @@ void TValidHW::ConnectionTestDone()
 
 void TValidHW::SafeGroundTripped(std::int32_t channel)
 {
+    using namespace valid_detail;
     if (channel < 0 || channel >= FDescription.FNumChannels) {
         return;
     }
@@ -398,6 +403,7 @@ void TValidHW::SafeGroundTripped(std::int32_t channel)
 
 void TValidHW::NotifyChanges()
 {
+    using namespace valid_detail;
     struct TPending
     {
         TCachedSettings *Settings;

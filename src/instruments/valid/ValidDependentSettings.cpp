@@ -17,8 +17,6 @@
 
 namespace kelvara {
 
-using namespace valid_detail;
-
 void TValidHW::SetAllowed(std::int32_t position,
                           THWTR kind,
                           TSettingsGroupEx group,
@@ -26,6 +24,7 @@ void TValidHW::SetAllowed(std::int32_t position,
                           bool write,
                           bool allowed)
 {
+    using namespace valid_detail;
     const TSettingIndex maskIndex = write ? ins::CanWrite : ins::CanRead;
     std::int64_t mask = Value(position, kind, group, maskIndex);
     const auto bit = static_cast<std::int64_t>(Bit(index));
@@ -42,6 +41,7 @@ void TValidHW::SetAside(TValidSettingsStore::TSettingsStack &stack,
                         THWTR kind,
                         TSettingIndex index)
 {
+    using namespace valid_detail;
     stack.push_back({position - 1, kind, index, Value(position, kind, Next, index)});
 }
 
@@ -51,12 +51,14 @@ void TValidHW::SetAsideAndSet(TValidSettingsStore::TSettingsStack &stack,
                               TSettingIndex index,
                               std::int64_t value)
 {
+    using namespace valid_detail;
     SetAside(stack, position, kind, index);
     Assign(position, kind, Next, index, value);
 }
 
 void TValidHW::RestoreStack(TValidSettingsStore::TSettingsStack &stack)
 {
+    using namespace valid_detail;
     while (!stack.empty()) {
         const TValidSettingsStore::TSettingsMemElement element = stack.back();
         stack.pop_back();
@@ -69,6 +71,7 @@ void TValidHW::RestoreStack(TValidSettingsStore::TSettingsStack &stack)
 
 void TValidHW::SwitchMode(TMeasuringMode mode)
 {
+    using namespace valid_detail;
     const std::int32_t channels = FDescription.FNumChannels;
     const std::int32_t positions = FStore.PositionCount();
     FMode = mode;
@@ -148,6 +151,7 @@ void TValidHW::SwitchMode(TMeasuringMode mode)
 
 void TValidHW::MaximumSampleFrequencyStep()
 {
+    using namespace valid_detail;
     std::int64_t maximum = FixedMax;
     (void)AdjustSampleFrequency(Next, maximum);
     const bool differs =
@@ -164,6 +168,7 @@ void TValidHW::MaximumSampleFrequencyStep()
 
 void TValidHW::MaximumDataSizeStep()
 {
+    using namespace valid_detail;
     std::int64_t maximum = FixedMax;
     (void)AdjustDataSizeFor(maximum, GroupMode(FStore, Next), Value(0, HW, Next, ins::Resolution));
     const std::int64_t before = Value(0, HW, Next, ins::DataSizeMax);
@@ -175,6 +180,7 @@ void TValidHW::MaximumDataSizeStep()
 
 void TValidHW::HoldOffMaxStep(TSettingsGroupEx g)
 {
+    using namespace valid_detail;
     const std::int64_t maximum = FDescription.FLimits.narTriggerHoldOffMax[ModeIndex(FMode)];
     const std::int64_t before = Value(0, TR, g, tr::HoldOffMax);
     Assign(0, TR, g, tr::HoldOffMax, maximum);
@@ -189,6 +195,7 @@ void TValidHW::HoldOffMaxStep(TSettingsGroupEx g)
 
 void TValidHW::DelayMaxStep(TSettingsGroupEx g)
 {
+    using namespace valid_detail;
     std::int64_t maximum = FixedMax;
     (void)AdjustDelay(maximum);
     const std::int64_t before = Value(0, TR, g, tr::DelayMax);
@@ -203,6 +210,7 @@ void TValidHW::DelayMaxStep(TSettingsGroupEx g)
 
 void TValidHW::ApplyFixedBaseFor(TSettingIndex setting)
 {
+    using namespace valid_detail;
     TFixedBaseSettings fixedBase = TFixedBaseSettings::FromBits(
         static_cast<std::uint32_t>(Value(0, HW, Next, ins::FixedBaseSettings) & 3));
     std::int64_t frequency = Value(0, HW, Next, ins::SampleFrequency);
@@ -220,6 +228,7 @@ void TValidHW::ApplyFixedBaseFor(TSettingIndex setting)
 
 void TValidHW::EnabledWritability()
 {
+    using namespace valid_detail;
     const TMeasuringMode mode = GroupMode(FStore, Next);
     const std::int64_t resolution = Value(0, HW, Next, ins::Resolution);
     for (std::int32_t c = 0; c < FDescription.FNumChannels; ++c) {
@@ -233,6 +242,7 @@ void TValidHW::EnabledWritability()
 
 void TValidHW::CouplingChanged(std::int32_t c, TSettingsGroupEx group)
 {
+    using namespace valid_detail;
     const std::int32_t position = c + 1;
     const std::int64_t coupling = Value(position, HW, group, ch::Coupling);
     const std::int64_t old = FOldCoupling[static_cast<std::size_t>(group)];
@@ -266,6 +276,7 @@ void TValidHW::CouplingChanged(std::int32_t c, TSettingsGroupEx group)
 
 void TValidHW::RangeChanged(std::int32_t c, TSettingsGroupEx group)
 {
+    using namespace valid_detail;
     const std::int32_t position = c + 1;
     if (!FRangeChangeByAutoRanging) {
         for (const TSettingsGroupEx g : From(group)) {
@@ -298,6 +309,7 @@ void TValidHW::RangeChanged(std::int32_t c, TSettingsGroupEx group)
 
 void TValidHW::RangeCountChanged(std::int32_t c, TSettingsGroupEx group)
 {
+    using namespace valid_detail;
     const std::int32_t position = c + 1;
     for (const TSettingsGroupEx g : From(group)) {
         const bool choice = Value(position, HW, g, ch::RangeCount) >= 2;
@@ -327,6 +339,7 @@ TValidHW::TriggerRecord(std::int32_t c, std::int64_t coupling, std::int64_t kind
 void TValidHW::InitializeRecord(std::int32_t c,
                                 TValidSettingsStore::TChannelTriggerSettings &record)
 {
+    using namespace valid_detail;
     const bool ohm = (record.nCouplings & EnumBit(TCoupling::clOhm)) != 0;
     const std::int32_t unit = ohm ? static_cast<std::int32_t>(TCouplingUnit::cuOhm)
                               : (record.nCouplings & CouplingGroups[1]) != 0
@@ -340,6 +353,7 @@ void TValidHW::InitializeRecord(std::int32_t c,
 
 void TValidHW::RememberTriggerSettings(std::int32_t c, std::int64_t coupling, std::int64_t kind)
 {
+    using namespace valid_detail;
     TValidSettingsStore::TChannelTriggerSettings *record = TriggerRecord(c, coupling, kind);
     if (!record) {
         return;
@@ -392,6 +406,7 @@ void TValidHW::RememberTriggerSettings(std::int32_t c, std::int64_t coupling, st
 
 void TValidHW::TakeOverTriggerSettings(std::int32_t c)
 {
+    using namespace valid_detail;
     const std::int32_t p = c + 1;
     const std::int64_t coupling = Value(p, HW, Next, ch::Coupling);
     TValidSettingsStore::TChannelTriggerSettings *record =
@@ -450,6 +465,7 @@ void TValidHW::TakeOverTriggerSettings(std::int32_t c)
 
 void TValidHW::Mirror(THWTR kind, TSettingsGroupEx group)
 {
+    using namespace valid_detail;
     for (const THWTR k : {HW, TR}) {
         if (kind == TR && k == HW) {
             continue;
@@ -480,6 +496,7 @@ void TValidHW::ValidateChange(THWTR kind,
                               std::int32_t channel,
                               std::int64_t /*value*/)
 {
+    using namespace valid_detail;
     const std::int32_t position = channel + 1;
     const bool isChannel = position >= 1 && position <= FDescription.FNumChannels;
     const bool instrument = position == 0;

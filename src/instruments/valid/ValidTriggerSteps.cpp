@@ -15,20 +15,21 @@
 
 namespace kelvara {
 
-using namespace valid_detail;
-
 namespace {
 
 using enum TTriggerKind;
-constexpr std::int64_t TwoLevelKinds = EnumBit(tkInWindow) | EnumBit(tkOutWindow)
-                                       | EnumBit(tkEnterWindow) | EnumBit(tkExitWindow)
-                                       | EnumBit(tkPulseWidthEither) | EnumBit(tkRuntPulsePositive)
-                                       | EnumBit(tkRuntPulseNegative) | EnumBit(tkRuntPulseEither);
-constexpr std::int64_t BothHysteresesAbsolute =
-    EnumBit(tkEnterWindow) | EnumBit(tkExitWindow) | EnumBit(tkRuntPulseEither);
+constexpr std::int64_t TwoLevelKinds =
+    valid_detail::EnumBit(tkInWindow) | valid_detail::EnumBit(tkOutWindow)
+    | valid_detail::EnumBit(tkEnterWindow) | valid_detail::EnumBit(tkExitWindow)
+    | valid_detail::EnumBit(tkPulseWidthEither) | valid_detail::EnumBit(tkRuntPulsePositive)
+    | valid_detail::EnumBit(tkRuntPulseNegative) | valid_detail::EnumBit(tkRuntPulseEither);
+constexpr std::int64_t BothHysteresesAbsolute = valid_detail::EnumBit(tkEnterWindow)
+                                                | valid_detail::EnumBit(tkExitWindow)
+                                                | valid_detail::EnumBit(tkRuntPulseEither);
 
 std::uint64_t KindUses(std::int64_t kind) noexcept
 {
+    using namespace valid_detail;
     if (kind <= 0) {
         return 0;
     }
@@ -81,6 +82,7 @@ std::uint64_t TValidHW::SourceBitOf(std::int32_t position) const
 
 void TValidHW::TriggerSources(bool instrumentChange)
 {
+    using namespace valid_detail;
     const TMeasuringMode mode = GroupMode(FStore, Next);
     const std::int64_t frequency = Value(0, HW, Next, ins::SampleFrequency);
     const std::int64_t resolution = Value(0, HW, Next, ins::Resolution);
@@ -136,6 +138,7 @@ void TValidHW::TriggerGroupStep(TSettingsGroupEx g,
                                 TSettingIndex setting,
                                 std::int32_t position)
 {
+    using namespace valid_detail;
     const std::int32_t channels = FDescription.FNumChannels;
     const std::int32_t positions = FStore.PositionCount();
     const TMeasuringMode mode = GroupMode(FStore, g);

@@ -15,8 +15,6 @@
 
 namespace kelvara {
 
-using namespace valid_detail;
-
 namespace {
 
 using enum TTriggerKind;
@@ -76,6 +74,7 @@ HRESULT TValidHW::CheckAndAdjustHW(TSettingsGroupEx group,
                                    std::int32_t position,
                                    std::int64_t &value)
 {
+    using namespace valid_detail;
     const TScopeLimits &l = FDescription.FLimits;
     const bool channel = position >= 1 && position <= FDescription.FNumChannels;
     const std::int32_t c = position - 1;
@@ -197,6 +196,7 @@ HRESULT TValidHW::CheckAndAdjustHW(TSettingsGroupEx group,
 
 const std::vector<double> &TValidHW::SelectedFrequencies(bool output, TSettingsGroupEx group) const
 {
+    using namespace valid_detail;
     static const std::vector<double> none;
     const TScopeLimits &l = FDescription.FLimits;
     const std::int64_t selected = Value(0, HW, group, output ? ins::ClockOutput : ins::ClockSource);
@@ -210,6 +210,7 @@ HRESULT TValidHW::CheckAndAdjustTrigger(TSettingsGroupEx group,
                                         std::int32_t position,
                                         std::int64_t &value)
 {
+    using namespace valid_detail;
     const auto clamp = [&] {
         const std::int64_t limited = Clamp01(value);
         const HRESULT result = limited == value ? S_OK : S_VALUE_AT_LIMIT;
@@ -287,6 +288,7 @@ HRESULT TValidHW::PutHW(TSettingsGroupEx group,
                         std::int32_t channel,
                         std::int64_t value)
 {
+    using namespace valid_detail;
     const std::int32_t position = channel + 1;
     const auto index = static_cast<int>(setting);
     if (index > 30 || index == 9 || index == 13 || index == 18 || group == Device
@@ -385,6 +387,7 @@ HRESULT TValidHW::PutHW(TSettingsGroupEx group,
 
 void TValidHW::ReportStreamCountChange()
 {
+    using namespace valid_detail;
     if (FMode != TMeasuringMode::mmStream) {
         return;
     }
@@ -408,6 +411,7 @@ void TValidHW::ReportStreamCountChange()
 
 bool TValidHW::RestartNeededHW() const
 {
+    using namespace valid_detail;
     if ((FStore.Changed(0, HW, Next) & Bits({5, 12, 15, 17, 20})) != 0) {
         return true;
     }
@@ -445,6 +449,7 @@ HRESULT TValidHW::PutTrigger(TSettingsGroupEx group,
                              std::int32_t channel,
                              std::int64_t value)
 {
+    using namespace valid_detail;
     const std::int32_t position = channel + 1;
     const auto index = static_cast<int>(setting);
     if (group == Device || position < 0 || position >= FStore.PositionCount()) {

@@ -23,8 +23,6 @@
 
 namespace kelvara {
 
-using namespace setting_menu_methods;
-
 namespace {
 
 using THandler = void (*)(TJxMenuItemEx &);
@@ -222,6 +220,7 @@ void AddRecordLengths(TMenuBuilder &menu, std::int64_t max)
 
 void AddRanges(TMenuBuilder &menu, ISettings &next, const TWritable &writable, bool perDivision)
 {
+    using namespace setting_menu_methods;
     const std::optional<std::int64_t> count = Read(next, chn::RangeCount);
     const std::int64_t automatic = count ? Read(next, chn::AutoRanging).value_or(0) : 0;
     if (count) {
@@ -254,6 +253,7 @@ void AddRanges(TMenuBuilder &menu, ISettings &next, const TWritable &writable, b
 
 void AddCouplings(TMenuBuilder &menu, ISettings &next, std::uint64_t couplings)
 {
+    using namespace setting_menu_methods;
     struct TRowText
     {
         std::uint32_t Kind;
@@ -280,6 +280,7 @@ void AddCouplings(TMenuBuilder &menu, ISettings &next, std::uint64_t couplings)
 
 void AddTimes(TMenuBuilder &menu, ISettings &next, bool perDivision)
 {
+    using namespace setting_menu_methods;
     const std::optional<std::int64_t> maxSize = Read(next, ins::DataSizeMax);
     const std::optional<std::int64_t> maxFrequency = Read(next, ins::SampleFrequencies, 0);
     if (!maxSize || !maxFrequency) {
@@ -346,6 +347,7 @@ void AddBits(TMenuBuilder &menu,
 
 void AddSources(TMenuBuilder &menu, ITrigger &trigger, ISettings &next, const TWritable &writable)
 {
+    using namespace setting_menu_methods;
     TSourceMenuInput input;
     input.Sources = static_cast<std::uint64_t>(Read(next, trg::Sources).value_or(0));
     input.OrNative = Contains(writable.Native, trg::SourceOR);
@@ -417,6 +419,7 @@ void BuildInstrumentSettingMenu(TJxMenuItemEx &item,
                                 std::int32_t kind,
                                 bool makeSubItem)
 {
+    using namespace setting_menu_methods;
     static const TKindRow rows[] = {
         {ins::Mode, 0x100067, "InstrumentMode", family::Mode, &TMethods::ModeChange},
         {ins::ChannelCount,
@@ -560,6 +563,7 @@ void BuildTriggerSettingMenu(TJxMenuItemEx &item,
                              std::int32_t kind,
                              bool makeSubItem)
 {
+    using namespace setting_menu_methods;
     static const TKindRow rows[] = {
         {trg::PreSamples, 0x100071, "PreTrigger", family::PreTrigger, &TMethods::PreSamplesChange},
         {trg::HoldOff, 0x100238, "HoldOff", family::HoldOff, &TMethods::HoldOffChange},

@@ -7,8 +7,6 @@
 
 namespace kelvara {
 
-using namespace scope_step_actions;
-
 TCustomActionScopeOnOffToggle::TCustomActionScopeOnOffToggle(QObject *owner,
                                                              TSettingIndex setting,
                                                              TOnOffPictures pictures,
@@ -29,6 +27,7 @@ void TCustomActionScopeOnOffToggle::SetScopeHWNext(IScopeHWSettings *settings)
 
 void TCustomActionScopeOnOffToggle::NextSettingsChanged(IInterface *, TSettingMask changes)
 {
+    using namespace scope_step_actions;
     if (FScopeHWNext) {
         FollowLook<TToggleLook>(*this, [&](TToggleLook &look) {
             OnOffToggleChanged(*FScopeHWNext, FSetting, FPictures, changes.Bits(), look);
@@ -51,6 +50,7 @@ TActionScopeAutoRangingToggle::TActionScopeAutoRangingToggle(QObject *owner)
     : TCustomActionScopeOnOffToggle(
         owner, channel_index::AutoRanging, AutoRangingPictures, u"AutoRanging")
 {
+    using namespace scope_step_actions;
     SetCaption(*this, JXID_AutoRanging);
     ImageIndex = ImageAutoRangingOn;
     ShortCut = 'R';
@@ -60,6 +60,7 @@ TActionScopeSafeGroundEnabledToggle::TActionScopeSafeGroundEnabledToggle(QObject
     : TCustomActionScopeOnOffToggle(
         owner, channel_index::SafeGroundEnabled, SafeGroundPictures, u"SafeGroundEnabled")
 {
+    using namespace scope_step_actions;
     SetCaption(*this, 0x10042C);
     ImageIndex = ImageSafeGroundOn;
 }

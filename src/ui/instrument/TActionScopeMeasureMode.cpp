@@ -8,8 +8,6 @@
 
 namespace kelvara {
 
-using namespace scope_step_actions;
-
 TActionScopeMeasureMode::TActionScopeMeasureMode(QObject *owner)
     : TCustomActionScopeNext(owner)
 {
@@ -25,6 +23,7 @@ void TActionScopeMeasureMode::SetScopeHWNext(IScopeHWSettings *settings)
 
 void TActionScopeMeasureMode::NextSettingsChanged(IInterface *, TSettingMask changes)
 {
+    using namespace scope_step_actions;
     if (FScopeHWNext) {
         FollowLook<TActionLook>(*this, [&](TActionLook &look) {
             MeasureModeNextSettingsChanged(*FScopeHWNext, changes.Bits(), look);

@@ -6,8 +6,6 @@
 
 namespace kelvara {
 
-using namespace scope_step_actions;
-
 TCustomActionScopeTimePerDiv::TCustomActionScopeTimePerDiv(QObject *owner, bool up)
     : TCustomActionScopeNext(owner)
     , FLimit(up ? TimePerDivDefaultMax : TimePerDivDefaultMin)
@@ -16,6 +14,7 @@ TCustomActionScopeTimePerDiv::TCustomActionScopeTimePerDiv(QObject *owner, bool 
 
 void TCustomActionScopeTimePerDiv::NextSettingsChanged(IInterface *, TSettingMask changes)
 {
+    using namespace scope_step_actions;
     if (FScopeHWNext && (changes.Bits() & TimePerDivLimitMask()) != 0) {
         FLimit = FUp ? TimePerDivMax(*FScopeHWNext) : TimePerDivMin(*FScopeHWNext);
     }
@@ -36,6 +35,7 @@ bool TCustomActionScopeTimePerDiv::Execute()
 TActionScopeTimePerDivDown::TActionScopeTimePerDivDown(QObject *owner)
     : TCustomActionScopeTimePerDiv(owner, /*up=*/false)
 {
+    using namespace scope_step_actions;
     SetCaption(*this, 0x1002B9);
     ImageIndex = ImageTimePerDivDown;
     ShortCut = ShortCutOf(vkF1 + 10, scCtrl);
@@ -44,6 +44,7 @@ TActionScopeTimePerDivDown::TActionScopeTimePerDivDown(QObject *owner)
 TActionScopeTimePerDivUp::TActionScopeTimePerDivUp(QObject *owner)
     : TCustomActionScopeTimePerDiv(owner, /*up=*/true)
 {
+    using namespace scope_step_actions;
     SetCaption(*this, 0x1002BA);
     ImageIndex = ImageTimePerDivUp;
     ShortCut = ShortCutOf(vkF1 + 11, scCtrl);

@@ -14,8 +14,6 @@
 
 namespace kelvara {
 
-using namespace scope_step_actions;
-
 namespace {
 
 // Moves the change handler of `action` from the settings in `slot` to `settings` and
@@ -106,6 +104,7 @@ void TCustomActionChannelConnectionTest::ConnectionTestChanged(IInterface *, TSe
 TActionInstrumentConnectionTestEnable::TActionInstrumentConnectionTestEnable(QObject *owner)
     : TCustomActionInstrumentConnectionTest(owner)
 {
+    using namespace scope_step_actions;
     SetCaption(*this, ConnectionTestTextID);
     ImageIndex = ImageConnectionTest;
     ShortCut = ShortCutOf('C', scShift);
@@ -143,6 +142,7 @@ bool TActionInstrumentConnectionTestEnable::Execute()
 TActionInstrumentConnectionTestWindow::TActionInstrumentConnectionTestWindow(QObject *owner)
     : TCustomActionInstrumentConnectionTest(owner)
 {
+    using namespace scope_step_actions;
     SetCaption(*this, ConnectionTestWindowTextID);
     ImageIndex = ImageConnectionTestWindow;
     ShortCut = ShortCutOf('C', 0);
@@ -186,12 +186,14 @@ bool TActionInstrumentConnectionTestWindow::Execute()
 TActionChannelConnection::TActionChannelConnection(QObject *owner)
     : TCustomActionChannelConnectionTest(owner)
 {
+    using namespace scope_step_actions;
     SetCaption(*this, ConnectionTestTextID);
     ImageIndex = ImageConnected;
 }
 
 void TActionChannelConnection::ConnectionTestChanged(IInterface *, TSettingMask changes)
 {
+    using namespace scope_step_actions;
     if (!FChannelConnectionTest || !changes.Contains(contest_channel_index::Connected)) {
         return;
     }

@@ -7,8 +7,6 @@
 
 namespace kelvara {
 
-using namespace scope_step_actions;
-
 namespace {
 
 WideString CouplingCaption(std::u16string_view kinds)
@@ -33,6 +31,7 @@ void TCustomActionScopeCoupling::SetScopeHWNext(IScopeHWSettings *settings)
 
 void TCustomActionScopeCoupling::NextSettingsChanged(IInterface *, TSettingMask changes)
 {
+    using namespace scope_step_actions;
     if (FScopeHWNext) {
         FollowLook<TToggleLook>(*this, [&](TToggleLook &look) {
             CouplingButtonChanged(*FScopeHWNext, FButton, changes.Bits(), look);

@@ -5,8 +5,6 @@
 
 namespace kelvara {
 
-using namespace scope_step_actions;
-
 TCustomActionScopeDataSize::TCustomActionScopeDataSize(QObject *owner, bool up)
     : TCustomActionScopeStep(owner, up, u"DataSize")
 {}
@@ -24,6 +22,7 @@ bool TCustomActionScopeDataSize::Step(IScopeHWSettings &next)
 TActionScopeDataSizeDown::TActionScopeDataSizeDown(QObject *owner)
     : TCustomActionScopeDataSize(owner, /*up=*/false)
 {
+    using namespace scope_step_actions;
     SetCaption(*this, 0x100290);
     ImageIndex = ImageDataSizeDown;
     ShortCut = ShortCutOf(vkF1 + 10, 0);
@@ -32,6 +31,7 @@ TActionScopeDataSizeDown::TActionScopeDataSizeDown(QObject *owner)
 TActionScopeDataSizeUp::TActionScopeDataSizeUp(QObject *owner)
     : TCustomActionScopeDataSize(owner, /*up=*/true)
 {
+    using namespace scope_step_actions;
     SetCaption(*this, 0x100291);
     ImageIndex = ImageDataSizeUp;
     ShortCut = ShortCutOf(vkF1 + 11, 0);

@@ -7,8 +7,6 @@
 
 namespace kelvara {
 
-using namespace scope_step_actions;
-
 TCustomActionScopeProbeSettings::~TCustomActionScopeProbeSettings()
 {
     SetProbeGainWorkAround(nullptr);
@@ -45,6 +43,7 @@ void TCustomActionScopeProbeSettings::ProbeGainChanged(IChannel *) {}
 TActionScopeProbeGainInvert::TActionScopeProbeGainInvert(QObject *owner)
     : TCustomActionScopeProbeSettings(owner)
 {
+    using namespace scope_step_actions;
     SetCaption(*this, 0x100156);
     ImageIndex = ImageProbeGainInvert;
     SetChecked(false);

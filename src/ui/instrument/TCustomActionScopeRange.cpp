@@ -4,8 +4,6 @@
 
 namespace kelvara {
 
-using namespace scope_step_actions;
-
 TCustomActionScopeListStep::TCustomActionScopeListStep(QObject *owner,
                                                        const TListStepSettings &list,
                                                        bool up,
@@ -30,6 +28,7 @@ TCustomActionScopeRange::TCustomActionScopeRange(QObject *owner, bool up)
 TActionScopeRangeDown::TActionScopeRangeDown(QObject *owner)
     : TCustomActionScopeRange(owner, /*up=*/false)
 {
+    using namespace scope_step_actions;
     SetCaption(*this, 0x1000E9);
     ImageIndex = ImageRangeDown;
     ShortCut = ShortCutOf(vkF1 + 4, 0);
@@ -38,6 +37,7 @@ TActionScopeRangeDown::TActionScopeRangeDown(QObject *owner)
 TActionScopeRangeUp::TActionScopeRangeUp(QObject *owner)
     : TCustomActionScopeRange(owner, /*up=*/true)
 {
+    using namespace scope_step_actions;
     SetCaption(*this, 0x1000EA);
     ImageIndex = ImageRangeUp;
     ShortCut = ShortCutOf(vkF1 + 5, 0);
@@ -50,6 +50,7 @@ TCustomActionScopeResolution::TCustomActionScopeResolution(QObject *owner, bool 
 TActionScopeResolutionDown::TActionScopeResolutionDown(QObject *owner)
     : TCustomActionScopeResolution(owner, /*up=*/false)
 {
+    using namespace scope_step_actions;
     SetCaption(*this, 0x10029B);
     ImageIndex = ImageResolutionDown;
 }
@@ -57,6 +58,7 @@ TActionScopeResolutionDown::TActionScopeResolutionDown(QObject *owner)
 TActionScopeResolutionUp::TActionScopeResolutionUp(QObject *owner)
     : TCustomActionScopeResolution(owner, /*up=*/true)
 {
+    using namespace scope_step_actions;
     SetCaption(*this, 0x10029C);
     ImageIndex = ImageResolutionUp;
 }

@@ -4,8 +4,6 @@
 
 namespace kelvara {
 
-using namespace scope_step_actions;
-
 TCustomActionScopeSampleFrequency::TCustomActionScopeSampleFrequency(QObject *owner, bool up)
     : TCustomActionScopeStep(owner, up, u"SampleFrequency")
 {}
@@ -13,6 +11,7 @@ TCustomActionScopeSampleFrequency::TCustomActionScopeSampleFrequency(QObject *ow
 TActionScopeSampleFrequencyDown::TActionScopeSampleFrequencyDown(QObject *owner)
     : TCustomActionScopeSampleFrequency(owner, /*up=*/false)
 {
+    using namespace scope_step_actions;
     SetCaption(*this, 0x10028E);
     ImageIndex = ImageSampleFrequencyDown;
     ShortCut = ShortCutOf(vkF1 + 2, 0);
@@ -21,6 +20,7 @@ TActionScopeSampleFrequencyDown::TActionScopeSampleFrequencyDown(QObject *owner)
 TActionScopeSampleFrequencyUp::TActionScopeSampleFrequencyUp(QObject *owner)
     : TCustomActionScopeSampleFrequency(owner, /*up=*/true)
 {
+    using namespace scope_step_actions;
     SetCaption(*this, 0x10028F);
     ImageIndex = ImageSampleFrequencyUp;
     ShortCut = ShortCutOf(vkF1 + 3, 0);
@@ -33,6 +33,7 @@ TCustomActionScopeTimeResolution::TCustomActionScopeTimeResolution(QObject *owne
 TActionScopeTimeResolutionDown::TActionScopeTimeResolutionDown(QObject *owner)
     : TCustomActionScopeTimeResolution(owner, /*up=*/false)
 {
+    using namespace scope_step_actions;
     SetCaption(*this, 0x1002B7);
     ImageIndex = ImageTimeResolutionDown;
 }
@@ -40,6 +41,7 @@ TActionScopeTimeResolutionDown::TActionScopeTimeResolutionDown(QObject *owner)
 TActionScopeTimeResolutionUp::TActionScopeTimeResolutionUp(QObject *owner)
     : TCustomActionScopeTimeResolution(owner, /*up=*/true)
 {
+    using namespace scope_step_actions;
     SetCaption(*this, 0x1002B8);
     ImageIndex = ImageTimeResolutionUp;
 }

@@ -6,12 +6,11 @@
 
 namespace kelvara {
 
-using namespace scope_step_actions;
-
 TCustomActionScopeStart::TCustomActionScopeStart(QObject *owner, TStartKind kind)
     : TCustomActionScopeCurrentNext(owner)
     , FKind(kind)
 {
+    using namespace scope_step_actions;
     FollowLook<TActionLook>(*this, [kind](TActionLook &look) { look = StartIdleLook(kind); });
 }
 
@@ -22,6 +21,7 @@ void TCustomActionScopeStart::SetScopeHWCurrent(IScopeHWSettings *settings)
 
 void TCustomActionScopeStart::NextSettingsChanged(IInterface *, TSettingMask changes)
 {
+    using namespace scope_step_actions;
     if (FScopeHWNext) {
         FollowLook<TActionLook>(*this, [&](TActionLook &look) {
             StartNextSettingsChanged(FKind, *FScopeHWNext, changes.Bits(), look);
@@ -31,6 +31,7 @@ void TCustomActionScopeStart::NextSettingsChanged(IInterface *, TSettingMask cha
 
 void TCustomActionScopeStart::CurrentSettingsChanged(IInterface *, TSettingMask changes)
 {
+    using namespace scope_step_actions;
     if (FScopeHWCurrent) {
         FollowLook<TActionLook>(*this, [&](TActionLook &look) {
             StartCurrentSettingsChanged(FKind, *FScopeHWCurrent, changes.Bits(), look);

@@ -24,8 +24,6 @@
 
 namespace kelvara {
 
-using namespace setting_menu_methods;
-
 namespace {
 
 constexpr std::uint32_t JXID_ExtractInstrument = 0x1002A5;
@@ -43,6 +41,7 @@ std::int64_t OrdinalBit(std::int64_t tag)
 template <class I>
 void WriteOrdinal(TJxMenuItemEx &sender, TSettingIndex index)
 {
+    using namespace setting_menu_methods;
     TIMenuItem &item = BoundItem(sender);
     if (const TComPtr<ISettings> next = NextOf<I>(item)) {
         Write(*next, index, OrdinalBit(item.Tag));
@@ -52,6 +51,7 @@ void WriteOrdinal(TJxMenuItemEx &sender, TSettingIndex index)
 // Writes the segment setting of `kind` of the next special settings through a value dialog.
 void EditSegmentSetting(TJxMenuItemEx &sender, std::int32_t kind, std::uint32_t caption)
 {
+    using namespace setting_menu_methods;
     TIMenuItem &item = BoundItem(sender);
     const TComPtr<ISpecialHW> special = Query<ISpecialHW>(item.IFace());
     if (!special) {
@@ -85,6 +85,7 @@ void EditSegmentSetting(TJxMenuItemEx &sender, std::int32_t kind, std::uint32_t 
 
 void TMethods::ChannelCountChange(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     TIMenuItem &item = BoundItem(sender);
     if (const TComPtr<ISettings> next = NextOf<IInstrument>(item)) {
         Write(*next, ins::ChannelCount, item.Tag);
@@ -93,22 +94,26 @@ void TMethods::ChannelCountChange(TJxMenuItemEx &sender)
 
 void TMethods::ModeChange(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     WriteOrdinal<IInstrument>(sender, ins::Mode);
 }
 
 void TMethods::ClockChange(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     WriteOrdinal<IInstrument>(sender, ins::ClockSource);
 }
 
 void TMethods::ResolutionModeChange(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     BoundItem(sender).SetChecked(true);
     WriteOrdinal<IInstrument>(sender, ins::ResolutionMode);
 }
 
 void TMethods::ResolutionChange(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     TIMenuItem &item = BoundItem(sender);
     item.SetChecked(true);
     const TComPtr<ISettings> next = NextOf<IInstrument>(item);
@@ -119,11 +124,13 @@ void TMethods::ResolutionChange(TJxMenuItemEx &sender)
 
 void TMethods::CouplingChange(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     WriteOrdinal<IChannel>(sender, chn::Coupling);
 }
 
 void TMethods::RangeChange(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     TIMenuItem &item = BoundItem(sender);
     const TComPtr<ISettings> next = NextOf<IChannel>(item);
     if (!next) {
@@ -138,6 +145,7 @@ void TMethods::RangeChange(TJxMenuItemEx &sender)
 
 void TMethods::TriggerKindChange(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     WriteOrdinal<ITrigger>(sender, TriggerKind);
 }
 
@@ -148,6 +156,7 @@ void TMethods::TriggerConditionChange(TJxMenuItemEx &sender)
 
 void TMethods::TriggerSourceChange(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     TIMenuItem &item = BoundItem(sender);
     const auto tag = static_cast<std::int32_t>(item.Tag);
     if (tag == trigger_source_tag::Dialog) {
@@ -200,6 +209,7 @@ void TMethods::TriggerSourceChange(TJxMenuItemEx &sender)
 
 void TMethods::CloseInstrument(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     const TComPtr<IHideNotify> hide = Query<IHideNotify>(BoundItem(sender).IFace());
     if (hide) {
         hide->HideNotify();
@@ -208,6 +218,7 @@ void TMethods::CloseInstrument(TJxMenuItemEx &sender)
 
 void TMethods::ExtractInstrument(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     const TComPtr<ICombiInstrument> combi = Query<ICombiInstrument>(BoundItem(sender).IFace());
     if (!combi) {
         return;
@@ -254,6 +265,7 @@ void TMethods::ExtractInstrument(TJxMenuItemEx &sender)
 
 void TMethods::InstrumentSetHEX(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     const TComPtr<ISpecialHW> special = Query<ISpecialHW>(BoundItem(sender).IFace());
     if (!special) {
         return;

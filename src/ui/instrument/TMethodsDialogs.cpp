@@ -24,8 +24,6 @@
 
 namespace kelvara {
 
-using namespace setting_menu_methods;
-
 namespace {
 
 constexpr std::uint32_t JXID_SampleFrequency = 0x1000F3;
@@ -56,6 +54,7 @@ WideString Text(std::uint32_t id)
 
 std::optional<double> ReadFixed(ISettings &settings, TSettingIndex index, int bits)
 {
+    using namespace setting_menu_methods;
     const std::optional<std::int64_t> value = Read(settings, index);
     return value ? std::optional<double>(FixedToDouble(*value, bits)) : std::nullopt;
 }
@@ -68,6 +67,7 @@ struct TRecord
 };
 TRecord RecordOf(ISettings &next)
 {
+    using namespace setting_menu_methods;
     TRecord record;
     if (const std::optional<std::int64_t> length = Read(next, ins::DataSize)) {
         record.Length = static_cast<double>(*length);
@@ -100,6 +100,7 @@ void TimeBaseChange(TJxMenuItemEx &sender,
                     double min,
                     double max)
 {
+    using namespace setting_menu_methods;
     TIMenuItem &item = BoundItem(sender);
     const TComPtr<IScopeHW> scope = Query<IScopeHW>(item.IFace());
     if (!scope) {
@@ -138,6 +139,7 @@ void StoreInputKind(TMemIniFile &ini, std::u16string_view key, std::int32_t kind
 // Levels (group 9 or 21) and hystereses (group 10 or 22) of a channel trigger.
 void LevelChange(TJxMenuItemEx &sender, bool hysteresis)
 {
+    using namespace setting_menu_methods;
     TIMenuItem &item = BoundItem(sender);
     const TComPtr<ISettings> next = NextOf<IChannelTrigger>(item);
     if (!next) {
@@ -220,6 +222,7 @@ std::optional<double> EntryTimeOrAsk(const TIMenuItem &item,
 
 void TMethods::SampleFreqChange(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     TIMenuItem &item = BoundItem(sender);
     item.SetChecked(true);
     const TComPtr<ISettings> next = NextOf<IInstrument>(item);
@@ -248,6 +251,7 @@ void TMethods::SampleFreqChange(TJxMenuItemEx &sender)
 
 void TMethods::DataSizeChange(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     TIMenuItem &item = BoundItem(sender);
     const TComPtr<ISettings> next = NextOf<IInstrument>(item);
     if (!next) {
@@ -281,6 +285,7 @@ void TMethods::TimePerDivChange(TJxMenuItemEx &sender)
 
 void TMethods::PreSamplesChange(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     TIMenuItem &item = BoundItem(sender);
     const TComPtr<ISettings> next = NextOf<IInstrumentTrigger>(item);
     if (!next) {
@@ -335,6 +340,7 @@ void TMethods::PreSamplesChange(TJxMenuItemEx &sender)
 
 void TMethods::HoldOffChange(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     TIMenuItem &item = BoundItem(sender);
     const TComPtr<ISettings> next = NextOf<IInstrumentTrigger>(item);
     if (!next) {
@@ -362,6 +368,7 @@ void TMethods::HoldOffChange(TJxMenuItemEx &sender)
 
 void TMethods::TimeOutChange(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     TIMenuItem &item = BoundItem(sender);
     const TComPtr<ISettings> next = NextOf<IInstrumentTrigger>(item);
     if (!next) {
@@ -398,6 +405,7 @@ void TMethods::TriggerHystChange(TJxMenuItemEx &sender)
 
 void TMethods::TriggerDelayChange(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     TIMenuItem &item = BoundItem(sender);
     const TComPtr<ISettings> next = NextOf<IInstrumentTrigger>(item);
     if (!next) {
@@ -412,6 +420,7 @@ void TMethods::TriggerDelayChange(TJxMenuItemEx &sender)
 
 void TMethods::TriggerConditionTimeChange(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     TIMenuItem &item = BoundItem(sender);
     const TComPtr<ISettings> next = NextOf<IChannelTrigger>(item);
     if (!next) {

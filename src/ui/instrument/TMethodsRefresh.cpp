@@ -13,8 +13,6 @@
 
 namespace kelvara {
 
-using namespace setting_menu_methods;
-
 namespace {
 
 // Whether an entry holds the current value: nothing when the setting it needs cannot be read.
@@ -35,6 +33,7 @@ std::vector<TIMenuItem *> FamilyEntries(TJxMenuItemEx &parent, std::int32_t code
 
 bool IsDialogEntry(const TIMenuItem &entry, std::int32_t code)
 {
+    using namespace setting_menu_methods;
     return code == family::TimeOut ? entry.Tag < TimeOutInfiniteTag : entry.Tag == DialogEntryTag;
 }
 
@@ -80,6 +79,7 @@ void CheckFamily(const std::vector<TIMenuItem *> &entries, std::int32_t code, co
 template <class I>
 TComPtr<ISettings> ParentNext(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     if (auto *bound = dynamic_cast<TIMenuItem *>(&sender)) {
         if (const TComPtr<ISettings> next = NextOf<I>(*bound)) {
             return next;
@@ -98,6 +98,7 @@ TComPtr<ISettings> ParentNext(TJxMenuItemEx &sender)
 template <class I>
 TMatch ParentValue(TJxMenuItemEx &sender, TSettingIndex index, bool ordinal)
 {
+    using namespace setting_menu_methods;
     const TComPtr<ISettings> next = ParentNext<I>(sender);
     std::optional<std::int64_t> value = next ? Read(*next, index) : std::nullopt;
     if (value && ordinal) {
@@ -115,6 +116,7 @@ TMatch ParentValue(TJxMenuItemEx &sender, TSettingIndex index, bool ordinal)
 template <class I>
 TMatch ParentListValue(TJxMenuItemEx &sender, TSettingIndex index, TSettingIndex list)
 {
+    using namespace setting_menu_methods;
     const TComPtr<ISettings> next = ParentNext<I>(sender);
     const std::optional<std::int64_t> value = next ? Read(*next, index) : std::nullopt;
     return [next, value, list](const TIMenuItem &entry) -> std::optional<bool> {
@@ -131,6 +133,7 @@ TMatch ParentTag(TJxMenuItemEx &sender,
                  TSettingIndex index,
                  const std::function<std::int64_t(std::int64_t)> &toTag)
 {
+    using namespace setting_menu_methods;
     const TComPtr<ISettings> next = ParentNext<I>(sender);
     const std::optional<std::int64_t> value = next ? Read(*next, index) : std::nullopt;
     const std::optional<std::int64_t> tag = value ? std::optional(toTag(*value)) : std::nullopt;
@@ -146,6 +149,7 @@ TMatch ParentTag(TJxMenuItemEx &sender,
 template <class I>
 TMatch PerEntry(TSettingIndex index, std::function<bool(std::int64_t, std::int64_t)> matches)
 {
+    using namespace setting_menu_methods;
     return [index, matches](const TIMenuItem &entry) -> std::optional<bool> {
         const TComPtr<ISettings> next = NextOf<I>(entry);
         const std::optional<std::int64_t> value = next ? Read(*next, index) : std::nullopt;
@@ -165,6 +169,7 @@ bool BitOfTagSet(std::int64_t value, std::int64_t tag)
 // present range (and then the automatic entry is not checked).
 void CheckRange(TJxMenuItemEx &sender, const std::vector<TIMenuItem *> &entries)
 {
+    using namespace setting_menu_methods;
     const TComPtr<ISettings> next = ParentNext<IChannel>(sender);
     if (!next) {
         return;
@@ -197,6 +202,7 @@ void CheckRange(TJxMenuItemEx &sender, const std::vector<TIMenuItem *> &entries)
 // read from the first entry bound to a trigger.
 void CheckSource(const std::vector<TIMenuItem *> &entries)
 {
+    using namespace setting_menu_methods;
     for (TIMenuItem *entry : entries) {
         const TComPtr<ITrigger> trigger = Query<ITrigger>(entry->IFace());
         const TComPtr<ISettings> next = trigger ? trigger->GetNext() : nullptr;
@@ -235,6 +241,7 @@ void CheckSource(const std::vector<TIMenuItem *> &entries)
 
 void TMethods::ParentMenuClick(TJxMenuItemEx &sender)
 {
+    using namespace setting_menu_methods;
     const auto ratio = [](double unit) {
         return [unit](std::int64_t value, std::int64_t tag) {
             return RatioMatchesTag(value, unit, tag);

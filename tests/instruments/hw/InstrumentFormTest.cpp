@@ -15,8 +15,6 @@
 namespace kelvara::test {
 namespace {
 
-using namespace chunk_test;
-using namespace instrument_load;
 using enum TSettingsGroup;
 
 std::string Utf16(std::string_view text)
@@ -61,6 +59,7 @@ protected:
     }
     static std::string Save(TCustomHW &instrument, std::uint32_t options = 0)
     {
+        using namespace chunk_test;
         TOpenIFF file;
         PChunkItem chunk = file.IFF->Root();
         bool parent = true;
@@ -70,12 +69,14 @@ protected:
     // Loads the first form of `bytes`; raises what the chunk reader raises.
     static std::uint32_t Load(TCustomHW &instrument, const std::string &bytes, std::uint32_t options = 0)
     {
+        using namespace chunk_test;
         TOpenIFF file(bytes);
         PChunkItem form = file.IFF->Root()->pDeeper;
         return form ? instrument.LoadFromIFFStream(file.IFF, form, options) : 0;
     }
     static std::string ChunkData(TIFFStream &iff, PChunkItem parent, const char *id)
     {
+        using namespace chunk_test;
         PChunkItem chunk = iff.FindChunkIn(parent, ID(id), 1);
         if (!chunk) {
             return "missing";
@@ -88,6 +89,8 @@ protected:
 
 TEST_F(InstrumentFormTest, TwoChannelFormBytes)
 {
+    using namespace instrument_load;
+    using namespace chunk_test;
     auto instrument = Make(2);
     instrument->DeviceInfo().DeviceBase.dwSerialNumber = 77;
     instrument->DeviceInfo().DeviceBase.dwKind = 6;
@@ -139,6 +142,7 @@ TEST_F(InstrumentFormTest, TwoChannelFormBytes)
 
 TEST_F(InstrumentFormTest, LoadingRestoresSettingsButNotMeasuringOrEnabling)
 {
+    using namespace instrument_load;
     auto saved = Make(2);
     SetValue(*saved, sgCur, -1, 5, 2);
     SetValue(*saved, sgNext, -1, 5, 1);
@@ -165,6 +169,7 @@ TEST_F(InstrumentFormTest, LoadingRestoresSettingsButNotMeasuringOrEnabling)
 
 TEST_F(InstrumentFormTest, MissingChannelsAndMeasuringAreReported)
 {
+    using namespace instrument_load;
     struct TCase
     {
         const char *Name;
@@ -200,6 +205,8 @@ TEST_F(InstrumentFormTest, MissingChannelsAndMeasuringAreReported)
 
 TEST_F(InstrumentFormTest, NegativeChannelIndexCountsAsMissing)
 {
+    using namespace instrument_load;
+    using namespace chunk_test;
     auto saved = Make(2);
     SetValue(*saved, sgCur, 1, 6, -1);
     std::string bytes = Save(*saved);
@@ -215,6 +222,7 @@ TEST_F(InstrumentFormTest, NegativeChannelIndexCountsAsMissing)
 
 TEST_F(InstrumentFormTest, TruncatedAndCorruptFormsNeverCrash)
 {
+    using namespace chunk_test;
     auto saved = Make(2);
     SetValue(*saved, sgCur, 0, 6, -1);
     const std::string bytes = Save(*saved);

@@ -18,7 +18,6 @@
 namespace kelvara::test {
 namespace {
 
-using namespace chunk_test;
 using enum TSettingsGroup;
 
 // An instrument whose device-level operations are the base's.

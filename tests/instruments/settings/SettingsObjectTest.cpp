@@ -10,8 +10,6 @@
 namespace kelvara::test {
 namespace {
 
-using namespace chunk_test;
-
 TSettingMask Mask(std::uint64_t bits)
 {
     return TSettingMask::FromBits(bits);
@@ -251,12 +249,14 @@ class SettingsChunkTest : public SettingsObjectTest
 protected:
     static std::string Container(const std::string &children)
     {
+        using namespace chunk_test;
         return Chunk("RIFF", "TEST" + children);
     }
 };
 
 TEST_F(SettingsChunkTest, SavesMasksAndReadableValuesAsLittleEndianWords)
 {
+    using namespace chunk_test;
     Device.NativeGet = Mask(0xFF);
     Device.NativeSet = Mask(0x0F);
     Device.Values[0] = 0x23;
@@ -283,6 +283,7 @@ TEST_F(SettingsChunkTest, SavesMasksAndReadableValuesAsLittleEndianWords)
 
 TEST_F(SettingsChunkTest, LoadRestoresValuesWithOneNotification)
 {
+    using namespace chunk_test;
     const std::string data =
         Word(0) + Word(0) + Word(0x25) + Word(0x24) + Word(11) + Word(0xABCDEF0123);
     TOpenIFF file(Container(Chunk("SACU", data)));
@@ -299,6 +300,7 @@ TEST_F(SettingsChunkTest, LoadRestoresValuesWithOneNotification)
 
 TEST_F(SettingsChunkTest, LoadReportsWhatWasNotRestored)
 {
+    using namespace chunk_test;
     struct TCase
     {
         const char *Name;
@@ -338,6 +340,7 @@ TEST_F(SettingsChunkTest, LoadReportsWhatWasNotRestored)
 
 TEST_F(SettingsChunkTest, AnAdjustedValueIsReportedAndLoadingGoesOn)
 {
+    using namespace chunk_test;
     struct TAdjusting : TFakeDevice
     {
         HRESULT PutHalf(TSettingIndex s, std::int64_t v) { return Put(s, v / 2); }

@@ -13,8 +13,6 @@
 namespace kelvara::test {
 namespace {
 
-using namespace chunk_test;
-
 using values::Largest;
 constexpr std::int64_t Smallest = std::numeric_limits<std::int64_t>::min();
 using values::NaN;
@@ -207,6 +205,7 @@ TEST(FreeStandingSettings, AnswerEveryReadAndDeriveTheMeasurementTimeLimits)
 
 TEST(FreeStandingSettings, ReadASavedChannelWithoutItsInstrument)
 {
+    using namespace chunk_test;
     TFakeDevice device;
     device.Values[0] = 0x1C0; // indices 6, 7, 8 readable
     device.Values[1] = 0x40;
@@ -288,10 +287,12 @@ class LoadInstrumentSettingsTest : public ::testing::Test
 protected:
     static std::string Word(std::uint64_t v)
     {
+        using namespace chunk_test;
         return LE(static_cast<std::uint32_t>(v)) + LE(static_cast<std::uint32_t>(v >> 32));
     }
     static std::string SavedChunk(std::uint64_t fixedBase)
     {
+        using namespace chunk_test;
         std::string data = Word(0) + Word(0) + Word(0x7FFFFFFF) + Word(0x7FFFFFFF);
         for (int i = 2; i <= 30; ++i) {
             data += Word(i == 24 ? fixedBase : static_cast<std::uint64_t>(100 + i));
@@ -302,6 +303,7 @@ protected:
 
 TEST_F(LoadInstrumentSettingsTest, FixedBaseSettingsDecideWhatIsRestored)
 {
+    using namespace chunk_test;
     struct TCase
     {
         const char *Name;

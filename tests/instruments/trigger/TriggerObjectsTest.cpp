@@ -10,8 +10,6 @@
 namespace kelvara::test {
 namespace {
 
-using namespace chunk_test;
-
 // A device with a list of trigger inputs behind index offset 4 (four channels).
 class TriggerInputsTest : public ::testing::Test
 {
@@ -73,6 +71,7 @@ TEST_F(TriggerInputsTest, InitClearsUsedAndPicksTheFirstOfferedKind)
 
 TEST_F(TriggerInputsTest, InputContainerBytes)
 {
+    using namespace chunk_test;
     auto inputs = MakeInputs(Device, 1);
     inputs->GetInputObject(0)->SetID(0x300100);
     Device.Cur(4, 0) = 0x205; // readable: masks, Used and Kind
@@ -96,6 +95,7 @@ TEST_F(TriggerInputsTest, InputContainerBytes)
 
 TEST_F(TriggerInputsTest, SavedInputsRestoreByIdentifierWithDevicesZeroAndOneAlike)
 {
+    using namespace chunk_test;
     struct TCase
     {
         std::uint32_t Saved;
@@ -134,6 +134,7 @@ TEST_F(TriggerInputsTest, SavedInputsRestoreByIdentifierWithDevicesZeroAndOneAli
 
 TEST_F(TriggerInputsTest, SettingsOnlyLeavesTheCurrentSettingsAlone)
 {
+    using namespace chunk_test;
     auto inputs = MakeInputs(Device, 1);
     Device.Cur(4, 2) = 1;
     Device.Nxt(4, 2) = 1;
@@ -159,6 +160,7 @@ TEST_F(TriggerInputsTest, SettingsOnlyLeavesTheCurrentSettingsAlone)
 
 TEST(TriggerOutputsTest, OutputContainersSaveAndLoadEnabledAndEvent)
 {
+    using namespace chunk_test;
     TComPtr<IInterface> owner{new TInterfacedObject<IInterface>()};
     auto outputs = CreateOwned<TCustomTriggerOutputs>(owner.Get());
     outputs->FOutputObjectClass = &CreateTriggerOutput<TTriggerOutputDummy>;

@@ -15,7 +15,6 @@
 namespace kelvara::test {
 namespace {
 
-using namespace chunk_test;
 using enum TSettingsGroup;
 
 using values::Fine;
@@ -216,6 +215,7 @@ TEST_F(TriggerSystemTest, LevelItemsShowPercentOrValuesOfTheRange)
 
 TEST_F(TriggerSystemTest, InputsMissingFromASetupEndUpNotUsed)
 {
+    using namespace chunk_test;
     auto saved = MakeHeld<TTestTriggerInstrument>(1, 1, 1);
     saved->TriggerValue(sgNext, 1, 2) = 1;
     saved->TriggerValue(sgNext, -1, 6) = 9;

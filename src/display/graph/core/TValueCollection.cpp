@@ -22,8 +22,6 @@
 
 namespace kelvara {
 
-using namespace value_collection_detail;
-
 namespace {
 
 using graph_chunks::DomainID;
@@ -52,11 +50,13 @@ TGlobals &Globals()
 // Whether a cell's content stays the same (two NaNs are equal).
 bool SameCellContent(double a, double b) noexcept
 {
+    using namespace value_collection_detail;
     return SameValue(a, b);
 }
 
 bool SameCellContent(const TBounds &a, const TBounds &b) noexcept
 {
+    using namespace value_collection_detail;
     return SameValue(a.rLow, b.rLow) && SameValue(a.rHigh, b.rHigh);
 }
 
@@ -236,6 +236,7 @@ TValueCollection::TCell TValueCollection::NewCell(std::int32_t row, std::int32_t
 double TValueCollection::GetSourceValueFromArray(std::int32_t nMeasurementIndex,
                                                  std::int32_t nSourceIndex)
 {
+    using namespace value_collection_detail;
     const TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
     return cell != nullptr ? cell->Value : NaN;
 }
@@ -270,6 +271,7 @@ WideString TValueCollection::GetUnitFromArray(std::int32_t nMeasurementIndex,
 TBounds TValueCollection::GetBoundsFromArray(std::int32_t nMeasurementIndex,
                                              std::int32_t nSourceIndex)
 {
+    using namespace value_collection_detail;
     const TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
     return cell != nullptr ? cell->Bounds : TBounds{NaN, NaN};
 }
@@ -375,6 +377,7 @@ void TValueCollection::SetMeasurementEnabled(std::int32_t nMeasurementIndex,
                                              std::int32_t nSourceIndex,
                                              bool value)
 {
+    using namespace value_collection_detail;
     TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
     if (cell == nullptr) {
         return;

@@ -11,8 +11,6 @@
 
 namespace kelvara {
 
-using namespace value_collection_detail;
-
 namespace {
 
 constexpr std::uint32_t ChangeAll = 0xFFFFFFFF;
@@ -225,6 +223,7 @@ void TValueCollection::UpdateAddEnabled()
 
 void TValueCollection::Add(TStdMeasurement value)
 {
+    using namespace value_collection_detail;
     if (!CurrentlyAllowedStdMeasurements().Contains(value) || FStdMeasurements.Contains(value)) {
         return;
     }

@@ -13,8 +13,6 @@
 
 namespace kelvara {
 
-using namespace value_collection_detail;
-
 void TValueCollection::SetCaption(const WideString &value)
 {
     if (!Replace(FCaption, value)) {
@@ -150,6 +148,7 @@ void TValueCollection::SetShowDateTime(bool value)
 
 void TValueCollection::SetMinMaxValUncertainty(double value)
 {
+    using namespace value_collection_detail;
     if (SameValue(value, FMinMaxValUncertainty)) {
         return;
     }
@@ -161,6 +160,7 @@ void TValueCollection::SetMinMaxValUncertainty(double value)
 
 void TValueCollection::SetMinMaxVal(double rMin, double rMax)
 {
+    using namespace value_collection_detail;
     if (SameValue(rMin, FMinVal) && SameValue(rMax, FMaxVal)) {
         return;
     }
@@ -179,6 +179,7 @@ void TValueCollection::PretendChanges(std::int32_t source, std::uint32_t changes
 
 void TValueCollection::RecomputeAll()
 {
+    using namespace value_collection_detail;
     for (std::int32_t s = 0; s < GetSourceCount(); ++s) {
         PretendChanges(s, ChangeNewData);
     }

@@ -15,8 +15,6 @@
 
 namespace kelvara {
 
-using namespace value_collection_detail;
-
 namespace {
 
 using enum TStdMeasurement;
@@ -37,6 +35,7 @@ bool HasNaN(const TBounds &b) noexcept
 
 TBounds TValueCollection::VisibleAxisBounds(std::int32_t nSourceIndex) const noexcept
 {
+    using namespace value_collection_detail;
     if (nSourceIndex < 0 || static_cast<std::size_t>(nSourceIndex) >= FVisibleAxisBounds.size()) {
         return {NaN, NaN};
     }
@@ -67,6 +66,7 @@ void TValueCollection::SetVisisbleAxisBounds(ISource *aSource,
 
 void TValueCollection::SetHorizontalCursorPositions(double dPos1, double dPos2)
 {
+    using namespace value_collection_detail;
     const TBounds sorted{std::min(dPos1, dPos2), std::max(dPos1, dPos2)};
     if (SameValue(sorted.rLow, FHorizontalCursorPositions.rLow)
         && SameValue(sorted.rHigh, FHorizontalCursorPositions.rHigh)) {
@@ -81,6 +81,7 @@ void TValueCollection::SetHorizontalCursorPositions(double dPos1, double dPos2)
 
 void TValueCollection::ComputeHorizontalCursorValues(std::int32_t nSourceIndex)
 {
+    using namespace value_collection_detail;
     const TBounds axis = VisibleAxisBounds(nSourceIndex);
     for (const TStdMeasurement member : HorizontalCursorMembers) {
         SetStdMeasurementValue(member,
@@ -177,6 +178,7 @@ void TValueCollection::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
 
 void TValueCollection::UpdateDateTime()
 {
+    using namespace value_collection_detail;
     TDateTime common = 0;
     bool first = true;
     for (std::int32_t s = 0; s < GetSourceCount(); ++s) {
@@ -198,6 +200,7 @@ void TValueCollection::UpdateDateTime()
 
 void TValueCollection::ComputeMeasurements(ISource *aSource, std::uint32_t dwChanges)
 {
+    using namespace value_collection_detail;
     const std::int32_t s = IndexOfSource(aSource);
     if (s < 0 || (dwChanges & ~(ChangeNameBit | ChangeResolutionBit)) == 0 || FCells.empty()
         || static_cast<std::size_t>(s) >= FCells.front().size()) {

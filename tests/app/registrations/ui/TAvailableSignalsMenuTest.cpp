@@ -19,8 +19,6 @@
 namespace kelvara {
 namespace {
 
-using namespace catalogue_test;
-
 class TAvailableSignalsMenuTest : public ::testing::Test
 {
 protected:
@@ -68,6 +66,7 @@ protected:
 
 TEST_F(TAvailableSignalsMenuTest, ThePopupHoldsOneSubMenuPerKindAndFollowsTheRegistry)
 {
+    using namespace catalogue_test;
     Registry.AddLocalSignal(
         SignalClassOf<TSourceSignalGenerator>(), u"Noise", SignalTypeSource, 94);
     TAvailableSignalsMenu menu(Registry);
@@ -88,6 +87,7 @@ TEST_F(TAvailableSignalsMenuTest, ThePopupHoldsOneSubMenuPerKindAndFollowsTheReg
 
 TEST_F(TAvailableSignalsMenuTest, ADropDownShowsOneKindAndItsEntriesCreateObjects)
 {
+    using namespace catalogue_test;
     Registry.AddLocalSignal(
         SignalClassOf<TSourceSignalGenerator>(), u"Noise", SignalTypeSource, 94);
     TAvailableSignalsMenu menu(Registry);

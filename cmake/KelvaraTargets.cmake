@@ -225,12 +225,17 @@ endfunction()
 # lines written below the build folder with paths relative to it, so that another clone in
 # another folder builds from the same compiler cache. Sources with options or definitions of
 # their own, and those marked KELVARA_COMPILE_ALONE, are compiled alone. File-scope names must therefore be unique within a target:
-# a helper that two sources of one target need is shared, not written twice. Call it once,
-# from the folder whose source properties apply (src), after the last target.
+# a helper that two sources of one target need is shared, not written twice; and no source
+# has a using-directive at file scope, which would carry into the sources after it. The test
+# `file_scope_names` checks both on the sources each target would group, whatever the group
+# size. Call it once, from the folder whose source properties apply (src), after the last
+# target.
 function(kelvara_group_sources)
+    set(grouping TRUE)
     if(NOT KELVARA_GROUP_SIZE OR KELVARA_GROUP_SIZE LESS 2)
-        return()
+        set(grouping FALSE)
     endif()
+    set(source_lists "")
     get_property(libraries GLOBAL PROPERTY KELVARA_LIBRARIES)
     set(targets "")
     foreach(library IN LISTS libraries)
@@ -262,8 +267,13 @@ function(kelvara_group_sources)
             endif()
         endforeach()
         list(SORT grouped)
+        string(APPEND source_lists "target ${target}\n")
+        foreach(source IN LISTS grouped)
+            file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source}")
+            string(APPEND source_lists "${relative}\n")
+        endforeach()
         list(LENGTH grouped count)
-        if(count LESS 2)
+        if(NOT grouping OR count LESS 2)
             continue()
         endif()
         # Groups of nearly equal size, in the sources' order.
@@ -287,4 +297,19 @@ function(kelvara_group_sources)
         endforeach()
         set_property(TARGET ${target} PROPERTY SOURCES ${alone} ${group_files})
     endforeach()
+    if(KELVARA_TESTS)
+        set(list_file "${PROJECT_BINARY_DIR}/grouped-sources.txt")
+        file(CONFIGURE OUTPUT "${list_file}" CONTENT "${source_lists}" @ONLY)
+        add_test(NAME file_scope_names
+                 COMMAND kelvara_check_file_scope "${list_file}" "${PROJECT_SOURCE_DIR}")
+        # The check itself, on a small target whose sources repeat a name and carry a
+        # using-directive.
+        set(fixture "${PROJECT_SOURCE_DIR}/tests/filescope")
+        add_test(NAME file_scope_names_catches_a_repeat_and_a_using_directive
+                 COMMAND kelvara_check_file_scope "${fixture}/sources.txt")
+        set_tests_properties(file_scope_names_catches_a_repeat_and_a_using_directive PROPERTIES
+            PASS_REGULAR_EXPRESSION
+            "Second\\.cpp:[0-9]+: file-scope name LogLeftOut is declared in First\\.cpp too, in kelvara_fixture\n.*Second\\.cpp:[0-9]+: file-scope \"using namespace fixture_detail;\"[^\n]*\n.*Violations of the grouped build's file-scope rule: 2\n"
+            FAIL_REGULAR_EXPRESSION "(Quiet|Other)\\.cpp:")
+    endif()
 endfunction()

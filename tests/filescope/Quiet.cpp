@@ -1,0 +1,43 @@
+// Forms that look like file-scope names or using-directives and are none.
+#include "Fixture.h"
+
+#include <chrono>
+#include <string>
+
+using namespace std::chrono_literals;
+
+namespace kelvara {
+
+// using namespace fixture_detail; in a comment
+const char *const Text = "using namespace fixture_detail;";
+
+namespace {
+
+constexpr auto Pause = 5ms;
+
+// A lambda's body is no scope of its own names.
+const auto Wait = [] {
+    int TPoint = 0;
+    return TPoint;
+};
+
+TEST(QuietTest, MacrosAreNoNames)
+{
+    using namespace fixture_detail;
+    int LogLeftOut = 0;
+    (void)LogLeftOut;
+}
+
+} // namespace
+
+// A class declared in a header, its member defined here.
+void TFixture::Pause() const
+{
+    struct TLocal
+    {
+        int LogLeftOut = 0;
+    };
+    (void)TLocal{};
+}
+
+} // namespace kelvara

@@ -1,0 +1,24 @@
+// Repeats a file-local name of First.cpp and carries a using-directive into the next source.
+#include "Fixture.h"
+
+#include <string>
+
+namespace kelvara {
+
+namespace {
+
+void LogLeftOut(const char *what, int code)
+{
+    Log(std::string(what) + std::to_string(code));
+}
+
+} // namespace
+
+using namespace fixture_detail;
+
+void TFixture::Stop()
+{
+    LogLeftOut("stopped", Code());
+}
+
+} // namespace kelvara

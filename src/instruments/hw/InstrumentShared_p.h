@@ -39,14 +39,4 @@ struct TSettingItem
     std::uint32_t TextID;
 };
 
-// The entry `index` of a list of owned objects; nil outside the list.
-template <class T>
-T *OwnedAt(const std::vector<TOwned<T>> &list, std::int32_t index) noexcept
-{
-    if (index < 0 || index >= static_cast<std::int32_t>(list.size())) {
-        return nullptr;
-    }
-    return list[static_cast<std::size_t>(index)].get();
-}
-
 } // namespace kelvara

@@ -19,6 +19,7 @@
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "signals/SignalChunkIDs.h"
+#include "signals/TMarkScope.h"
 
 #include <array>
 #include <cstdio>
@@ -694,14 +695,10 @@ void TCustomFG::LoadSamples(TIFFStream *aIFF, PChunkItem aChunk)
 void TCustomFG::WriteLoadedDataSize(std::uint32_t count)
 {
     HRESULT result = E_UNEXPECTED;
-    FLoadingDataSize = true;
-    try {
+    {
+        const TMarkScope loading(FLoadingDataSize);
         result = FCurrentSettings->Put(idx::DataSizeArbitrary, count);
-    } catch (...) {
-        FLoadingDataSize = false;
-        throw;
     }
-    FLoadingDataSize = false;
     if (Failed(result)) {
         std::array<char, 80> text{};
         std::snprintf(text.data(),

@@ -13,6 +13,7 @@
 #include "platform/rtl/PublishedMembers.h"
 #include "signals/ISource.h"
 #include "signals/SignalFlags.h"
+#include "signals/TMarkScope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,14 +182,8 @@ void TSinkWavSnd::OpenWaveOut()
     if (!FStream) {
         // A refusing device loses every source; it is not asked again for the fewer
         // sources left on the way.
-        FDeviceRefused = true;
-        try {
-            (void)DisconnectSources();
-        } catch (...) {
-            FDeviceRefused = false;
-            throw;
-        }
-        FDeviceRefused = false;
+        const TMarkScope refused(FDeviceRefused);
+        (void)DisconnectSources();
         return;
     }
     FWaveFormat = format;

@@ -44,6 +44,28 @@ public:
     }
     fs::path Path(const char *name) const { return FFolder / name; }
     std::string Ini() const { return TTemporaryFolder::ReadFile(FFolder / "cwd/Kelvara.ini"); }
+    // The program in a folder of this run ("program/bin"), beside links to the files it reads
+    // there, so that a development build keeps its data folders ("program/GlobalAppData" and
+    // "program/UserAppData") inside the run and not beside the build's program. The program is
+    // a hard link where the file system allows one, else a copy.
+    fs::path ProgramOfItsOwn() const
+    {
+        const fs::path built = KELVARA_PROGRAM;
+        const fs::path folder = FFolder / "program/bin";
+        fs::create_directories(folder);
+        for (const fs::directory_entry &entry : fs::directory_iterator(built.parent_path())) {
+            if (entry.path().filename() != built.filename()) {
+                fs::create_symlink(entry.path(), folder / entry.path().filename());
+            }
+        }
+        const fs::path program = folder / built.filename();
+        std::error_code error;
+        fs::create_hard_link(built, program, error);
+        if (error) {
+            fs::copy_file(built, program);
+        }
+        return program;
+    }
 
 private:
     TTemporaryFolder FFolder;
@@ -116,11 +138,12 @@ private:
 class TProgram
 {
 public:
-    // `folder` is the working folder among the run's folders.
+    // `folder` is the working folder among the run's folders; `program` the program started.
     TProgram(const TRunFolders &folders,
              const std::vector<std::string> &arguments,
              const std::string &display = {},
-             const char *folder = "cwd")
+             const char *folder = "cwd",
+             const std::string &program = KELVARA_PROGRAM)
     {
         // The desktop bus library the X platform loads keeps one buffer to the end.
         const std::string leakRules = folders.Path("lsan.supp").string();
@@ -149,12 +172,12 @@ public:
             ::setenv("XDG_DATA_HOME", folders.Path("data").c_str(), 1);
             // The program's folders below the home folder (documents) stay inside the run.
             ::setenv("HOME", folders.Path("home").c_str(), 1);
-            std::vector<char *> argv{const_cast<char *>(KELVARA_PROGRAM)};
+            std::vector<char *> argv{const_cast<char *>(program.c_str())};
             for (const std::string &argument : arguments) {
                 argv.push_back(const_cast<char *>(argument.c_str()));
             }
             argv.push_back(nullptr);
-            ::execv(KELVARA_PROGRAM, argv.data());
+            ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
         ::close(fds[1]);

@@ -988,7 +988,9 @@ TEST_F(ProgramEndTest, TheProgramEndsWhenTheSystemAsksWhileOtherWindowsAreOpen)
         platform != nullptr && std::string(platform) == "xcb" && display != nullptr
             ? std::string(display)
             : std::string();
-    TProgram program(folders, {"-d", desktop.string()}, onDisplay);
+    // A program of its own keeps the automatic desktop in this run's data folder.
+    TProgram program(folders, {"-d", desktop.string()}, onDisplay, "cwd",
+                     folders.ProgramOfItsOwn().string());
     ASSERT_TRUE(program.WaitForLine("[startup] deferred start-up done", 60s)) << program.Text();
     ASSERT_TRUE(program.WaitForLine("[measure] ", 30s)) << program.Text();
     program.Signal(SIGTERM);
@@ -1009,12 +1011,13 @@ TEST_F(ProgramEndTest, TheProgramEndsWhenTheSystemAsksWhileOtherWindowsAreOpen)
         EXPECT_GT(at, previous) << step << " out of order\n" << output;
         previous = at;
     }
-    // The automatic desktop is there; it goes again, as it may lie beside the program.
+    // The automatic desktop is there, in the run's own data folder.
     const std::string saved = LineStarting(output, "[startup] automatic desktop saved: ");
     ASSERT_FALSE(saved.empty()) << output;
     const fs::path autoSaved = saved.substr(saved.find(": ") + 2);
     EXPECT_TRUE(fs::is_regular_file(autoSaved)) << autoSaved;
-    fs::remove(autoSaved);
+    EXPECT_EQ(fs::weakly_canonical(autoSaved).parent_path(),
+              fs::weakly_canonical(folders.Path("program/GlobalAppData/AutoSave")));
 }
 
 // Registers the second process's test when the first process started this one for it.

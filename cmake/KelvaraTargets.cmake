@@ -46,6 +46,16 @@ endif()
 
 set_property(GLOBAL PROPERTY KELVARA_LIBRARIES "")
 
+# kelvara_run_in_test_environment(<test program>)
+# CTest lists and runs the program's tests through scripts/test-env, which gives each the
+# environment that scripts/run-tests gives the programs: the project's fonts, the C.UTF-8
+# locale, the time zone UTC, Qt offscreen, soft checks that abort, and empty home and XDG
+# folders of its own. Call it before gtest_discover_tests, which reads the property.
+function(kelvara_run_in_test_environment test_target)
+    set_property(TARGET ${test_target} PROPERTY CROSSCOMPILING_EMULATOR
+                 "${PROJECT_SOURCE_DIR}/scripts/test-env")
+endfunction()
+
 # kelvara_library(<folder below src> [SUBFOLDERS <names>...] [DEPS <targets>...] [QT])
 # Makes target kelvara_<folder with / replaced by _> from src/<folder>/*.cpp and, when
 # tests/<folder> holds sources, the test program <target>_tests linking only that library.
@@ -102,18 +112,15 @@ function(kelvara_library folder)
         # dynamic loader's relocation of its large sanitizer data at every start.
         target_link_options(${test_target} PRIVATE -no-pie)
         # Each test is its own CTest entry, named <folder>/<suite>.<test> and labelled with
-        # its program; discovery runs when CTest starts, so building stays quick. A soft
-        # check that a test does not provoke on purpose aborts it. Each environment
-        # property takes one entry: the discovered tests' properties cannot carry a list.
+        # its program; discovery runs when CTest starts, so building stays quick.
+        kelvara_run_in_test_environment(${test_target})
         gtest_discover_tests(${test_target}
             TEST_PREFIX "${folder}/"
             DISCOVERY_MODE PRE_TEST
             DISCOVERY_TIMEOUT 60
             PROPERTIES
                 TIMEOUT 60
-                LABELS ${test_target}
-                ENVIRONMENT KELVARA_FATAL_SOFT_CHECKS=1
-                ENVIRONMENT_MODIFICATION QT_QPA_PLATFORM=set:offscreen)
+                LABELS ${test_target})
     endif()
     # Window tests run offscreen under their own main, which makes the application object;
     # it takes the place of the main of gtest_main.

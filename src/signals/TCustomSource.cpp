@@ -682,11 +682,9 @@ void TCustomSource::LoadDescription(TIFFStream *aIFF, PChunkItem aChunk, std::ui
         SetSampleFrequency(0);
     }
     FDataDistribution = fields.ReadDWORD(ChunkDistribution, 0);
-    // A negative size is no size: the current one stays.
-    const std::int64_t dataSize = fields.ReadInt64(SourceChunkDataSize, GetDataSize());
-    if (dataSize >= 0) {
-        SetDataSize(dataSize);
-    }
+    // Set even when unchanged, so that the buffer is sized again for the loaded data type.
+    // A negative size holds no samples.
+    SetDataSize(std::max<std::int64_t>(fields.ReadInt64(SourceChunkDataSize, GetDataSize()), 0));
     SetPreSamples(fields.ReadInt64(SourceChunkPreSamples, 0));
     SetStartVal(fields.ReadDouble(SourceChunkStartValue, 0));
     SetResolution(fields.ReadLongInt(SourceChunkResolution, GetResolution()));

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 
 namespace kelvara::signal_test {
 namespace {
@@ -437,6 +438,75 @@ TEST_F(SourceChunksTest, OptionsLeaveOutSamplesOrTheWholeDescription)
         if (withData) {
             EXPECT_EQ(copySource->Samples<double>()[0], 0.25);
         }
+    }
+}
+
+TEST_F(SourceChunksTest, ALoadLeavesABufferOfTheLoadedTypeAndSizeWithNoOldSamples)
+{
+    const TBytes twoWords{0x34, 0x12, 0x78, 0x56};
+    struct TCase
+    {
+        const char *Name;
+        std::optional<std::uint16_t> StoredType;
+        std::optional<std::int64_t> StoredSize;
+        // Samples in the type the file names; none when empty.
+        TBytes Samples;
+        std::uint32_t Options;
+        std::uint32_t Type;
+        std::int64_t Size;
+    };
+    const std::uint16_t uint8 = DataTypeToVarType(dtUInt8);
+    const std::uint16_t uint16 = DataTypeToVarType(dtUInt16);
+    const std::uint16_t float32 = DataTypeToVarType(dtFloat32);
+    const TCase cases[] = {
+        {"another type and a negative size", VT_I4, -5, {}, 0, dtOldInt32, 0},
+        {"another type and a negative size, loaded without samples",
+         VT_I2,
+         -1,
+         {},
+         LoadSaveWithoutData,
+         dtFloat64,
+         0},
+        {"another type of the same size", uint8, 4, {}, 0, dtUInt8, 4},
+        {"another type, the size left out", float32, std::nullopt, {}, 0, dtFloat32, 4},
+        {"fewer samples stored than the size", uint16, 5, twoWords, 0, dtUInt16, 5},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const PChunkItem chunk = IFF->AddStdChunkIn(
+            IFF->Root(), TFourChars::FromText("RIFF"), TFourChars::FromText("SRC "));
+        TIFFHelper fields(IFF, chunk);
+        if (c.StoredType) {
+            fields.WriteWord(TFourChars::FromText("DATY"), *c.StoredType, true);
+        }
+        if (c.StoredSize) {
+            fields.WriteInt64(TFourChars::FromText("DASI"), *c.StoredSize, true);
+        }
+        if (!c.Samples.empty()) {
+            TBytes format{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+            format[4] = static_cast<std::uint8_t>(*c.StoredType);
+            format[5] = static_cast<std::uint8_t>(*c.StoredType >> 8);
+            fields.Write(TFourChars::FromText("FMT "), format.data(), 12, true);
+            fields.Write(TFourChars::FromText("DATA"),
+                         c.Samples.data(),
+                         static_cast<std::uint32_t>(c.Samples.size()),
+                         true);
+        }
+
+        TBufferSource *source = nullptr;
+        const auto ref = NewSource(source, {0.75, 0.75, 0.75, 0.75});
+        const std::uint32_t result = source->LoadFromIFFStream(IFF, chunk, c.Options);
+        EXPECT_EQ(result, c.Samples.empty() ? LoadSaveResultNoData : 0u);
+        EXPECT_EQ(source->GetDataTypeSI(), c.Type);
+        EXPECT_EQ(source->GetDataSize(), c.Size);
+        // The samples read, and silence of the loaded type after them.
+        const std::uint32_t flagType = StrToDataType(DataTypeToStr(c.Type));
+        TBytes expected(static_cast<std::size_t>(c.Size * DataTypeSize(flagType)));
+        if (!expected.empty()) {
+            FillSilence(expected.data(), flagType, static_cast<std::uint32_t>(c.Size));
+        }
+        std::copy(c.Samples.begin(), c.Samples.end(), expected.begin());
+        EXPECT_EQ(source->Buffer, expected);
     }
 }
 

@@ -206,7 +206,11 @@ void TDataGridFrame::LoadFromIFFStream(TIFFStream *iff, TChunkItem *chunk)
             ReadListChunk(iff, iff->FindChunkBelow(group->pDeeper, ChunkVisibleFields, 0), MaxListEntries);
         const std::int32_t first = ColumnCount();
         if (classID == InternalColumnsID) {
-            AddInternalColumns();
+            // The grid's own columns come once and ahead of the translator columns, as data
+            // adds them and as a save writes them; a later container naming them adds none.
+            if (ColumnCount() == 0) {
+                AddInternalColumns();
+            }
         } else {
             std::unique_ptr<TCustomElementTranslator> translator =
                 ElementTranslatorClasses().CreateTranslatorFromClassGUID(classID);

@@ -360,6 +360,43 @@ TEST_F(TSinkDataGridTest, SettingsComeBackWithTheReconnectedSources)
     }
 }
 
+TEST_F(TSinkDataGridTest, TheGridsOwnColumnsLoadOnceWhicheverContainersNameThem)
+{
+    ASSERT_EQ(Sink->ConnectSource(Source(CanFrames({0x10}, {{0, 10}}), u"CAN").Get()), 0);
+    Sink->Frame()->SetColumnVisible(icTimeStamp, false);
+    const auto columnsOf = [](const TDataGridFrame &grid) {
+        std::vector<std::array<std::int32_t, 3>> columns;
+        for (std::int32_t c = 0; c < grid.ColumnCount(); ++c) {
+            const TColumnFunction &f = grid.ColumnToTranslatorMap()[static_cast<std::size_t>(c)];
+            columns.push_back({f.nTranslatorIndex, f.nFieldIndex, grid.GetColumnVisible(c) ? 1 : 0});
+        }
+        return columns;
+    };
+    const auto expected = columnsOf(*Sink->Frame());
+    // A container of the translators' kind that names the grid's own columns again, with
+    // other columns shown: right after the first one, or after the translators.
+    for (const bool afterFirst : {true, false}) {
+        SCOPED_TRACE(afterFirst ? "after the first container" : "after the translators");
+        const PChunkItem chunk = Save(*Sink);
+        const PChunkItem grid = GridChunk(chunk);
+        const PChunkItem first = IFF->FindChunkIn(grid, kIFFRiffID, 0);
+        ASSERT_NE(first, nullptr);
+        const PChunkItem again =
+            afterFirst ? IFF->AddStdChunkBelow(first, kIFFRiffID, TFourChars::FromText("DGCL"))
+                       : IFF->AddStdChunkIn(grid, kIFFRiffID, TFourChars::FromText("DGCL"));
+        const std::array<std::uint8_t, 16> internalID{0xFB, 0xEF, 0x34, 0x6E, 0x93, 0xF9, 0xC1, 0x40,
+                                                      0x85, 0x49, 0x28, 0x28, 0x1C, 0x7F, 0x90, 0x89};
+        TIFFHelper fields(IFF, again);
+        fields.Write(CLID, internalID.data(), 16, true);
+        fields.Write(DWAR, std::array<std::int32_t, 1>{icTimeStamp}.data(), 4, true);
+
+        TSinkDataGrid *copy = nullptr;
+        const TComPtr<ISink> copyRef = NewSink(copy);
+        (void)copy->LoadFromIFFStream(IFF, chunk, 0);
+        EXPECT_EQ(columnsOf(*copy->Frame()), expected);
+    }
+}
+
 TEST_F(TSinkDataGridTest, UnknownTranslatorsAreSkippedAndDamagedValuesIgnored)
 {
     ASSERT_EQ(Sink->ConnectSource(Source(CanFrames({0x10}, {{0, 10}}), u"CAN").Get()), 0);

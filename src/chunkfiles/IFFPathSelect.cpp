@@ -47,6 +47,36 @@ void DropRepeated(TItems &items)
     std::erase_if(items, [&](PChunkItem item) { return !seen.insert(item).second; });
 }
 
+// Every chunk of the trees that hold `contexts`, each tree counted once.
+std::uint64_t ChunksOfTrees(const TItems &contexts)
+{
+    std::unordered_set<PChunkItem> roots;
+    std::uint64_t count = 0;
+    for (PChunkItem item : contexts) {
+        PChunkItem root = item;
+        while (root->pParent) {
+            root = root->pParent;
+        }
+        if (!roots.insert(root).second) {
+            continue;
+        }
+        // Depth first without recursion: down when there are children, else on to the next
+        // sibling of the nearest item below the root that has one.
+        for (PChunkItem at = root; at;) {
+            ++count;
+            if (at->pDeeper) {
+                at = at->pDeeper;
+                continue;
+            }
+            while (at != root && !at->pLower) {
+                at = at->pParent;
+            }
+            at = at == root ? nullptr : at->pLower;
+        }
+    }
+    return count;
+}
+
 void AddContainerDescendants(PChunkItem item, TItems &out)
 {
     for (PChunkItem child = item->pDeeper; child; child = child->pLower) {
@@ -283,8 +313,10 @@ struct TNodeTest
 class TPathEvaluator
 {
 public:
-    explicit TPathEvaluator(TIFFStream *iff)
+    TPathEvaluator(TIFFStream *iff, std::string_view path, std::uint64_t workLimit)
         : FIFF(iff)
+        , FPath(path)
+        , FWorkLimit(workLimit)
     {}
 
     TItems Expression(std::string_view text, const TItems &contexts, int nesting);
@@ -292,7 +324,8 @@ public:
 private:
     using TGroups = std::vector<TItems>;
 
-    static TItems Merge(const TGroups &groups);
+    TItems Merge(const TGroups &groups);
+    void Spend(std::uint64_t units);
     void CheckNesting(std::string_view text, std::size_t pos, int nesting);
     TNodeTest ReadNodeTest(std::string_view text, std::size_t &pos, bool attribute);
     TFourChars ReadID(std::string_view text, std::size_t &pos, bool typeID);
@@ -310,16 +343,31 @@ private:
     bool SameData(PChunkItem a, PChunkItem b);
 
     TIFFStream *FIFF;
+    std::string_view FPath;
+    std::uint64_t FWorkLimit;
+    std::uint64_t FWork = 0;
 };
 
 TItems TPathEvaluator::Merge(const TGroups &groups)
 {
     TItems items;
     for (const TItems &group : groups) {
+        Spend(group.size());
         items.insert(items.end(), group.begin(), group.end());
     }
     DropRepeated(items);
     return items;
+}
+
+// The work is refused for the whole query, which is what needs too much of it.
+void TPathEvaluator::Spend(std::uint64_t units)
+{
+    FWork += units;
+    if (FWork > FWorkLimit) {
+        Fail(FPath,
+             "The query needs too much work: more than " + std::to_string(FWorkLimit)
+                 + " steps over the chunks.");
+    }
 }
 
 void TPathEvaluator::CheckNesting(std::string_view text, std::size_t pos, int nesting)
@@ -335,6 +383,7 @@ TItems TPathEvaluator::Expression(std::string_view text, const TItems &contexts,
     if (text.empty()) {
         return result;
     }
+    Spend(text.size());
     const std::vector<std::string_view> parts = SplitOutside(text, "|");
     if (parts.size() > 1) {
         for (std::string_view part : parts) {
@@ -356,6 +405,7 @@ TItems TPathEvaluator::Expression(std::string_view text, const TItems &contexts,
         }
         std::size_t pos = 0;
         while (pos < text.size()) {
+            Spend(1);
             if (text[pos] == '(') {
                 const std::size_t close = FindMatching(text, pos, '(', ')');
                 if (close == std::string_view::npos) {
@@ -399,8 +449,10 @@ TItems TPathEvaluator::Expression(std::string_view text, const TItems &contexts,
             case TAxis::DescendantsAll: {
                 TItems all;
                 for (PChunkItem item : Merge(groups)) {
+                    const std::size_t before = all.size();
                     all.push_back(item);
                     AddContainerDescendants(item, all);
+                    Spend(all.size() - before);
                 }
                 DropRepeated(all);
                 groups = {std::move(all)};
@@ -410,6 +462,7 @@ TItems TPathEvaluator::Expression(std::string_view text, const TItems &contexts,
                 TItems parents;
                 for (PChunkItem item : Merge(groups)) {
                     TItems parent = ApplyAxis(axis, item);
+                    Spend(1 + parent.size());
                     parents.insert(parents.end(), parent.begin(), parent.end());
                 }
                 DropRepeated(parents);
@@ -422,6 +475,7 @@ TItems TPathEvaluator::Expression(std::string_view text, const TItems &contexts,
             TGroups produced;
             for (PChunkItem item : Merge(groups)) {
                 produced.push_back(ApplyAxis(axis, item));
+                Spend(1 + produced.back().size());
             }
             const TNodeTest test = ReadNodeTest(text, pos, IsAttributeAxis(axis));
             for (TItems &group : produced) {
@@ -555,6 +609,7 @@ bool TPathEvaluator::Holds(std::string_view text,
                            PChunkItem item,
                            int nesting)
 {
+    Spend(1 + alternative.size());
     for (std::string_view name : {std::string_view("boolean"), std::string_view("not")}) {
         const std::size_t open = name.size();
         if (alternative.size() > open + 1 && alternative.substr(0, open) == name
@@ -658,6 +713,7 @@ bool TPathEvaluator::SameData(PChunkItem a, PChunkItem b)
     std::array<std::uint8_t, kBlock> bufferA;
     std::array<std::uint8_t, kBlock> bufferB;
     for (std::uint32_t offset = 0; offset < size; offset += kBlock) {
+        Spend(1);
         const std::uint32_t count = std::min(kBlock, size - offset);
         if (!FIFF->ReadChunkData(a, bufferA.data(), count, offset)
             || !FIFF->ReadChunkData(b, bufferB.data(), count, offset)
@@ -683,6 +739,7 @@ bool TPathEvaluator::Compare(std::string_view text,
     TBytes literal;
     if (LiteralBytes(text, right, literal)) {
         for (PChunkItem chunk : leftChunks) {
+            Spend(1 + literal.size() / 4096);
             bool same = FIFF->GetChunkSize(chunk) == literal.size();
             if (same) {
                 same = ChunkBytes(chunk, static_cast<std::uint32_t>(literal.size())) == literal;
@@ -697,6 +754,7 @@ bool TPathEvaluator::Compare(std::string_view text,
     std::erase_if(rightChunks, IsContainer);
     for (PChunkItem a : leftChunks) {
         for (PChunkItem b : rightChunks) {
+            Spend(1);
             if (SameData(a, b) != negated) {
                 return true;
             }
@@ -712,7 +770,8 @@ IFFPathSelect(TIFFStream *iff, std::span<const PChunkItem> contexts, std::string
 {
     TItems items(contexts.begin(), contexts.end());
     std::erase(items, nullptr);
-    return TPathEvaluator(iff).Expression(path, items, 0);
+    const std::uint64_t workLimit = kIFFPathBaseWork + kIFFPathWorkPerChunk * ChunksOfTrees(items);
+    return TPathEvaluator(iff, path, workLimit).Expression(path, items, 0);
 }
 
 std::vector<PChunkItem>

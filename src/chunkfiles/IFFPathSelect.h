@@ -22,6 +22,15 @@ KELVARA_DECLARE_EXCEPTION(EInvalidPath, Exception);
 // raises EInvalidPath.
 inline constexpr int kMaxIFFPathNesting = 32;
 
+// The work of one query is counted: every item an axis or a step hands on, every predicate
+// test, every character of path text read and every block of chunk data compared is one
+// unit. A query may spend kIFFPathBaseWork units and kIFFPathWorkPerChunk more for every
+// chunk of the trees it runs over, which covers any query whose work grows with the tree;
+// nested predicates multiply the work with every level and raise EInvalidPath once the
+// allowance is spent.
+inline constexpr std::uint64_t kIFFPathBaseWork = std::uint64_t{1} << 18;
+inline constexpr std::uint64_t kIFFPathWorkPerChunk = 64;
+
 // Evaluates an XPath-like path over the chunk trees of `contexts`: containers are elements
 // named by group ID and type ID ("RIFFDESK", "RIFF*", "*DESK", "*"), data chunks are
 // attributes ("@NAME", "@*"), and predicates pick by position ("[1]") or compare chunk data

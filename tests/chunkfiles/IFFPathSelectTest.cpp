@@ -203,6 +203,68 @@ TEST_F(IFFPathSelectTest, DeepNestingIsRefused)
     }
 }
 
+// Each predicate of this path starts with a descendant step, so the work multiplies with
+// every level although the nesting stays within its limit; without a bound it ran for
+// minutes over the small desktop.
+const std::string kNestedDescendantPredicates =
+    "//[//[[///.[//[[///*///./[[///]/[[///.[//[[///.]/../*LONG/*//../*/]]]]]]]]]]]]]]]]]]]]]"
+    "]]]]]]]]]]]]*///./[[///]]/../*/]/../*/*/\xff\xff/]../*/*IPRG/]]\xd1\xa4\xd0\xcd"
+    "/../*/*]/../*/]/../*/*//]../*/*IPRG/]]\xd1\xa4\xd0\xcd/../*/*//.\xff\xff_\xf0\x00"
+    "^{).]/]"s;
+
+TEST_F(IFFPathSelectTest, AQueryThatNeedsTooMuchWorkIsRefused)
+{
+    ASSERT_EQ(kNestedDescendantPredicates.size(), 212u);
+    // The desktop has 13 chunks with its virtual root.
+    const std::string expected = "The query needs too much work: more than "
+                                 + std::to_string(kIFFPathBaseWork + 13 * kIFFPathWorkPerChunk)
+                                 + " steps over the chunks.";
+    for (PChunkItem context : {File.IFF->Root(), Desk()}) {
+        try {
+            Select(kNestedDescendantPredicates, {context});
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidPath &error) {
+            // The whole path is named; what() would end at its zero byte.
+            const std::string message = WideToUtf8(error.Message());
+            EXPECT_EQ(message.rfind("Invalid IFF path: \"//[//[[///.[//[[///*", 0), 0u);
+            EXPECT_TRUE(message.ends_with(expected)) << message;
+        }
+    }
+}
+
+// The allowance grows with the tree: queries whose work follows the size of the tree pass
+// on deep and on large trees alike.
+TEST(IFFPathWorkTest, QueriesOfDeepAndLargeTreesPass)
+{
+    // Forty levels of "LEVL" forms, each named by its depth, with an "INST" form at the bottom.
+    std::string deep = Form("RIFF", "INST", "");
+    for (int level = 39; level >= 0; --level) {
+        deep = Form("RIFF", "LEVL", Chunk("NAME", std::to_string(level)) + deep);
+    }
+    TOpenIFF deepFile(deep);
+    const std::vector<PChunkItem> deepRoot{deepFile.IFF->Root()};
+    EXPECT_EQ(IFFPathSelect(deepFile.IFF, deepRoot, "//RIFFINST[1]").size(), 1u);
+    EXPECT_EQ(IFFPathSelect(deepFile.IFF, deepRoot, "//RIFFLEVL[@NAME='39']/RIFFINST").size(), 1u);
+    EXPECT_EQ(IFFPathSelect(deepFile.IFF, deepRoot, "//RIFFLEVL[.//RIFFINST]").size(), 40u);
+    const std::vector<PChunkItem> name37 = IFFPathSelect(deepFile.IFF, deepRoot, "//RIFFLEVL[@NAME='37']/@NAME");
+    ASSERT_EQ(name37.size(), 1u);
+    EXPECT_EQ(IFFPathSelect(deepFile.IFF, deepRoot, "//RIFFLEVL[RIFFLEVL[RIFFLEVL[RIFFINST]]]/@NAME"), name37);
+
+    // A flat desktop of many forms, more than the fixed allowance covers: every hundredth
+    // one is named "x".
+    constexpr int forms = 20000;
+    std::string body;
+    for (int i = 0; i < forms; ++i) {
+        body += Form("RIFF", "ITEM", Chunk("NAME", i % 100 == 0 ? "x" : "y"));
+    }
+    TOpenIFF flatFile(Form("RIFF", "DESK", body));
+    const std::vector<PChunkItem> flatRoot{flatFile.IFF->Root()};
+    EXPECT_EQ(IFFPathSelect(flatFile.IFF, flatRoot, "//RIFFITEM[@NAME='x']").size(),
+              std::size_t{forms / 100});
+    EXPECT_EQ(IFFPathSelect(flatFile.IFF, flatRoot, "/RIFFDESK/RIFFITEM[@NAME!='x']/@NAME").size(),
+              std::size_t{forms - forms / 100});
+}
+
 TEST(FindChunksInTest, MatchesPairsToTheGivenDepthInStreamOrder)
 {
     TOpenIFF file(kDesktop);

@@ -39,6 +39,18 @@ WideString WithoutExtension(const WideString &name)
     return name.substr(0, ExtensionPosition(name));
 }
 
+// A base name never ends in the extension of the files made from it (the file dialog takes
+// it off); a name that does loses it here, as often as it ends in it, so that what is saved
+// loads back unchanged. Any other dot belongs to the name ("run.2024", "a.b.c").
+WideString WithoutOwnExtension(WideString name, const WideString &extension)
+{
+    while (!extension.empty() && name.size() >= extension.size()
+           && SameTextAscii(std::u16string_view(name).substr(name.size() - extension.size()), extension)) {
+        name.resize(name.size() - extension.size());
+    }
+    return name;
+}
+
 } // namespace
 
 void SetAutoDiskWindowFactory(TAutoDiskWindowFactory factory)
@@ -217,13 +229,14 @@ void TSinkAutoDisk::SourceDisconnected()
 
 bool TSinkAutoDisk::SetBaseFileNameCheck(const WideString &wsBaseFileName, bool bShowDialog)
 {
-    if (SameTextAscii(wsBaseFileName, FBaseFileName)) {
+    const WideString name = WithoutOwnExtension(wsBaseFileName, Extension());
+    if (SameTextAscii(name, FBaseFileName)) {
         return false;
     }
-    if (!CheckBaseFileName(wsBaseFileName, Extension(), {}, bShowDialog, u"")) {
+    if (!CheckBaseFileName(name, Extension(), {}, bShowDialog, u"")) {
         return false;
     }
-    FBaseFileName = wsBaseFileName;
+    FBaseFileName = name;
     return true;
 }
 
@@ -249,7 +262,7 @@ std::uint32_t TSinkAutoDisk::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::
     if (helper.Read(ChunkOptions, &options, sizeof options)) {
         SetFileNameOptions(IntToFileNameOptions(options));
     }
-    FBaseFileName = WithoutExtension(helper.ReadWS(ChunkFileName, FBaseFileName));
+    FBaseFileName = WithoutOwnExtension(helper.ReadWS(ChunkFileName, FBaseFileName), Extension());
     return result;
 }
 

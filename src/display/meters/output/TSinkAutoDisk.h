@@ -53,6 +53,8 @@ public:
     WideString GetSourceNames(IInterface *aOutput, std::int32_t nDepth, TNameFlags options) const override;
 
     // Takes a name that differs (ignoring case) once the checks pass; false for the same name.
+    // The extension of the saved files at the end of the name is dropped, as the file dialog
+    // drops it; other dots stay.
     bool SetBaseFileNameCheck(const WideString &wsBaseFileName, bool bShowDialog);
     const WideString &GetBaseFileName() const noexcept { return FBaseFileName; }
     TFileNameOptions GetFileNameOptions() const noexcept { return FFileNameOptions; }

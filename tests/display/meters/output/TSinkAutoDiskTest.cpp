@@ -1,5 +1,6 @@
 #include "display/meters/output/TSinkAutoDisk.h"
 
+#include "chunkfiles/ChunkTestSupport.h"
 #include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/IFFPathSelect.h"
 #include "chunkfiles/IIFFLoadSave.h"
@@ -325,6 +326,72 @@ TEST_F(TSinkAutoDiskTest, OptionsAndBaseNameAreSavedWithTheSetup)
     (void)bare->LoadFromIFFStream(iff, chunk, 0);
     EXPECT_EQ(bare->GetFileNameOptions(), TFileNameOptions{TFileNameOption::fnoNumber});
     iff->Free();
+}
+
+// Saves `sink` into a new setup chunk, with `storedName` in place of its base name when one
+// is given, and loads that into a new saver.
+TComPtr<ISink> SavedAndLoaded(TSinkAutoDisk &sink, const WideString &storedName = {})
+{
+    TMemoryStream stream;
+    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
+    PChunkItem chunk = iff->Root();
+    bool parent = true;
+    (void)sink.SaveToIFFStream(iff, chunk, parent, 0);
+    if (!storedName.empty()) {
+        TIFFHelper(iff, chunk).WriteWS(TFourChars::FromText("FINA"), storedName, true);
+    }
+    TComPtr<ISink> loaded(static_cast<ISink *>(CreateObject<TSinkAutoDisk>()));
+    (void)static_cast<TSinkAutoDisk *>(loaded.Get())->LoadFromIFFStream(iff, chunk, 0);
+    iff->Free();
+    return loaded;
+}
+
+const WideString &BaseNameOf(const TComPtr<ISink> &sink)
+{
+    return static_cast<TSinkAutoDisk *>(sink.Get())->GetBaseFileName();
+}
+
+// Dots belong to the base name and survive any number of saves and loads; only the extension
+// of the saved files is no part of it, whether it is given or stored with the name.
+TEST(SinkAutoDiskNameTest, TheBaseNameLoadsAsItWasSaved)
+{
+    FillTextTablesFromCatalogue();
+    const testing::TTemporaryFolder folder;
+    const WideString dir = Utf8ToWide(folder.Path().string()) + u"/";
+    struct TCase
+    {
+        WideString Given;
+        WideString Kept;
+    };
+    const TCase cases[] = {
+        {u"run.2024", u"run.2024"},
+        {u"a.b.c", u"a.b.c"},
+        {u"scope", u"scope"},
+        {u"scope.jxs", u"scope"},
+        {u"scope.JXS", u"scope"},
+        {u"v1.5.jxs.jxs", u"v1.5"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.Given));
+        const TComPtr<ISink> ref(static_cast<ISink *>(CreateObject<TSinkAutoDisk>()));
+        auto *sink = static_cast<TSinkAutoDisk *>(ref.Get());
+        ASSERT_TRUE(sink->SetBaseFileNameCheck(dir + c.Given, false));
+        EXPECT_EQ(sink->GetBaseFileName(), dir + c.Kept);
+        const TComPtr<ISink> once = SavedAndLoaded(*sink);
+        EXPECT_EQ(BaseNameOf(once), dir + c.Kept);
+        EXPECT_EQ(BaseNameOf(SavedAndLoaded(*static_cast<TSinkAutoDisk *>(once.Get()))), dir + c.Kept);
+        // The name as an earlier version may have stored it.
+        EXPECT_EQ(BaseNameOf(SavedAndLoaded(*sink, dir + c.Given)), dir + c.Kept);
+    }
+
+    // A setup chunk naming the saver "a.b.c", as a fuzzer found it.
+    const std::string bytes("RIFF\x16\0\0\0SINKFINA\x0a\0\0\0a\0.\0b\0.\0c\0", 30);
+    chunk_test::TOpenIFF file(bytes);
+    const TComPtr<ISink> ref(static_cast<ISink *>(CreateObject<TSinkAutoDisk>()));
+    auto *sink = static_cast<TSinkAutoDisk *>(ref.Get());
+    (void)sink->LoadFromIFFStream(file.IFF, file.IFF->Root()->pDeeper, 0);
+    EXPECT_EQ(sink->GetBaseFileName(), u"a.b.c");
+    EXPECT_EQ(BaseNameOf(SavedAndLoaded(*sink)), u"a.b.c");
 }
 
 } // namespace

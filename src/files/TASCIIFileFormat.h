@@ -25,7 +25,10 @@ class TASCIIFileFormat : public TDataFileFormatWithOptions<TCSVOptions>
 public:
     TASCIIFileFormat();
 
-    KELVARA_DATA_FILE_SAVE_OVERRIDES;
+    bool CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects) override;
+    bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
+                        const WideString &wsFilename,
+                        TMemIniFile *options) override;
     void InitSaveOptionsFrame(const std::vector<TComPtr<IInterface>> &objects) override;
 
 private:

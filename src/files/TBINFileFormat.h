@@ -29,7 +29,10 @@ class TBINFileFormat : public TDataFileFormatWithOptions<TBINOptions>
 public:
     TBINFileFormat();
 
-    KELVARA_DATA_FILE_SAVE_OVERRIDES;
+    bool CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects) override;
+    bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
+                        const WideString &wsFilename,
+                        TMemIniFile *options) override;
 
 private:
     void ReadOptions(TMemIniFile &options, const WideString &section) override;

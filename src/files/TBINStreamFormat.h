@@ -27,10 +27,13 @@ public:
     static WideString FormatName();
     static std::int32_t FileTypeID() { return 3; }
 
-    KELVARA_STREAM_FORMAT_FILE_OVERRIDES;
+    bool CanCreateFile(std::int32_t nIndex) override;
+    bool CreateFile(std::int32_t nIndex, const WideString &wsFileName) override;
+    bool CanAddChunk(std::int32_t nIndex) override;
     std::uint32_t LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     std::uint32_t
     SaveSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    std::int64_t BlockByteCount(std::int32_t nIndex) override;
 
     std::uint32_t OutputDataType() const noexcept { return FOutputDataType; }
     // A type outside the ten gives UINT16; a change closes every open file.

@@ -38,11 +38,14 @@ public:
     static WideString FormatName() { return u"CSV"; }
     static std::int32_t FileTypeID() { return 4; }
 
-    KELVARA_STREAM_FORMAT_FILE_OVERRIDES;
+    bool CanCreateFile(std::int32_t nIndex) override;
+    bool CreateFile(std::int32_t nIndex, const WideString &wsFileName) override;
     void CloseFile(std::int32_t nIndex) override;
+    bool CanAddChunk(std::int32_t nIndex) override;
     std::uint32_t LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     std::uint32_t
     SaveSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    std::int64_t BlockByteCount(std::int32_t nIndex) override;
 
     const TCSVOptions &Options() const noexcept { return FOptions; }
     // Values outside the lists are brought into them.

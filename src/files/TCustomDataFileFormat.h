@@ -83,11 +83,4 @@ private:
     std::uint32_t FFileTypeID;
 };
 
-// Declares the CanSaveObjectData/SaveObjectData pair in a format that saves data.
-#define KELVARA_DATA_FILE_SAVE_OVERRIDES                                                           \
-    bool CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects) override;              \
-    bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,                           \
-                        const WideString &wsFilename,                                              \
-                        TMemIniFile *options) override
-
 } // namespace kelvara

@@ -145,21 +145,6 @@ private:
     std::map<std::int32_t, std::unique_ptr<TWriteBehindStream>> FStreams;
 };
 
-// Declares the operations every stream format makes its files with: CanCreateFile,
-// CreateFile, CanAddChunk and BlockByteCount.
-#define KELVARA_STREAM_FORMAT_FILE_OVERRIDES                                                       \
-    bool CanCreateFile(std::int32_t nIndex) override;                                              \
-    bool CreateFile(std::int32_t nIndex, const WideString &wsFileName) override;                   \
-    bool CanAddChunk(std::int32_t nIndex) override;                                                \
-    std::int64_t BlockByteCount(std::int32_t nIndex) override
-
-// The same and the chunk writes of the formats with chunks of their own: OpenChunk and
-// AppendToChunk.
-#define KELVARA_STREAM_FORMAT_WRITE_OVERRIDES                                                      \
-    KELVARA_STREAM_FORMAT_FILE_OVERRIDES;                                                          \
-    bool OpenChunk(std::int32_t nIndex) override;                                                  \
-    bool AppendToChunk(std::int32_t nIndex) override
-
 // A class of stream format: its display name, file-type identifier and how to make one.
 struct TStreamFormatClass
 {

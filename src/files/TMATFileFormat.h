@@ -22,10 +22,13 @@ class TMATFileFormat : public TCustomDataFileFormat
 public:
     TMATFileFormat();
 
-    // Saves when every object is a source or source container and some source has data.
-    // Saving stops at the first object that cannot be written (a source without data, a
-    // container without outputs) with false, keeping the variables written before it.
-    KELVARA_DATA_FILE_SAVE_OVERRIDES;
+    // Every object a source or source container, and some source with data.
+    bool CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects) override;
+    // Stops at the first object that cannot be written (a source without data, a container
+    // without outputs) with false, keeping the variables written before it.
+    bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
+                        const WideString &wsFilename,
+                        TMemIniFile *options) override;
 };
 
 // The "src" variable of one source; false, nothing written, without data or name.

@@ -49,10 +49,15 @@ public:
     static WideString FormatName() { return u"Matlab .MAT"; }
     static std::int32_t FileTypeID() { return 1; }
 
-    KELVARA_STREAM_FORMAT_WRITE_OVERRIDES;
+    bool CanCreateFile(std::int32_t nIndex) override;
+    bool CreateFile(std::int32_t nIndex, const WideString &wsFileName) override;
     void CloseFile(std::int32_t nIndex) override;
+    bool CanAddChunk(std::int32_t nIndex) override;
+    bool OpenChunk(std::int32_t nIndex) override;
+    bool AppendToChunk(std::int32_t nIndex) override;
     void CloseChunk(std::int32_t nIndex) override;
     bool CanAppendToChunk(std::int32_t nIndex) override;
+    std::int64_t BlockByteCount(std::int32_t nIndex) override;
 
 private:
     void CloseEntry(std::int32_t nIndex, std::size_t entry);

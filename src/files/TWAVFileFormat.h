@@ -42,7 +42,10 @@ class TWAVFileFormat : public TDataFileFormatWithOptions<TWAVOptions>
 public:
     TWAVFileFormat();
 
-    KELVARA_DATA_FILE_SAVE_OVERRIDES;
+    bool CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects) override;
+    bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
+                        const WideString &wsFilename,
+                        TMemIniFile *options) override;
 
 private:
     void ReadOptions(TMemIniFile &options, const WideString &section) override;

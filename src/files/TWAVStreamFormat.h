@@ -35,11 +35,16 @@ public:
     static std::int32_t FileTypeID() { return 2; }
 
     bool CanAddSource(ISource *aSource) override;
-    KELVARA_STREAM_FORMAT_WRITE_OVERRIDES;
+    bool CanCreateFile(std::int32_t nIndex) override;
+    bool CreateFile(std::int32_t nIndex, const WideString &wsFileName) override;
+    bool CanAddChunk(std::int32_t nIndex) override;
+    bool OpenChunk(std::int32_t nIndex) override;
+    bool AppendToChunk(std::int32_t nIndex) override;
     void CloseChunk(std::int32_t nIndex) override;
     std::uint32_t LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     std::uint32_t SaveSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     void InitializeOptionsFrame() override;
+    std::int64_t BlockByteCount(std::int32_t nIndex) override;
 
     std::uint32_t OutputDataType() const noexcept { return FOutputDataType; }
     // 0 or a PCM type; a change closes every chunk and file.

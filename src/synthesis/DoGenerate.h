@@ -6,7 +6,6 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
 namespace kelvara {
 
@@ -90,18 +89,66 @@ TDoGenerateProc Proc() noexcept
 // number at a float output's limits; EOverflow for a Float32 range end, or an unlimited
 // Float32 value, beyond the Single range. Samples before a failing one stay written.
 //
-// The arguments after AOutput are those of TDoGenerateProc, in its order. DoGenerate_I
-// serves integer outputs, DoGenerate_F Float32 and Float64 outputs.
-template <typename TInput, std::integral TOutput, typename... TArgs>
-void DoGenerate_I(const TInput *AInput, TOutput *AOutput, TArgs &&...AArgs)
+// DoGenerate_I serves integer outputs.
+template <typename TInput, std::integral TOutput>
+void DoGenerate_I(const TInput *AInput,
+                  TOutput *AOutput,
+                  std::int32_t ACount,
+                  double &ARangeMin,
+                  double &ARangeMax,
+                  TSoftGeneratorSignalType ASignalType,
+                  double AFrequencySlope,
+                  double APhaseIncrement,
+                  double &APhase,
+                  double AAmplitude,
+                  double AOffset,
+                  double ASymmetry,
+                  double ANoiseAmplitude)
 {
-    do_generate_detail::Proc<TInput, TOutput>()(AInput, AOutput, std::forward<TArgs>(AArgs)...);
+    do_generate_detail::Proc<TInput, TOutput>()(AInput,
+                                                AOutput,
+                                                ACount,
+                                                ARangeMin,
+                                                ARangeMax,
+                                                ASignalType,
+                                                AFrequencySlope,
+                                                APhaseIncrement,
+                                                APhase,
+                                                AAmplitude,
+                                                AOffset,
+                                                ASymmetry,
+                                                ANoiseAmplitude);
 }
 
-template <typename TInput, std::floating_point TOutput, typename... TArgs>
-void DoGenerate_F(const TInput *AInput, TOutput *AOutput, TArgs &&...AArgs)
+// The same for Float32 and Float64 outputs.
+template <typename TInput, std::floating_point TOutput>
+void DoGenerate_F(const TInput *AInput,
+                  TOutput *AOutput,
+                  std::int32_t ACount,
+                  double &ARangeMin,
+                  double &ARangeMax,
+                  TSoftGeneratorSignalType ASignalType,
+                  double AFrequencySlope,
+                  double APhaseIncrement,
+                  double &APhase,
+                  double AAmplitude,
+                  double AOffset,
+                  double ASymmetry,
+                  double ANoiseAmplitude)
 {
-    do_generate_detail::Proc<TInput, TOutput>()(AInput, AOutput, std::forward<TArgs>(AArgs)...);
+    do_generate_detail::Proc<TInput, TOutput>()(AInput,
+                                                AOutput,
+                                                ACount,
+                                                ARangeMin,
+                                                ARangeMax,
+                                                ASignalType,
+                                                AFrequencySlope,
+                                                APhaseIncrement,
+                                                APhase,
+                                                AAmplitude,
+                                                AOffset,
+                                                ASymmetry,
+                                                ANoiseAmplitude);
 }
 
 } // namespace kelvara

@@ -23,7 +23,7 @@ TEST(ConcurrentDrawsTest, BlocksOnSeveralThreadsShareOneSequence)
     std::vector<std::vector<double>> values(threads, std::vector<double>(blocks * count));
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&values, t, count] {
+        workers.emplace_back([&values, t] {
             for (int b = 0; b < blocks; ++b) {
                 double rangeMin = 0.0;
                 double rangeMax = 0.0;

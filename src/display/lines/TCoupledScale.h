@@ -146,10 +146,15 @@ public:
                  const TRect &bounds,
                  const TRect &grid,
                  const TScaleSettings *looks) override;
-    // Saves the base's chunks in an "AXIS" container, then "DWAR" with the line numbers.
-    // Loads the line numbers too; they are kept until a posted clean-up, so that the
+    // The base's chunks in an "AXIS" container, then "DWAR" with the line numbers.
+    std::int32_t SaveToIFFStream(TIFFStream *iff,
+                                 PChunkItem &chunk,
+                                 bool &bParentChunk,
+                                 std::uint32_t options) override;
+    // Reads the line numbers too; they are kept until a posted clean-up, so that the
     // graph's loader can couple each loaded line to the scale that lists its number.
-    KELVARA_MIN_MAX_CHUNK_OVERRIDES;
+    std::int32_t
+    LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std::uint32_t options) override;
     const std::vector<std::int32_t> &LineNumbers() const noexcept { return FLineNumbers; }
 
     // The graph's coupled-scale menu and the view that shows it: opened by a click without

@@ -70,11 +70,4 @@ private:
     bool FClip = true;
 };
 
-// Declares a descendant's overrides of LoadFromIFFStream and SaveToIFFStream above.
-#define KELVARA_MIN_MAX_CHUNK_OVERRIDES                                                            \
-    std::int32_t LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std::uint32_t options)       \
-        override;                                                                                  \
-    std::int32_t SaveToIFFStream(                                                                  \
-        TIFFStream *iff, PChunkItem &chunk, bool &bParentChunk, std::uint32_t options) override
-
 } // namespace kelvara

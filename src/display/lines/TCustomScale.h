@@ -185,7 +185,12 @@ public:
     void LabelsChanged();
 
     void Change() override;
-    KELVARA_MIN_MAX_CHUNK_OVERRIDES;
+    std::int32_t
+    LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std::uint32_t options) override;
+    std::int32_t SaveToIFFStream(TIFFStream *iff,
+                                 PChunkItem &chunk,
+                                 bool &bParentChunk,
+                                 std::uint32_t options) override;
 
 protected:
     void SetOrientation(TObjectOrientation value) noexcept { FOrientation = value; }

@@ -81,7 +81,12 @@ public:
     void SourcesChanged(TObject *sender) override;
     void Add(ISource *source) override;
     void Remove(ISource *source) override;
-    KELVARA_MIN_MAX_CHUNK_OVERRIDES;
+    std::int32_t
+    LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std::uint32_t options) override;
+    std::int32_t SaveToIFFStream(TIFFStream *iff,
+                                 PChunkItem &chunk,
+                                 bool &bParentChunk,
+                                 std::uint32_t options) override;
 
 protected:
     // `rangeChanges`: the source changes after which the scale computes its range again

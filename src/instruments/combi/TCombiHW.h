@@ -95,8 +95,22 @@ public:
     TSettingMask GetNativeSupportsCurrent(std::uint32_t options) override;
     TSettingMask GetNativeSupportsNext(std::uint32_t options) override;
 
-    KELVARA_HW_DEVICE_SETTING_OVERRIDES;
-    KELVARA_TRIGGER_PARTS_INDEX_OVERRIDES;
+    [[nodiscard]] HRESULT
+    PutCurrentSetting(TSettingIndex setting, std::int32_t index, std::int64_t value) override;
+    [[nodiscard]] HRESULT
+    PutNextSetting(TSettingIndex setting, std::int32_t index, std::int64_t value) override;
+    [[nodiscard]] HRESULT
+    GetCurrentSetting(TSettingIndex setting, std::int32_t index, std::int64_t &value) override;
+    [[nodiscard]] HRESULT
+    GetNextSetting(TSettingIndex setting, std::int32_t index, std::int64_t &value) override;
+    [[nodiscard]] HRESULT
+    PutTriggerIndexCurrent(TSettingIndex setting, std::int32_t index, std::int64_t value) override;
+    [[nodiscard]] HRESULT
+    GetTriggerIndexCurrent(TSettingIndex setting, std::int32_t index, std::int64_t &value) override;
+    [[nodiscard]] HRESULT
+    PutTriggerIndexNext(TSettingIndex setting, std::int32_t index, std::int64_t value) override;
+    [[nodiscard]] HRESULT
+    GetTriggerIndexNext(TSettingIndex setting, std::int32_t index, std::int64_t &value) override;
 
     // Whether an instrument may join: it has a classic coupling and a trigger, is no
     // combination, is of the combination's type and (unless forced) is cabled to a member.

@@ -201,15 +201,4 @@ private:
 using TInstrumentCloneHook = TComPtr<IInstrument> (*)(TCustomHW &instrument);
 void SetInstrumentCloneHook(TInstrumentCloneHook hook) noexcept;
 
-// Declares the four device-level setting reads and writes as overrides.
-#define KELVARA_HW_DEVICE_SETTING_OVERRIDES                                                        \
-    [[nodiscard]] HRESULT PutCurrentSetting(                                                       \
-        TSettingIndex setting, std::int32_t index, std::int64_t value) override;                   \
-    [[nodiscard]] HRESULT PutNextSetting(                                                          \
-        TSettingIndex setting, std::int32_t index, std::int64_t value) override;                   \
-    [[nodiscard]] HRESULT GetCurrentSetting(                                                       \
-        TSettingIndex setting, std::int32_t index, std::int64_t &value) override;                  \
-    [[nodiscard]] HRESULT GetNextSetting(                                                          \
-        TSettingIndex setting, std::int32_t index, std::int64_t &value) override
-
 } // namespace kelvara

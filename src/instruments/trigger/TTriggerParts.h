@@ -71,15 +71,4 @@ protected:
                                                    std::int64_t *value) const noexcept = 0;
 };
 
-// Declares the four indexed trigger reads and writes as overrides.
-#define KELVARA_TRIGGER_PARTS_INDEX_OVERRIDES                                                      \
-    [[nodiscard]] HRESULT PutTriggerIndexCurrent(                                                  \
-        TSettingIndex setting, std::int32_t index, std::int64_t value) override;                   \
-    [[nodiscard]] HRESULT GetTriggerIndexCurrent(                                                  \
-        TSettingIndex setting, std::int32_t index, std::int64_t &value) override;                  \
-    [[nodiscard]] HRESULT PutTriggerIndexNext(                                                     \
-        TSettingIndex setting, std::int32_t index, std::int64_t value) override;                   \
-    [[nodiscard]] HRESULT GetTriggerIndexNext(                                                     \
-        TSettingIndex setting, std::int32_t index, std::int64_t &value) override
-
 } // namespace kelvara

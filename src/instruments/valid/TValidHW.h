@@ -135,9 +135,23 @@ public:
 
     // Device-level settings operations, answered from the store.
     TSettingMask GetNativeSupports(std::uint32_t options, TSettingsGroup group) override;
-    KELVARA_HW_DEVICE_SETTING_OVERRIDES;
+    [[nodiscard]] HRESULT
+    PutCurrentSetting(TSettingIndex setting, std::int32_t index, std::int64_t value) override;
+    [[nodiscard]] HRESULT
+    PutNextSetting(TSettingIndex setting, std::int32_t index, std::int64_t value) override;
+    [[nodiscard]] HRESULT
+    GetCurrentSetting(TSettingIndex setting, std::int32_t index, std::int64_t &value) override;
+    [[nodiscard]] HRESULT
+    GetNextSetting(TSettingIndex setting, std::int32_t index, std::int64_t &value) override;
     [[nodiscard]] HRESULT VerifyNextSetting(TSettingIndex setting, std::int64_t &value) override;
-    KELVARA_TRIGGER_PARTS_INDEX_OVERRIDES;
+    [[nodiscard]] HRESULT
+    PutTriggerIndexCurrent(TSettingIndex setting, std::int32_t index, std::int64_t value) override;
+    [[nodiscard]] HRESULT
+    GetTriggerIndexCurrent(TSettingIndex setting, std::int32_t index, std::int64_t &value) override;
+    [[nodiscard]] HRESULT
+    PutTriggerIndexNext(TSettingIndex setting, std::int32_t index, std::int64_t value) override;
+    [[nodiscard]] HRESULT
+    GetTriggerIndexNext(TSettingIndex setting, std::int32_t index, std::int64_t &value) override;
     TDateTime GetMeasurementStartTime() override;
     // What a clone is made from: the model's short name, then the whole description text.
     // Clone makes a demonstration oscilloscope from it through the clone hook.

@@ -118,6 +118,21 @@ void TValidFGJXData::SetDataArbitrary(IJXData *data)
     }
 }
 
+void TValidFGJXData::DropDataArbitrary()
+{
+    FDataArbitrarySingle = nullptr;
+    if (!FDataArbitrary) {
+        return;
+    }
+    // Data the generator was handed otherwise (a sweep) is not the user's waveform and stays.
+    const bool prepared = FDataWeakRef == FDataArbitrary.Get();
+    FDataArbitrary = nullptr;
+    DataArbitraryChanged();
+    if (prepared) {
+        SetData(nullptr);
+    }
+}
+
 void TValidFGJXData::DataArbitraryChanged()
 {
     ReportChanged(std::uint64_t{1} << static_cast<int>(idx::ArbitraryDataChanged));
@@ -138,6 +153,12 @@ void TValidFGJXData::SetData(IJXData *data)
     }
     FDataWeakRef = data;
     FDataSize = IndexCount(data);
+    FData = data ? PreparedData(data) : nullptr;
+    ReportChanged(std::uint64_t{1} << static_cast<int>(idx::WaveformDataChanged));
+}
+
+TComPtr<IJXData> TValidFGJXData::PreparedData(IJXData *data)
+{
     const TJXVarType elementType = *std::min_element(
         FDataTypesAllowed.begin(), FDataTypesAllowed.end(), [](TJXVarType a, TJXVarType b) {
             return JXVarTypeSize(a) < JXVarTypeSize(b);
@@ -156,8 +177,7 @@ void TValidFGJXData::SetData(IJXData *data)
         prepared = TWorkerResamplingMethodConstant::Perform(
             prepared.Get(), static_cast<double>(FDataSize) / static_cast<double>(oldSize));
     }
-    FData = prepared ? BuildGeneratorData(prepared.Get(), elementType) : nullptr;
-    ReportChanged(std::uint64_t{1} << static_cast<int>(idx::WaveformDataChanged));
+    return prepared ? BuildGeneratorData(prepared.Get(), elementType) : nullptr;
 }
 
 void TValidFGJXData::FGCurrentChanging(TObject *sender)
@@ -215,11 +235,11 @@ float *TValidFGJXData::LockData(std::int32_t &dwCount)
     dwCount = 0;
     if (FDataArbitrarySingle && FDataArbitrarySingle->GetArray()) {
         const std::int64_t length = FDataArbitrarySingle->GetArray()->GetLength();
-        if (length > FDataArbitrarySize) {
+        if (length > FDataArbitrarySize && FDataArbitrarySize > 0) {
             FDataArbitrarySingle = SubData(FDataArbitrarySingle.Get(),
                                            FDataArbitrarySingle->GetArray()->GetLow(),
                                            FDataArbitrarySize);
-        } else if (length < FDataArbitrarySize) {
+        } else if (length != FDataArbitrarySize) {
             FDataArbitrarySingle = nullptr;
         }
     }
@@ -240,6 +260,9 @@ void TValidFGJXData::UnlockData(bool bDataWasChanged)
     TComPtr<IArrayNew> array = FDataArbitrarySingle ? FDataArbitrarySingle->GetArray() : nullptr;
     if (!array) {
         FLockAccess = nullptr;
+        if (bDataWasChanged && FDataArbitrarySize == 0) {
+            DropDataArbitrary();
+        }
         return;
     }
     if (bDataWasChanged && FLockAccess) {

@@ -47,7 +47,8 @@ public:
 
     // The working copy of FDataArbitrarySize samples (zeros without arbitrary data), nil
     // and 0 when there is none; valid until the paired UnlockData. With bDataWasChanged the
-    // samples, scaled to peak 1, become the new arbitrary waveform.
+    // samples, scaled to peak 1, become the new arbitrary waveform; at an arbitrary length
+    // of 0 (a load that found no samples) the generator is left without any waveform.
     float *LockData(std::int32_t &dwCount) override;
     void UnlockData(bool bDataWasChanged) override;
 
@@ -69,6 +70,11 @@ protected:
 
 private:
     bool SignalTypeIsArbitrary() const noexcept;
+    // `data` normalised, on a regular grid and of an allowed length and sample type;
+    // FDataSize, its length on entry, becomes the length the generator takes.
+    TComPtr<IJXData> PreparedData(IJXData *data);
+    // Forgets the arbitrary waveform, its working copy and what was prepared from it.
+    void DropDataArbitrary();
     void BuildWorkingCopy();
 
     TComPtr<IJXData> FData;

@@ -46,6 +46,15 @@ TComPtr<ISource> OutputOf(IInterface *block)
     return Query<IMIMO>(block)->GetOutput(0);
 }
 
+// What the preview's arbitrary source shows while the generator has no arbitrary waveform:
+// one zero sample in -1 .. 1 V.
+TComPtr<IJXData> NoArbitraryWaveform()
+{
+    const TComPtr<TJXDataRanged> placeholder = CreateRangedData(vtFloat64, -1, 1, u"V", 0);
+    placeholder->SetArray(TJXArray::Create(vtFloat64, 1, 0));
+    return placeholder;
+}
+
 void SetBackground(QWidget &widget, TColor color)
 {
     widget.setAutoFillBackground(true);
@@ -140,9 +149,7 @@ void TGeneratorDisplayFrame::BuildPreview()
 
     FSignalArbObj = CreateObject<TSrcArbitrary>();
     FSignalArb = FSignalArbObj->Self();
-    const TComPtr<TJXDataRanged> placeholder = CreateRangedData(vtFloat64, -1, 1, u"V", 0);
-    placeholder->SetArray(TJXArray::Create(vtFloat64, 1, 0));
-    FSignalArbObj->SetData(placeholder.Get());
+    FSignalArbObj->SetData(NoArbitraryWaveform().Get());
 
     TIOGainOffset2 *gainOffset = CreateObject<TIOGainOffset2>();
     FGainOffset = Query<IGainOffset>(gainOffset->Self());
@@ -374,11 +381,8 @@ bool TGeneratorDisplayFrame::FollowGenerator(TSettingMask changes)
         if (const TComPtr<IAWG> awg = Query<IAWG>(FGenerator.Get())) {
             TComPtr<IJXData> data;
             awg->GetDataArbitrary(data);
-            if (data) {
-                if (const TComPtr<IJXData> normalized = NormalizeToPeak(data.Get(), 0)) {
-                    FSignalArbObj->SetData(normalized.Get());
-                }
-            }
+            TComPtr<IJXData> normalized = data ? NormalizeToPeak(data.Get(), 0) : nullptr;
+            FSignalArbObj->SetData(normalized ? normalized.Get() : NoArbitraryWaveform().Get());
         }
     }
     return update.Involved;

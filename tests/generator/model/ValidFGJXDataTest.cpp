@@ -191,6 +191,55 @@ TEST_F(ValidFGJXDataTest, AContainerSavedWithoutSamplesLoadsAsNoData)
     EXPECT_EQ(Settings->GetDataSizeArbitrary(), 8u);
 }
 
+// A waveform of 100 samples taken from a wave container, saved without samples and loaded
+// back: no store of the generator keeps it, whatever the signal type was at saving.
+TEST_F(ValidFGJXDataTest, LoadingASettingFileWithoutSamplesDropsTheWholeWaveform)
+{
+    for (const bool sineWhenSaved : {false, true}) {
+        SCOPED_TRACE(sineWhenSaved ? "sine when saved" : "arbitrary when saved");
+        TContainer wave("WAVE");
+        // Mono, 16-bit PCM.
+        wave.Write(
+            "fmt ",
+            std::string("\x01\x00\x01\x00\xE8\x03\x00\x00\xD0\x07\x00\x00\x02\x00\x10\x00", 16));
+        std::string pcm;
+        for (int i = 0; i < 100; ++i) {
+            const auto sample =
+                static_cast<std::uint16_t>(static_cast<std::int16_t>(i * 300 - 15000));
+            pcm += static_cast<char>(sample & 0xFF);
+            pcm += static_cast<char>(sample >> 8);
+        }
+        wave.Write("data", pcm);
+        (void)Generator->LoadFromIFFStream(wave.IFF, wave.Chunk, 0);
+        ASSERT_EQ(Settings->GetSignalType(), TType::gstArbitrary);
+        ASSERT_EQ(Generator->DataSize(), 100);
+        if (sineWhenSaved) {
+            Settings->SetSignalType(TType::gstSine);
+        }
+
+        TContainer saved;
+        PChunkItem chunk = saved.Chunk;
+        bool parent = false;
+        (void)Generator->SaveToIFFStream(saved.IFF, chunk, parent, 0x1000);
+        Changes.Masks.clear();
+        (void)Generator->LoadFromIFFStream(saved.IFF, saved.Chunk, 0);
+
+        EXPECT_EQ(Settings->GetDataSizeArbitrary(), 0u);
+        EXPECT_TRUE(Reported(ArbitraryBit));
+        TComPtr<IJXData> held;
+        Generator->GetDataArbitrary(held);
+        EXPECT_FALSE(held);
+        std::int32_t count = -1;
+        EXPECT_FALSE(Generator->LockData(count));
+        EXPECT_EQ(count, 0);
+        Generator->UnlockData(false);
+        // Switching to arbitrary afterwards prepares nothing either.
+        Settings->SetSignalType(TType::gstArbitrary);
+        EXPECT_EQ(Generator->DataSize(), 0);
+        EXPECT_FALSE(Generator->Data());
+    }
+}
+
 // A generator that offers only the raw sample access.
 class TOldFG : public TTestFG
 {

@@ -1,14 +1,17 @@
+#include "chunkfiles/IIFFLoadSave.h"
 #include "common/AppIni.h"
 #include "data/arrays/ArrayMinMax.h"
 #include "data/arrays/ArrayNewInterfaces.h"
 #include "data/objects/IJXDataFactory.h"
 #include "display/graph/TGraphSettings.h"
 #include "display/meters/ui/TUpDownSegmentDisplay.h"
+#include "files/objects/ObjectFiles.h"
 #include "foundation/IJXObject.h"
 #include "generator/GeneratorRegistration.h"
 #include "generator/display/TGeneratorDisplaySettings.h"
 #include "generator/model/TDemoFG.h"
 #include "generator/sources/TIOSignalGenerator.h"
+#include "generator/sources/TSrcArbitrary.h"
 #include "generator/ui/GeneratorUIRegistration.h"
 #include "generator/ui/TAWGForm.h"
 #include "generator/ui/TGeneratorDisplayFrame.h"
@@ -403,6 +406,34 @@ TEST_F(GeneratorWindowTest, DroppedFilesLoadTheFirstGeneratorFileAmongThem)
     form.DropFiles({Utf8ToWide((Folder / "notes.txt").string()),
                     Utf8ToWide((Folder / "tone.wav").string())});
     EXPECT_EQ(settings->GetSignalType(), TGeneratorSignalType::gstArbitrary);
+}
+
+TEST_F(GeneratorWindowTest, ASettingFileSavedWithoutSamplesLeavesNoWaveformInThePreview)
+{
+    const TComPtr<IFunctionGenerator> generator = NewGenerator();
+    TGeneratorDisplayFrame frame;
+    frame.SetGenerator(generator.Get());
+    const auto previewLength = [&] {
+        const TComPtr<IJXData> data = Query<ISource2>(frame.ArbitrarySource().Self())->GetData();
+        return data && data->GetArray() ? data->GetArray()->GetLength() : -1;
+    };
+    // A mono 8-bit WAVE file of 100 samples.
+    std::string samples;
+    for (int i = 0; i < 100; ++i) {
+        samples += static_cast<char>(28 + 2 * i);
+    }
+    const std::string wave = std::string("RIFF\x88\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0", 24)
+                             + std::string("\xE8\x03\0\0\xE8\x03\0\0\x01\0\x08\0data\x64\0\0\0", 20)
+                             + samples;
+    TTemporaryFolder::WriteFile(Folder / "ramp.wav", wave);
+    const WideString settingFile = Utf8ToWide((Folder / "ramp.awg").string());
+    (void)LoadObjectFromFile(generator.Get(), Utf8ToWide((Folder / "ramp.wav").string()), 0, 0);
+    ASSERT_EQ(previewLength(), 100);
+
+    (void)SaveObjectToFile(Query<IIFFLoadSave>(generator.Get()).Get(), settingFile, 0, 0x1000, {});
+    (void)LoadObjectFromFile(generator.Get(), settingFile, 0, 0);
+    EXPECT_EQ(Current(generator.Get())->GetDataSizeArbitrary(), 0u);
+    EXPECT_EQ(previewLength(), 1);
 }
 
 TEST_F(GeneratorWindowTest, ChoosingASchemeRecoloursEveryGeneratorWindowAndIsStored)

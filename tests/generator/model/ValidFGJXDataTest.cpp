@@ -211,10 +211,10 @@ TEST_F(ValidFGJXDataTest, LoadingASettingFileWithoutSamplesDropsTheWholeWaveform
         }
         wave.Write("data", pcm);
         (void)Generator->LoadFromIFFStream(wave.IFF, wave.Chunk, 0);
-        ASSERT_EQ(Settings->GetSignalType(), TType::gstArbitrary);
+        ASSERT_EQ(Settings->GetSignalType(), TGeneratorSignalType::gstArbitrary);
         ASSERT_EQ(Generator->DataSize(), 100);
         if (sineWhenSaved) {
-            Settings->SetSignalType(TType::gstSine);
+            Settings->SetSignalType(TGeneratorSignalType::gstSine);
         }
 
         TContainer saved;
@@ -234,7 +234,7 @@ TEST_F(ValidFGJXDataTest, LoadingASettingFileWithoutSamplesDropsTheWholeWaveform
         EXPECT_EQ(count, 0);
         Generator->UnlockData(false);
         // Switching to arbitrary afterwards prepares nothing either.
-        Settings->SetSignalType(TType::gstArbitrary);
+        Settings->SetSignalType(TGeneratorSignalType::gstArbitrary);
         EXPECT_EQ(Generator->DataSize(), 0);
         EXPECT_FALSE(Generator->Data());
     }

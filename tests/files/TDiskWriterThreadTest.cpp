@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <optional>
 #include <vector>
 
 namespace kelvara {
@@ -329,13 +328,7 @@ TEST(SystemDiskWriterFiles, ARefusedFileIsReportedWithTheSystemsReason)
         const std::string path = (folder / (late ? "late.bin" : "full.bin")).string();
         TDiskWriterThread writer(CreateSystemDiskWriterFiles());
         {
-            std::optional<test::TFileSizeLimit> full;
-            std::optional<test::TLateWriteError> refused;
-            if (late) {
-                refused.emplace(ENOSPC);
-            } else {
-                full.emplace(100);
-            }
+            const test::TRefusingDisk disk(late, 100);
             {
                 TWriteBehindStream stream(writer, path);
                 stream.WriteBuffer(Block(1000, 7).data(), 1000);

@@ -14,7 +14,6 @@
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
-#include <optional>
 
 namespace kelvara {
 namespace {
@@ -213,13 +212,7 @@ TEST_F(DesktopFileTest, ARefusedWriteNamesTheFileAndTheReason)
         SCOPED_TRACE(c.Reason);
         std::string message;
         try {
-            std::optional<test::TFileSizeLimit> full;
-            std::optional<test::TLateWriteError> late;
-            if (c.Late) {
-                late.emplace(ENOSPC);
-            } else {
-                full.emplace(64);
-            }
+            const test::TRefusingDisk disk(c.Late, 64);
             SaveFile(u"x", 0);
         } catch (const Exception &e) {
             // A full disk may refuse a growing chunk's room (EOSError) or its bytes.

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <optional>
 #include <sys/stat.h>
 
 namespace kelvara {
@@ -60,13 +59,7 @@ TEST(ReplaceFileContents, ARefusedIniFileNamesItselfAndTheReason)
         SCOPED_TRACE(late);
         WideString message;
         try {
-            std::optional<test::TFileSizeLimit> full;
-            std::optional<test::TLateWriteError> refused;
-            if (late) {
-                refused.emplace(ENOSPC);
-            } else {
-                full.emplace(16);
-            }
+            const test::TRefusingDisk disk(late, 16);
             ini.UpdateFile();
         } catch (const EWriteError &e) {
             message = e.Message();

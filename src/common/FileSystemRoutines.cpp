@@ -2,6 +2,8 @@
 
 #include "common/QuickSortRoutines.h"
 #include "common/StringConversionRoutines.h"
+#include "common/StringRoutines.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/FileReplace.h"
 
 #include <cstdlib>
@@ -246,13 +248,24 @@ void WriteFileReplacing(const WideString &fileName,
                 return;
             }
         }
-        write(Utf8ToWide(temporary));
-        const int written = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        const bool flushed = written >= 0 && ::fsync(written) == 0;
-        if (written >= 0) {
-            ::close(written);
+        const WideString temporaryName = Utf8ToWide(temporary);
+        try {
+            write(temporaryName);
+        } catch (Exception &e) {
+            // The user knows the file by the name they chose, not by the temporary's.
+            e.SetMessage(WideStringReplace(e.Message(), temporaryName, fileName, rfReplaceAll));
+            throw;
         }
-        if (flushed && ::rename(temporary.c_str(), target.c_str()) == 0) {
+        const int written = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        if (written < 0 || ::fsync(written) != 0) {
+            const int error = errno;
+            if (written >= 0) {
+                ::close(written);
+            }
+            throw MakeWriteError(fileName, error);
+        }
+        ::close(written);
+        if (::rename(temporary.c_str(), target.c_str()) == 0) {
             return;
         }
         cannotCreate();

@@ -56,11 +56,12 @@ public:
         FRuns.erase(handle);
         const int fd = static_cast<int>(handle);
         // Errors of writing back that the system met after pwrite returned show only here.
-        bool done = ::fdatasync(fd) == 0 || errno == EINVAL || errno == EROFS;
-        if (::close(fd) != 0 && errno != EINTR) {
-            done = false;
+        int error = ::fdatasync(fd) == 0 || errno == EINVAL || errno == EROFS ? 0 : errno;
+        if (::close(fd) != 0 && errno != EINTR && error == 0) {
+            error = errno;
         }
-        return done;
+        errno = error;
+        return error == 0;
     }
 
 private:

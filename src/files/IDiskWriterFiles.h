@@ -7,8 +7,9 @@
 namespace kelvara {
 
 // The file operations of a disk writer's thread: create a file, write at an offset, cut it
-// back, close it. Handles are the implementation's own; -1 is no file. Called on the writer
-// thread only. Tests put a double in the place of the disk.
+// back, close it. Handles are the implementation's own; -1 is no file. A failing operation
+// leaves the system's reason in errno. Called on the writer thread only. Tests put a double
+// in the place of the disk.
 class IDiskWriterFiles
 {
 public:

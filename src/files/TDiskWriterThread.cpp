@@ -3,6 +3,7 @@
 #include "files/IDiskWriterFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <utility>
 #include <sys/mman.h>
@@ -354,6 +355,8 @@ void TDiskWriterThread::Run()
 
 void TDiskWriterThread::Execute(TCommand &command)
 {
+    // A failing file operation leaves its reason here (Fail).
+    errno = 0;
     if (command.Kind == TKind::Open) {
         TFileState state;
         state.Path = command.Path;
@@ -402,6 +405,7 @@ void TDiskWriterThread::Execute(TCommand &command)
 
 void TDiskWriterThread::CloseHandle(std::uint32_t file, TFileState &state)
 {
+    errno = 0;
     const std::int64_t handle = std::exchange(state.Handle, -1);
     // Closed, the file can no longer be cut back: the failure names what it had committed.
     if (handle >= 0 && !FFiles->Close(handle) && !state.Failed) {
@@ -411,13 +415,15 @@ void TDiskWriterThread::CloseHandle(std::uint32_t file, TFileState &state)
 
 void TDiskWriterThread::Fail(std::uint32_t file, TFileState &state)
 {
+    // A double of the disk may fail without a reason: a failure still has one.
+    const int error = errno != 0 ? errno : EIO;
     state.Failed = true;
     if (state.Handle >= 0) {
         FFiles->Truncate(state.Handle, state.Committed);
     }
     {
         const std::lock_guard lock(FLock);
-        FFailures.push_back({file, state.Path, state.Committed});
+        FFailures.push_back({file, state.Path, state.Committed, error});
     }
     if (FOnFailure) {
         FOnFailure();

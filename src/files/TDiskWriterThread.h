@@ -22,6 +22,8 @@ struct TDiskWriterFailure
     std::uint32_t File = 0;
     std::string Path;
     std::int64_t CommittedSize = 0;
+    // The system's reason (errno).
+    int Error = 0;
 };
 
 // The write-behind thread of one disk writer: takes (file, offset, bytes) writes in order

@@ -27,6 +27,7 @@
 #include <linux/magic.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <utility>
 
 namespace kelvara {
 
@@ -45,6 +46,16 @@ constexpr std::uint32_t MsgLostBlocks = 0x403;
 constexpr std::uint32_t TextDisconnection = 0x1002D6;
 constexpr std::uint32_t TextLostBlocks = 0x180161;
 constexpr std::uint32_t TextLostBlockCount = 0x180160;
+
+// Logs a file the writer thread could not write and answers what the user is told of it:
+// the file and the system's reason.
+WideString LogDiskWriterFailure(const TDiskWriterFailure &failure)
+{
+    const WideString text = FileErrorMessage(u"Cannot write", Utf8ToWide(failure.Path), failure.Error);
+    LogLine("diskwriter", "writing " + failure.Path + " failed; kept " + std::to_string(failure.CommittedSize)
+                              + " bytes: " + WideToUtf8(text));
+    return text;
+}
 
 constexpr std::int64_t FatLimit = 4294967295LL;
 constexpr std::array<std::uint32_t, 7> FileSizePresets{
@@ -203,8 +214,8 @@ void TSinkDiskWriter::BeforeDestruction() noexcept
 {
     TCustomSink::BeforeDestruction();
     // The files close with the format's streams whatever the format reports; what failed on
-    // the way is still told, as while recording.
-    std::vector<WideString> failures;
+    // the way is still told, as while recording, with what was not told yet.
+    std::vector<WideString> failures = std::exchange(FWriteFailures, {});
     try {
         if (FStreamFormat) {
             FStreamFormat->CloseAll();
@@ -222,10 +233,7 @@ void TSinkDiskWriter::BeforeDestruction() noexcept
         if (FWriter) {
             FWriter->Drain();
             for (const TDiskWriterFailure &failure : FWriter->TakeFailures()) {
-                LogLine("diskwriter",
-                        "writing " + failure.Path + " failed; kept "
-                            + std::to_string(failure.CommittedSize) + " bytes");
-                failures.push_back(Utf8ToWide(failure.Path));
+                failures.push_back(LogDiskWriterFailure(failure));
             }
         }
         if (!failures.empty()) {
@@ -527,9 +535,12 @@ void TSinkDiskWriter::WriterFailed()
     if (!FWriter) {
         return;
     }
-    for (const TDiskWriterFailure &failure : FWriter->TakeFailures()) {
-        LogLine("diskwriter", "writing " + failure.Path + " failed; kept " + std::to_string(failure.CommittedSize)
-                                  + " bytes");
+    const std::vector<TDiskWriterFailure> failures = FWriter->TakeFailures();
+    // All of them, so that the first message tells every file.
+    for (const TDiskWriterFailure &failure : failures) {
+        FWriteFailures.push_back(LogDiskWriterFailure(failure));
+    }
+    for (const TDiskWriterFailure &failure : failures) {
         if (!FStreamFormat || GetSourceCount() == 0) {
             continue;
         }
@@ -547,6 +558,10 @@ void TSinkDiskWriter::WriterFailed()
             FStreamFormat->CloseAll();
             AutoDisconnectSources();
         }
+    }
+    // Told also when no source was left to stop.
+    if (!FWriteFailures.empty()) {
+        PostDisconnectionMessage();
     }
 }
 
@@ -687,6 +702,11 @@ void TSinkDiskWriter::PostDisconnectionMessage()
 
 void TSinkDiskWriter::ShowDisconnectionMessage()
 {
+    if (!FWriteFailures.empty()) {
+        FDisconnectionMessagePending = false;
+        ShowClosingFailures(std::exchange(FWriteFailures, {}));
+        return;
+    }
     const std::array<std::uint32_t, 1> ids{TextDisconnection};
     const std::array<Variant, 1> args{Variant(GetName(0, {TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort}))};
     PromptRememberedMessage(ids, TPromptType::ptInformation, TPromptButtons::pbOK, 0, args, true);

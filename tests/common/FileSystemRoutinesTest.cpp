@@ -1,12 +1,15 @@
 #include "common/FileSystemRoutines.h"
 
 #include "common/QuickSortRoutines.h"
+#include "platform/rtl/Exception.h"
+#include "support/LateWriteErrors.h"
 #include "support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -274,6 +277,41 @@ TEST(FileSystemRoutinesTest, ReplacingAFileKeepsItsModeAndGroupANewOneFollowsThe
     {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_gid, *other);
+    EXPECT_EQ(TTemporaryFolder::EntryCount(folder.Path()), 1);
+}
+
+// A writer's error names the file the user chose, not the temporary beside it; data the
+// disk refuses when it is flushed is reported the same way. The old file stays alone.
+TEST(FileSystemRoutinesTest, AReplacementThatFailsNamesTheChosenFile)
+{
+    TTemporaryFolder folder;
+    const std::filesystem::path path = folder / "setup.jxs";
+    TTemporaryFolder::WriteFile(path, "old");
+    const WideString name(path.u16string());
+    const auto message = [&](bool late) {
+        std::optional<test::TLateWriteError> refused;
+        if (late) {
+            refused.emplace(EIO);
+        }
+        try {
+            WriteFileReplacing(
+                name,
+                false,
+                [&](const WideString &temporary) {
+                    TTemporaryFolder::WriteFile(WideToUtf8(temporary), "new");
+                    if (!late) {
+                        throw MakeWriteError(temporary, ENOSPC);
+                    }
+                },
+                [] { ADD_FAILURE() << "reported as not created"; });
+        } catch (const EWriteError &e) {
+            return e.Message();
+        }
+        return WideString(u"saved");
+    };
+    EXPECT_EQ(message(false), u"Cannot write file \"" + name + u"\". No space left on device");
+    EXPECT_EQ(message(true), u"Cannot write file \"" + name + u"\". Input/output error");
+    EXPECT_EQ(TTemporaryFolder::ReadFile(path), "old");
     EXPECT_EQ(TTemporaryFolder::EntryCount(folder.Path()), 1);
 }
 

@@ -53,30 +53,32 @@ TEST_F(FailedSavesTest, AnExportTheDiskRefusesAtTheEndRaisesNamingTheFile)
     }
 }
 
-// A disk that fills up while the last bytes go out: the MAT export's final padding and the
-// CSV table's rows raise the stream's error instead of passing as saved (MAT) or as a bare
-// "not saved" (CSV).
+// A disk that fills up while the last bytes go out: the MAT export's final padding, the
+// CSV table's rows and the written-behind WAV data raise the stream's error, naming the file
+// and the system's reason, instead of passing as saved (MAT) or as a bare "not saved" (CSV).
 TEST_F(FailedSavesTest, ADiskFullAtTheLastBytesRaisesTheStreamError)
 {
     TMATFileFormat mat;
+    TBINFileFormat bin;
     TASCIIFileFormat csv;
-    TCustomDataFileFormat *const formats[] = {&mat, &csv};
+    TWAVFileFormat wav;
+    TCustomDataFileFormat *const formats[] = {&mat, &bin, &csv, &wav};
     for (TCustomDataFileFormat *format : formats) {
         SCOPED_TRACE(WideToUtf8(format->Description()));
         const WideString name = Name("full." + WideToUtf8(format->Extension()));
         ASSERT_TRUE(format->SaveObjectData(Sources.Objects(), name, nullptr));
         const auto size =
             std::filesystem::file_size(Folder / ("full." + WideToUtf8(format->Extension())));
-        bool raised = false;
+        WideString message;
         {
             const test::TFileSizeLimit full(size - 1);
             try {
                 (void)format->SaveObjectData(Sources.Objects(), name, nullptr);
-            } catch (const EWriteError &) {
-                raised = true;
+            } catch (const EWriteError &e) {
+                message = e.Message();
             }
         }
-        EXPECT_TRUE(raised);
+        EXPECT_EQ(message, u"Cannot write file \"" + name + u"\". File too large");
     }
 }
 

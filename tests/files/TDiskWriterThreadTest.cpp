@@ -6,6 +6,7 @@
 #include "files/TWriteBehindStream.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "support/LateWriteErrors.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -315,6 +316,30 @@ TEST(SystemDiskWriterFiles, LongAppendsWithRewrittenFieldsAndACutReadBackExactly
     in.read(reinterpret_cast<char *>(actual.data()), static_cast<std::streamsize>(actual.size()));
     ASSERT_EQ(actual.size(), expected.size());
     EXPECT_TRUE(actual == expected);
+}
+
+// A file the system refuses on the writer thread - full at once, or when its data is
+// flushed on closing - comes back with the system's reason.
+TEST(SystemDiskWriterFiles, ARefusedFileIsReportedWithTheSystemsReason)
+{
+    testing::TTemporaryFolder folder;
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late);
+        const std::string path = (folder / (late ? "late.bin" : "full.bin")).string();
+        TDiskWriterThread writer(CreateSystemDiskWriterFiles());
+        {
+            const test::TRefusingDisk disk(late, 100);
+            {
+                TWriteBehindStream stream(writer, path);
+                stream.WriteBuffer(Block(1000, 7).data(), 1000);
+            }
+            writer.Drain();
+        }
+        const auto failures = writer.TakeFailures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].Path, path);
+        EXPECT_EQ(failures[0].Error, late ? ENOSPC : EFBIG);
+    }
 }
 
 } // namespace

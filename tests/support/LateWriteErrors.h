@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -61,6 +62,25 @@ public:
 private:
     rlimit FBefore{};
     void (*FHandler)(int) = nullptr;
+};
+
+// While alive, a disk that refuses what is written: with `late` only when the data is
+// flushed (TLateWriteError with `error`), else at once beyond `bytes` (TFileSizeLimit).
+class TRefusingDisk
+{
+public:
+    TRefusingDisk(bool late, rlim_t bytes, int error = ENOSPC)
+    {
+        if (late) {
+            FLate.emplace(error);
+        } else {
+            FFull.emplace(bytes);
+        }
+    }
+
+private:
+    std::optional<TFileSizeLimit> FFull;
+    std::optional<TLateWriteError> FLate;
 };
 
 } // namespace kelvara::test

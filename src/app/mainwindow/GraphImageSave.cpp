@@ -7,11 +7,13 @@
 #include "platform/gui/TCanvas.h"
 #include "platform/gui/TEnhancedMetafile.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/TFileStream.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
 
-#include <fstream>
 #include <vector>
 
 namespace kelvara {
@@ -40,15 +42,12 @@ private:
     bool FSaved;
 };
 
-void WriteBytes(const WideString &fileName, const std::vector<std::uint8_t> &bytes)
+// Raises what the file stream raises: the file and the system's reason.
+void WriteBytes(const WideString &fileName, const char *bytes, std::int64_t count)
 {
-    std::ofstream out(WideToUtf8(fileName), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        throw FileNotCreatedError(CannotCreateTextID, fileName);
-    }
+    TFileStream out(fileName, fmCreate);
+    out.WriteBuffer(bytes, count);
+    out.Close();
 }
 
 std::vector<std::uint8_t> EncodeGif(const QImage &image)
@@ -73,7 +72,11 @@ void WriteImage(const QImage &image, const WideString &fileName, TGraphImageKind
         WriteFileReplacing(
             fileName,
             /*copyOriginal=*/false,
-            [&bytes](const WideString &temporary) { WriteBytes(temporary, bytes); },
+            [&bytes](const WideString &temporary) {
+                WriteBytes(temporary,
+                           reinterpret_cast<const char *>(bytes.data()),
+                           static_cast<std::int64_t>(bytes.size()));
+            },
             cannotCreate);
         return;
     }
@@ -84,13 +87,18 @@ void WriteImage(const QImage &image, const WideString &fileName, TGraphImageKind
         fileName,
         /*copyOriginal=*/false,
         [&](const WideString &temporary) {
-            QImageWriter writer(QString::fromStdU16String(temporary), format);
+            // Encoded in memory, so that the file goes through the file stream's errors.
+            QByteArray encoded;
+            QBuffer buffer(&encoded);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, format);
             if (kind == TGraphImageKind::gikJPEG) {
                 writer.setQuality(JpegQuality);
             }
             if (!writer.write(image)) {
                 cannotCreate();
             }
+            WriteBytes(temporary, encoded.constData(), encoded.size());
         },
         cannotCreate);
 }

@@ -38,9 +38,10 @@ public:
 
     // The file's bytes: the records so far, closed by EOF. Painting may go on afterwards.
     std::vector<std::uint8_t> Bytes() const;
-    // Writes Bytes() to a new file beside `fileName` and renames it over `fileName`; on any
-    // failure (a folder that does not exist, no right to write) EFCreateError, and the old
-    // file stays as it was. Not while a painter is active on the picture.
+    // Writes Bytes() to a new file beside `fileName` and renames it over `fileName`; when it
+    // cannot be made (a folder that does not exist, no right to write) EFCreateError, when
+    // the disk refuses the bytes EWriteError, both naming the file and the system's reason;
+    // the old file stays as it was. Not while a painter is active on the picture.
     void SaveToFile(const WideString &fileName) const;
 
     QPaintEngine *paintEngine() const override;

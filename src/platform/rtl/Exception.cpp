@@ -36,4 +36,19 @@ EOSError MakeOSError(int errorCode, std::u16string_view about)
     return EOSError(std::move(message), errorCode);
 }
 
+WideString FileErrorMessage(std::u16string_view action, std::u16string_view fileName, int errorCode)
+{
+    WideString message(action);
+    message += u" file \"";
+    message += fileName;
+    message += u"\". ";
+    message += Utf8ToWide(std::strerror(errorCode));
+    return message;
+}
+
+EWriteError MakeWriteError(std::u16string_view fileName, int errorCode)
+{
+    return EWriteError(FileErrorMessage(u"Cannot write", fileName, errorCode));
+}
+
 } // namespace kelvara

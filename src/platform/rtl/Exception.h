@@ -100,6 +100,13 @@ private:
 // the object the call was about.
 EOSError MakeOSError(int errorCode, std::u16string_view about = {});
 
+// The text of a file operation the system refused: `action` ("Cannot write"), the file in
+// quotes and the system's text for errno value `errorCode`, as in
+// Cannot write file "/data/desk.jxs". No space left on device
+WideString FileErrorMessage(std::u16string_view action, std::u16string_view fileName, int errorCode);
+// The EWriteError of the file `fileName` that the system refused with `errorCode`.
+EWriteError MakeWriteError(std::u16string_view fileName, int errorCode);
+
 // Variant faults.
 KELVARA_DECLARE_EXCEPTION(EVariantError, Exception);
 KELVARA_DECLARE_EXCEPTION_MSG(EVariantInvalidOpError, EVariantError, "Invalid variant operation");

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -19,8 +18,7 @@ namespace {
 
 [[noreturn]] void RaiseCreateError(const WideString &fileName, int error)
 {
-    throw EFCreateError(u"Cannot create file \"" + fileName + u"\". "
-                        + Utf8ToWide(std::strerror(error)));
+    throw EFCreateError(FileErrorMessage(u"Cannot create", fileName, error));
 }
 
 bool WriteAll(int handle, std::string_view bytes) noexcept
@@ -32,6 +30,9 @@ bool WriteAll(int handle, std::string_view bytes) noexcept
             continue;
         }
         if (n <= 0) {
+            if (n == 0) {
+                errno = ENOSPC;
+            }
             return false;
         }
         done += static_cast<std::size_t>(n);
@@ -98,13 +99,16 @@ void ReplaceFileContents(const WideString &fileName, std::string_view bytes)
     if (!WriteAll(handle, bytes) || ::fsync(handle) != 0) {
         error = errno != 0 ? errno : EIO;
     }
-    if (::close(handle) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (::close(handle) != 0 && error == 0 && errno != EINTR) {
         error = errno;
     }
     if (error != 0) {
+        ::unlink(temporary.c_str());
+        // The user knows the file by its own name, not by the temporary's.
+        throw MakeWriteError(fileName, error);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
         ::unlink(temporary.c_str());
         RaiseCreateError(fileName, error);
     }

@@ -3,7 +3,6 @@
 #include "platform/rtl/Exception.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -18,14 +17,9 @@ namespace {
 // One system call moves at most this much, well below SSIZE_MAX on every platform.
 constexpr std::int64_t kMaxTransfer = std::int64_t(1) << 30;
 
-WideString OpenErrorMessage(const char16_t *what, const WideString &fileName, int error)
-{
-    return WideString(what) + u" file \"" + fileName + u"\". " + Utf8ToWide(std::strerror(error));
-}
-
 // Moves `count` bytes through `transfer` (read or write) in calls of at most kMaxTransfer,
 // repeating interrupted calls; answers the bytes moved, fewer at the end of the file or
-// after an error.
+// after an error. Stopped short, errno is the system's reason, 0 when a call moved nothing.
 template <class TByte, class TTransfer>
 std::int64_t TransferAll(int handle, TByte *bytes, std::int64_t count, TTransfer transfer)
 {
@@ -37,6 +31,9 @@ std::int64_t TransferAll(int handle, TByte *bytes, std::int64_t count, TTransfer
             continue;
         }
         if (n <= 0) {
+            if (n == 0) {
+                errno = 0;
+            }
             break;
         }
         done += n;
@@ -83,9 +80,9 @@ TFileStream::TFileStream(const WideString &fileName, std::uint16_t mode)
     }
     if (error != 0) {
         if (create) {
-            throw EFCreateError(OpenErrorMessage(u"Cannot create", fileName, error));
+            throw EFCreateError(FileErrorMessage(u"Cannot create", fileName, error));
         }
-        throw EFOpenError(OpenErrorMessage(u"Cannot open", fileName, error));
+        throw EFOpenError(FileErrorMessage(u"Cannot open", fileName, error));
     }
 }
 
@@ -113,8 +110,7 @@ void TFileStream::Close()
         error = errno;
     }
     if (error != 0) {
-        throw EWriteError(u"Cannot write file \"" + FFileName + u"\". "
-                          + Utf8ToWide(std::strerror(error)));
+        throw MakeWriteError(FFileName, error);
     }
 }
 
@@ -130,7 +126,16 @@ std::int64_t TFileStream::Write(const void *buffer, std::int64_t count)
     if (done > 0) {
         FWritten = true;
     }
+    if (done < count) {
+        // A regular file that takes nothing without an error is as full as a full disk.
+        FWriteError = errno != 0 ? errno : ENOSPC;
+    }
     return done;
+}
+
+void TFileStream::RaiseWriteError()
+{
+    throw MakeWriteError(FFileName, FWriteError != 0 ? FWriteError : EIO);
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
@@ -157,7 +162,8 @@ std::int64_t TFileStream::Size()
 void TFileStream::SetSize(std::int64_t newSize)
 {
     if (::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0) {
-        throw MakeOSError(errno, FFileName);
+        const int error = errno;
+        throw EOSError(FileErrorMessage(u"Cannot write", FFileName, error), error);
     }
     FWritten = true;
     if (Position() > newSize) {

@@ -19,7 +19,9 @@ constexpr std::uint16_t fmShareDenyNone = 0x0040;
 constexpr std::uint16_t fmCreate = 0xFF00;
 
 // A stream over an open file, which it closes with Close or when destroyed. Positions and
-// sizes are 64-bit. Read and Write answer short counts when the system call fails.
+// sizes are 64-bit. Read and Write answer short counts when the system call fails;
+// WriteBuffer and CopyFrom then raise EWriteError naming the file and the system's reason
+// ("Cannot write file "<name>". No space left on device").
 class TFileStream : public TStream
 {
 public:
@@ -35,7 +37,7 @@ public:
     std::int64_t Write(const void *buffer, std::int64_t count) override;
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     std::int64_t Size() override;
-    // EOSError when the system refuses the size.
+    // EOSError naming the file and the system's reason when the system refuses the size.
     void SetSize(std::int64_t newSize) override;
 
     // Ends the work on the file so that a failure the system reports only now (a full disk,
@@ -46,10 +48,15 @@ public:
     // without a word about failures: call Close where a file is reported complete.
     void Close();
 
+protected:
+    [[noreturn]] void RaiseWriteError() override;
+
 private:
     WideString FFileName;
     int FHandle = -1;
     bool FWritten = false;
+    // Why the last short Write stopped (errno).
+    int FWriteError = 0;
 };
 
 } // namespace kelvara

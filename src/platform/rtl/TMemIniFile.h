@@ -72,8 +72,9 @@ public:
 
     // Writes the text to the file: first to a new file beside it, then renamed over it, so
     // the file is always either the old or the new content; the old file's permissions are
-    // kept. On failure the old file stays as it was and EFCreateError names the file and
-    // the system's reason (also for an ini without a file name).
+    // kept. On failure the old file stays as it was and the error names the file and the
+    // system's reason: EWriteError when the disk refuses the text, else EFCreateError (also
+    // for an ini without a file name).
     void UpdateFile() const;
 
 private:

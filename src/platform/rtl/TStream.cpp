@@ -27,8 +27,13 @@ void TStream::ReadBuffer(void *buffer, std::int64_t count)
 void TStream::WriteBuffer(const void *buffer, std::int64_t count)
 {
     if (count > 0 && Write(buffer, count) != count) {
-        throw EWriteError();
+        RaiseWriteError();
     }
+}
+
+void TStream::RaiseWriteError()
+{
+    throw EWriteError();
 }
 
 std::int64_t TStream::CopyFrom(TStream &source, std::int64_t count)

@@ -34,13 +34,19 @@ public:
     // moves to the end; otherwise it stays.
     virtual void SetSize(std::int64_t newSize) = 0;
 
-    // Read and Write for exactly `count` bytes: EReadError or EWriteError when fewer move.
+    // Read and Write for exactly `count` bytes: EReadError when fewer are read, the
+    // stream's write error (RaiseWriteError) when fewer are written.
     void ReadBuffer(void *buffer, std::int64_t count);
     void WriteBuffer(const void *buffer, std::int64_t count);
     // Copies `count` bytes from the source's position to this one's; a count <= 0 copies
     // the whole source from its start. Answers the count copied; EReadError when the source
-    // ends early, EWriteError when this stream takes less.
+    // ends early, the write error when this stream takes less.
     std::int64_t CopyFrom(TStream &source, std::int64_t count);
+
+protected:
+    // Raises the error of a write that took fewer bytes than asked, right after that
+    // Write: here a plain EWriteError; a stream that knows why says so.
+    [[noreturn]] virtual void RaiseWriteError();
 };
 
 } // namespace kelvara

@@ -56,7 +56,8 @@ WideString DataGridExportFilter();
 // with it already (compared without regard to case).
 WideString DataGridExportFileName(const WideString &fileName, TDataGridFormat format);
 // Renders and writes the file through a new file beside it renamed over the old one, so a
-// failed export leaves the old file as it was; EFCreateError when it cannot be written.
+// failed export leaves the old file as it was; EFCreateError when it cannot be made,
+// EWriteError when the disk refuses it, both naming the file and the system's reason.
 void ExportDataGrid(const TDataGridFrame &grid,
                     std::span<const std::int32_t> rows,
                     TDataGridFormat format,

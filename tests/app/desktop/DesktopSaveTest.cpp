@@ -10,6 +10,7 @@
 #include "signals/TActiveSignals.h"
 #include "signals/TCustomMSMO.h"
 #include "support/CatalogueTexts.h"
+#include "support/LateWriteErrors.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,35 @@ TEST_F(DesktopFileTest, AFailedSaveLeavesTheOldFileAndTheInformationAsTheyWere)
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"bench.jxs"});
     EXPECT_EQ(Info.sINI, "[Desktop]\nAskLoadIDX=1\n");
     EXPECT_FALSE(Info.bAskLoadIDX);
+}
+
+// A disk that refuses the new file - at once when it is full, or only when the data is
+// flushed - is reported with the file the user chose (not the temporary one beside it) and
+// the system's reason; the old file stays.
+TEST_F(DesktopFileTest, ARefusedWriteNamesTheFileAndTheReason)
+{
+    const std::string old = "old desktop bytes";
+    testing::TTemporaryFolder::WriteFile(Target(), old);
+    const std::string prefix = "Cannot write file \"" + Target() + "\". ";
+    struct TCase
+    {
+        bool Late;
+        std::string Reason;
+    };
+    for (const TCase &c : {TCase{false, "File too large"}, TCase{true, "No space left on device"}}) {
+        SCOPED_TRACE(c.Reason);
+        std::string message;
+        try {
+            const test::TRefusingDisk disk(c.Late, 64);
+            SaveFile(u"x", 0);
+        } catch (const Exception &e) {
+            // A full disk may refuse a growing chunk's room (EOSError) or its bytes.
+            message = WideToUtf8(e.Message());
+        }
+        EXPECT_EQ(message, prefix + c.Reason);
+        EXPECT_EQ(testing::TTemporaryFolder::ReadFile(Target()), old);
+        EXPECT_EQ(FolderNames(), std::vector<std::string>{"bench.jxs"});
+    }
 }
 
 TEST_F(DesktopFileTest, AFileThatCannotBeCreatedNamesTheExpandedPath)

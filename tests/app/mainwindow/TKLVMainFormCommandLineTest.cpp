@@ -30,6 +30,7 @@
 #include "signals/TActiveSignals.h"
 #include "signals/TAvailableSignals.h"
 #include "support/CatalogueTexts.h"
+#include "support/LateWriteErrors.h"
 #include "support/NoKeepAwake.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedDialogs.h"
@@ -337,6 +338,28 @@ TEST_F(TKLVMainFormCommandLineTest, AHandedOverCommandLineLoadsAndSaves)
               u"More than one desktop switch found in parameters. Rest will be ignored.");
     EXPECT_NE(dialogs.Messages[1].Text.find(u"-SaveGen"), WideString::npos);
     EXPECT_EQ(AppParamStrings().Count(), 1) << "every switch was used";
+}
+
+// A save the disk refuses ends the command line's saves with the file and the system's
+// reason, on the console line as in the message.
+TEST_F(TKLVMainFormCommandLineTest, ASaveTheDiskRefusesNamesTheFileAndTheReason)
+{
+    testing::TScriptedDialogs dialogs;
+    Start({});
+    ASSERT_TRUE(RunUntilOperationsDone(FLoop));
+    Lines().clear();
+    {
+        const test::TFileSizeLimit full(256);
+        AppParamStrings().HandOver(u"-SaveAll\r\n" + Path("all") + u"\r\n");
+        ASSERT_TRUE(RunUntilOperationsDone(FLoop));
+    }
+    const WideString expected = UITexts.GetItem(0x180124) + u" Cannot write file \""
+                                + Path("all.jxs") + u"\". File too large";
+    EXPECT_TRUE(HasLine("[commandline] reported: " + WideToUtf8(expected)));
+    ASSERT_EQ(dialogs.Messages.size(), 1U);
+    EXPECT_EQ(dialogs.Messages[0].Text, expected);
+    EXPECT_FALSE(std::filesystem::exists(FFolder / "all.jxs"));
+    EXPECT_TRUE(RunFailed());
 }
 
 TEST_F(TKLVMainFormCommandLineTest, GeneratorWritesFromOutsideReachTheOpenGenerators)

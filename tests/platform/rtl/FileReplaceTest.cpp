@@ -1,6 +1,8 @@
 #include "platform/rtl/FileReplace.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/TMemIniFile.h"
+#include "support/LateWriteErrors.h"
 #include "support/TemporaryFolder.h"
 
 #include <filesystem>
@@ -39,6 +41,31 @@ TEST(ReplaceFileContents, NewFilesFollowTheUmaskReplacedFilesKeepTheirMode)
         ::umask(before);
         EXPECT_EQ(kelvara::testing::TTemporaryFolder::Mode(path), c.Expected);
         // Nothing but the file itself is left in the folder.
+        EXPECT_EQ(kelvara::testing::TTemporaryFolder::EntryCount(folder.Path()), 1);
+    }
+}
+
+// The settings file on a disk that refuses it, at once (full) or when the data is flushed:
+// the error names the file and the system's reason, and the old file stays alone.
+TEST(ReplaceFileContents, ARefusedIniFileNamesItselfAndTheReason)
+{
+    kelvara::testing::TTemporaryFolder folder;
+    const std::filesystem::path path = folder / "Kelvara.ini";
+    kelvara::testing::TTemporaryFolder::WriteFile(path, "[Old]\r\n");
+    TMemIniFile ini(WideString(path.u16string()));
+    ini.WriteString(u"Section", u"Key", WideString(200, u'x'));
+    const WideString prefix = u"Cannot write file \"" + WideString(path.u16string()) + u"\". ";
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late);
+        WideString message;
+        try {
+            const test::TRefusingDisk disk(late, 16);
+            ini.UpdateFile();
+        } catch (const EWriteError &e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(message, prefix + (late ? u"No space left on device" : u"File too large"));
+        EXPECT_EQ(kelvara::testing::TTemporaryFolder::ReadFile(path), "[Old]\r\n");
         EXPECT_EQ(kelvara::testing::TTemporaryFolder::EntryCount(folder.Path()), 1);
     }
 }

@@ -165,6 +165,56 @@ TEST_F(TFileStreamTest, CloseReportsWhatTheSystemRefusesLate)
     EXPECT_EQ(late.FlushCalls(), 0);
 }
 
+// A write the system refuses at once - here the file-size limit, as on a full disk - names
+// the file and the system's reason, whichever way the bytes went; so does a read-only
+// stream's write.
+TEST_F(TFileStreamTest, RefusedWritesNameTheFileAndTheReason)
+{
+    const WideString name = PathOf(u"full.bin");
+    const WideString tooLarge = u"Cannot write file \"" + name + u"\". File too large";
+    TMemoryStream source;
+    source.WriteBuffer("0123456789", 10);
+    struct TCase
+    {
+        const char *What;
+        void (*Write)(TFileStream &file, TMemoryStream &source);
+    };
+    const TCase cases[] = {
+        // Part of the bytes fit: the short write is reported, not the bytes taken.
+        {"WriteBuffer", [](TFileStream &file, TMemoryStream &) { file.WriteBuffer("0123456", 7); }},
+        {"CopyFrom", [](TFileStream &file, TMemoryStream &from) { (void)file.CopyFrom(from, 0); }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        TFileStream file(name, fmCreate);
+        const test::TFileSizeLimit full(4);
+        try {
+            c.Write(file, source);
+            ADD_FAILURE() << "a refused write passed";
+        } catch (const EWriteError &e) {
+            EXPECT_EQ(e.Message(), tooLarge);
+        }
+    }
+    {
+        TFileStream file(name, fmCreate);
+        const test::TFileSizeLimit full(4);
+        try {
+            file.SetSize(8);
+            ADD_FAILURE() << "a refused size passed";
+        } catch (const EOSError &e) {
+            EXPECT_EQ(e.Message(), tooLarge);
+            EXPECT_EQ(e.ErrorCode(), EFBIG);
+        }
+    }
+    TFileStream reader(name, fmOpenRead);
+    try {
+        reader.WriteBuffer("z", 1);
+        ADD_FAILURE() << "a read-only stream took a write";
+    } catch (const EWriteError &e) {
+        EXPECT_EQ(e.Message(), u"Cannot write file \"" + name + u"\". Bad file descriptor");
+    }
+}
+
 TEST_F(TFileStreamTest, MemoryStreamSavesToAndLoadsFromFiles)
 {
     TMemoryStream saved;

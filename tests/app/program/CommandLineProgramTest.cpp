@@ -165,6 +165,34 @@ TEST(CommandLineProgramTest, ReportsWhatItCannotLoadOrSaveAndEndsWithStatusOne)
     EXPECT_TRUE(fs::is_empty(out));
 }
 
+TEST(CommandLineProgramTest, ADamagedDesktopIsNamedAndItsSavesLeaveEveryFileAsItWas)
+{
+    TRunFolders folders;
+    const fs::path out = folders.Path("cwd") / "out";
+    fs::create_directories(out);
+    const TRun saved = RunToEnd(folders, {"-SaveAll", "out/bench"});
+    ASSERT_EQ(saved.Status, 0) << saved.Text;
+    const std::string whole = TTemporaryFolder::ReadFile(out / "bench.jxs");
+    const std::string half = whole.substr(0, whole.size() / 2);
+    TTemporaryFolder::WriteFile(out / "half.jxs", half);
+
+    const TRun run = RunToEnd(
+        folders,
+        {"-d", "out/half.jxs", "-SaveAll", "out/half.jxs", "-SaveImg", "out/g.png,Index=1"});
+    EXPECT_EQ(run.Status, 1) << run.Text;
+    EXPECT_EQ(TTemporaryFolder::ReadFile(out / "half.jxs"), half);
+    EXPECT_FALSE(fs::exists(out / "g.png"));
+    const std::string damaged = LineStarting(run.Text, "error: ", "half.jxs");
+    EXPECT_NE(damaged.find("damaged or incomplete"), std::string::npos) << run.Text;
+    EXPECT_EQ(damaged.find("Unknown file kind"), std::string::npos) << run.Text;
+    for (const char *save : {"-SaveAll out/half.jxs", "-SaveImg out/g.png,Index=1"}) {
+        EXPECT_NE(LineStarting(run.Text, "error: ", save).find("half.jxs\" did not load"),
+                  std::string::npos)
+            << save << "\n"
+            << run.Text;
+    }
+}
+
 TEST(CommandLineProgramTest, ASecondStartHasTheRunningInstanceSaveInItsOwnFolder)
 {
     TRunFolders folders;

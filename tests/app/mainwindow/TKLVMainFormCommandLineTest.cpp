@@ -394,7 +394,8 @@ TEST_F(TKLVMainFormCommandLineTest, ADesktopThatDoesNotLoadIsNamedAndNothingIsSa
         }
         ASSERT_TRUE(RunUntilOperationsDone(FLoop));
 
-        EXPECT_EQ(testing::TTemporaryFolder::ReadFile(FFolder / c.File), before);
+        const std::string after = testing::TTemporaryFolder::ReadFile(FFolder / c.File);
+        EXPECT_TRUE(after == before) << "the file now has " << after.size() << " bytes";
         EXPECT_FALSE(std::filesystem::exists(FFolder / "g.png"));
         ASSERT_EQ(dialogs.Messages.size(), 3U);
         EXPECT_EQ(dialogs.Messages[0].Text, c.Error);

@@ -180,7 +180,8 @@ TEST(CommandLineProgramTest, ADamagedDesktopIsNamedAndItsSavesLeaveEveryFileAsIt
         folders,
         {"-d", "out/half.jxs", "-SaveAll", "out/half.jxs", "-SaveImg", "out/g.png,Index=1"});
     EXPECT_EQ(run.Status, 1) << run.Text;
-    EXPECT_EQ(TTemporaryFolder::ReadFile(out / "half.jxs"), half);
+    const std::string after = TTemporaryFolder::ReadFile(out / "half.jxs");
+    EXPECT_TRUE(after == half) << "the file now has " << after.size() << " bytes";
     EXPECT_FALSE(fs::exists(out / "g.png"));
     const std::string damaged = LineStarting(run.Text, "error: ", "half.jxs");
     EXPECT_NE(damaged.find("damaged or incomplete"), std::string::npos) << run.Text;

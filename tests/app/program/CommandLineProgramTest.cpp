@@ -74,6 +74,14 @@ TRun RunToEnd(const TRunFolders &folders, const std::vector<std::string> &argume
     return run;
 }
 
+// The folder "out" below the run's working folder, created.
+fs::path OutputFolder(const TRunFolders &folders)
+{
+    const fs::path out = folders.Path("cwd") / "out";
+    fs::create_directories(out);
+    return out;
+}
+
 // The line colour of the first graph's line `index` ("colour=$BBGGRR") as an RGB value.
 QRgb LineColour(const std::string &text, int index)
 {
@@ -104,8 +112,7 @@ int PixelsOf(const QImage &image, QRgb colour)
 TEST(CommandLineProgramTest, SavesTheDesktopTheOscilloscopeAndAGraphPicture)
 {
     TRunFolders folders;
-    const fs::path out = folders.Path("cwd") / "out";
-    fs::create_directories(out);
+    const fs::path out = OutputFolder(folders);
 
     const TRun first = RunToEnd(folders, {"-SaveAll", "out/bench"});
     EXPECT_EQ(first.Status, 0) << first.Text;
@@ -152,8 +159,7 @@ TEST(CommandLineProgramTest, SavesTheDesktopTheOscilloscopeAndAGraphPicture)
 TEST(CommandLineProgramTest, ReportsWhatItCannotLoadOrSaveAndEndsWithStatusOne)
 {
     TRunFolders folders;
-    const fs::path out = folders.Path("cwd") / "out";
-    fs::create_directories(out);
+    const fs::path out = OutputFolder(folders);
     const TRun run = RunToEnd(
         folders,
         {"-d", "out/missing.jxs", "-SaveImg", "out/g.xyz,Index=1", "-SaveScp", "out/s.jxs,Index=5"});
@@ -168,8 +174,7 @@ TEST(CommandLineProgramTest, ReportsWhatItCannotLoadOrSaveAndEndsWithStatusOne)
 TEST(CommandLineProgramTest, ADamagedDesktopIsNamedAndItsSavesLeaveEveryFileAsItWas)
 {
     TRunFolders folders;
-    const fs::path out = folders.Path("cwd") / "out";
-    fs::create_directories(out);
+    const fs::path out = OutputFolder(folders);
     const TRun saved = RunToEnd(folders, {"-SaveAll", "out/bench"});
     ASSERT_EQ(saved.Status, 0) << saved.Text;
     const std::string whole = TTemporaryFolder::ReadFile(out / "bench.jxs");

@@ -82,4 +82,22 @@ TCommandLineSaveTarget CommandLineSaveTarget(TCommandLineSaveKind kind,
     return target;
 }
 
+WideString SaveSwitchText(TCommandLineSaveKind kind, std::u16string_view value)
+{
+    return u"-" + WideString(CommandLineSaveSwitches.at(static_cast<std::size_t>(kind))) + u" "
+           + WideString(value);
+}
+
+std::vector<WideString> TakeCommandLineSaves(TParamStrings &params)
+{
+    std::vector<WideString> saves;
+    for (std::size_t kind = 0; kind < CommandLineSaveSwitches.size(); ++kind) {
+        WideString value;
+        while (params.ReadSwitchedParam(CommandLineSaveSwitches[kind], value, true, false)) {
+            saves.push_back(SaveSwitchText(static_cast<TCommandLineSaveKind>(kind), value));
+        }
+    }
+    return saves;
+}
+
 } // namespace kelvara

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace kelvara {
 
+class TParamStrings;
 class TSubParams;
 
 // The save switches (CommandLineSaveSwitches), in the order they are carried out.
@@ -48,5 +50,11 @@ struct TCommandLineSaveTarget
 TCommandLineSaveTarget CommandLineSaveTarget(TCommandLineSaveKind kind,
                                              const TCommandLineSaveParams &params,
                                              std::u16string_view settingsExtension);
+
+// How reports name one save: "-", the switch, a blank and its value.
+WideString SaveSwitchText(TCommandLineSaveKind kind, std::u16string_view value);
+// Takes every save switch with its value out of the store, in the order the saves are
+// carried out, and answers their texts; a switch without a value stays.
+std::vector<WideString> TakeCommandLineSaves(TParamStrings &params);
 
 } // namespace kelvara

@@ -76,6 +76,20 @@ bool HasRootForm(const WideString &fileName, std::initializer_list<TFourChars> t
                                    std::span<const TFourChars>(types.begin(), types.size()));
 }
 
+// Whether the file begins as a chunk file of a form the loader takes.
+bool HasLoadableRootForm(const WideString &fileName)
+{
+    return HasRootForm(fileName,
+                       {TFourChars::FromText("DESK"),
+                        FormInstrument,
+                        FormGenerator,
+                        SignalForms[0],
+                        SignalForms[1],
+                        SignalForms[2],
+                        SignalForms[3],
+                        FormObjectGroup});
+}
+
 } // namespace
 
 bool IsDorvikSettingsFile(const WideString &fileName)
@@ -117,15 +131,17 @@ bool IsInstrumentSettingsFile(const WideString &fileName)
 bool IsLoadableFile(const WideString &fileName)
 {
     return IsDorvikSettingsFile(fileName) || IsSeriesIndexFile(fileName)
-           || HasRootForm(fileName,
-                          {TFourChars::FromText("DESK"),
-                           FormInstrument,
-                           FormGenerator,
-                           SignalForms[0],
-                           SignalForms[1],
-                           SignalForms[2],
-                           SignalForms[3],
-                           FormObjectGroup});
+           || HasLoadableRootForm(fileName);
+}
+
+bool IsDamagedChunkFile(const WideString &fileName) noexcept
+{
+    try {
+        return HasLoadableRootForm(fileName) && !OpenIFFFileToRead(fileName);
+    } catch (const std::exception &) {
+        // A file that cannot be read at all is no damaged chunk file.
+        return false;
+    }
 }
 
 TOwned<TIFFStream> OpenIFFFileToRead(const WideString &fileName) noexcept

@@ -34,6 +34,9 @@ bool IsObjectFile(const WideString &fileName);
 bool IsDesktopFile(const WideString &fileName);
 bool IsInstrumentSettingsFile(const WideString &fileName);
 bool IsLoadableFile(const WideString &fileName);
+// A file that begins as a chunk file of a loadable form but whose first chunk runs past the
+// file's end, so that no chunk of it can be read: a damaged or incomplete file.
+bool IsDamagedChunkFile(const WideString &fileName) noexcept;
 
 // The chunk file opened for reading, others allowed to read but not to write; nil when it does
 // not open, whatever the reason.

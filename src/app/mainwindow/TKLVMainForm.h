@@ -849,6 +849,10 @@ private:
     std::int32_t FCommandLineDepth = 0;
     // Command-line errors reported so far.
     std::int32_t FCommandLineErrors = 0;
+    // Loads the desktop the command line names (LoadFile with "d" and `hidden`). When it
+    // does not load, the error names the file and every save switch is taken out and
+    // reported unsaved, so that no save replaces the file with another setup. False then.
+    bool LoadDesktopSwitch(const WideString &fileName, std::int32_t hidden);
     // The saves and reports after the command line's loads and reference lines.
     void FinishCommandLineOperations();
     void ChangeReferenceLines(const WideString &text, bool create);

@@ -2,6 +2,7 @@
 // l files nothing used, reference lines, the items no step used, and how a command-line item
 // that could not be carried out is reported.
 
+#include "app/desktop/CommandLineSaveRules.h"
 #include "app/desktop/MainWindowRoutines.h"
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/mainwindow/logic/MainWindowSettings.h"
@@ -17,6 +18,7 @@
 #include "display/graph/TDXView.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/TextFormat.h"
 #include "signals/IMIMO.h"
 #include "ui/base/MessageDialogs.h"
 
@@ -26,6 +28,7 @@ namespace kelvara {
 namespace {
 
 constexpr std::uint32_t InvalidPlacementTextID = 0x180125;
+constexpr std::uint32_t SaveSkippedTextID = 0x180139;
 
 // The files on disk, as the command-line rules see them.
 class TDiskSwitchFileProbe final : public TSwitchFileProbe
@@ -171,6 +174,28 @@ bool TKLVMainForm::LoadInstrumentSettingsSwitch(std::int32_t kind, std::int32_t 
     return FCommandLineErrors == errorsBefore;
 }
 
+bool TKLVMainForm::LoadDesktopSwitch(const WideString &fileName, std::int32_t hidden)
+{
+    const TCommandLineScope scope(*this);
+    const std::int32_t errorsBefore = FCommandLineErrors;
+    try {
+        (void)LoadFile(fileName, u"d", hidden);
+    } catch (const std::exception &e) {
+        ReportCommandLineError(UITexts.GetItem(SettingsNotLoadedTextID) + u" " + fileName + u": "
+                               + ExceptionText(e));
+    }
+    if (FCommandLineErrors == errorsBefore) {
+        return true;
+    }
+    const TParamStringsHold hold(AppParamStrings());
+    const WideString head = WideFormat(UITexts.GetItem(SaveSkippedTextID), {Variant(fileName)});
+    for (const WideString &save : TakeCommandLineSaves(AppParamStrings())) {
+        ReportCommandLineError(head + u" " + save);
+    }
+    LogLine("commandline", "desktop not loaded: " + WideToUtf8(fileName));
+    return false;
+}
+
 bool TKLVMainForm::ReportUnusedFileSwitches()
 {
     TAppParamStrings &params = AppParamStrings();
@@ -265,7 +290,7 @@ void TKLVMainForm::ProcessNewParameters()
     const WideString desktop =
         FindDesktopSwitch(params, program.substr(0, program.rfind(u'/')));
     if (!desktop.empty()) {
-        (void)LoadFile(desktop, u"d", 0);
+        (void)LoadDesktopSwitch(desktop, 0);
     }
     const auto scopes = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
     for (std::size_t i = 0; i < scopes.size(); ++i) {

@@ -273,7 +273,7 @@ void TKLVMainForm::CommandLineSave()
 void TKLVMainForm::SaveCommandLineTarget(std::size_t kind, const WideString &value)
 {
     const auto saveKind = static_cast<TCommandLineSaveKind>(kind);
-    const WideString switchText = u"-" + WideString(CommandLineSaveSwitches[kind]) + u" " + value;
+    const WideString switchText = SaveSwitchText(saveKind, value);
     TSubParams subParams(u"");
     ReadSaveSubParams(value, subParams);
     const TCommandLineSaveParams save = SaveParamsOf(subParams);

@@ -192,6 +192,12 @@ std::int32_t TKLVMainForm::LoadFile(const WideString &fileName,
         LoadSeriesIndex(fileName);
         return 0;
     }
+    // A file cut short is named as such, not as one of a kind the program does not know.
+    if (IsDamagedChunkFile(fileName)) {
+        LogLine("files", logName + ": damaged chunk file");
+        ShowLoadError(DamagedFileMessage(fileName));
+        return 0;
+    }
     LogLine("files", logName + ": unknown kind");
     ShowLoadError(UnknownFileMessage(fileName));
     return 0;

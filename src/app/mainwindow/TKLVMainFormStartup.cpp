@@ -460,7 +460,7 @@ void TKLVMainForm::FindDesktopToLoad()
 void TKLVMainForm::LoadDesktop()
 {
     StartupLog("loading desktop " + WideToUtf8(FDesktopToLoad));
-    (void)LoadFile(FDesktopToLoad, u"d", FDesktopToLoadIsAutoSaved ? 2 : 1);
+    (void)LoadDesktopSwitch(FDesktopToLoad, FDesktopToLoadIsAutoSaved ? 2 : 1);
 }
 
 void TKLVMainForm::CreateDataCollectorFolder()

@@ -87,6 +87,40 @@ TEST_F(MainWindowRoutinesTest, AFileIsOfTheKindItsNameAndRootFormSay)
     }
 }
 
+TEST_F(MainWindowRoutinesTest, AChunkFileWhoseFirstChunkRunsPastItsEndIsDamaged)
+{
+    // "RIFF", the size the header claims, the form and `present` bytes of its content.
+    const auto cut = [](const char(&type)[5], std::uint8_t size, std::size_t present) {
+        return "RIFF" + std::string{static_cast<char>(size), 0, 0, 0} + type
+               + std::string(present, '\0');
+    };
+    struct TCase
+    {
+        const char *Name;
+        std::string Bytes;
+        bool Damaged;
+    };
+    const std::vector<TCase> cases{
+        {"desktop cut short", cut("DESK", 100, 40), true},
+        {"settings cut short", cut("INST", 100, 40), true},
+        {"generator cut short", cut("AWG ", 100, 40), true},
+        {"object group cut short", cut("OBGP", 100, 40), true},
+        {"desktop header alone", cut("DESK", 100, 0), true},
+        {"one data byte beyond the end", cut("DESK", 6, 0), true},
+        // The reader lets the first chunk lack its last data byte.
+        {"lacking only its last data byte", cut("DESK", 5, 0), false},
+        {"complete desktop", cut("DESK", 4, 0), false},
+        {"form of no loadable kind cut short", cut("WAVE", 100, 40), false},
+        {"shorter than a header", std::string("RIFF\x64\0\0\0DE", 10), false},
+        {"no chunk file", "not a chunk file, though long enough", false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(IsDamagedChunkFile(Write("file.jxs", c.Bytes)), c.Damaged);
+    }
+    EXPECT_FALSE(IsDamagedChunkFile(Name("missing.jxs")));
+}
+
 TEST_F(MainWindowRoutinesTest, ASwitchNamesAFileAsGivenWithTheSettingsExtensionOrInTheProgramFolder)
 {
     std::filesystem::create_directory(Folder / "program");

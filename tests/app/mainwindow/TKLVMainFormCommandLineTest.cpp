@@ -24,6 +24,7 @@
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/CategoryLog.h"
+#include "platform/rtl/TextFormat.h"
 #include "platform/system/GeneratorWriteBlock.h"
 #include "processing/workers/TWorkerResample.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
@@ -360,6 +361,75 @@ TEST_F(TKLVMainFormCommandLineTest, ASaveTheDiskRefusesNamesTheFileAndTheReason)
     EXPECT_EQ(dialogs.Messages[0].Text, expected);
     EXPECT_FALSE(std::filesystem::exists(FFolder / "all.jxs"));
     EXPECT_TRUE(RunFailed());
+}
+
+TEST_F(TKLVMainFormCommandLineTest, ADesktopThatDoesNotLoadIsNamedAndNothingIsSaved)
+{
+    // A real desktop cut to half its size, and a settings file that holds no desktop.
+    Start({});
+    ASSERT_TRUE(RunUntilOperationsDone(FLoop));
+    FForm->SaveDesktopFile(Path("whole.jxs"), u"", 0, false);
+    FForm.reset();
+    FreeDeviceList();
+    const std::string whole = testing::TTemporaryFolder::ReadFile(FFolder / "whole.jxs");
+    testing::TTemporaryFolder::WriteFile(FFolder / "half.jxs", whole.substr(0, whole.size() / 2));
+    WriteSettings("scope.jxi", 2e6);
+
+    struct TCase
+    {
+        const char *Name;
+        const char *File;
+        bool HandedOver;
+        WideString Error;
+    };
+    const std::vector<TCase> cases{
+        {"cut short, at start-up",
+         "half.jxs",
+         false,
+         WideFormat(UITexts.GetItem(0x180138), {Variant(Path("half.jxs"))})},
+        {"no desktop, handed over",
+         "scope.jxi",
+         true,
+         UITexts.GetItem(0x1002A6) + u" " + Path("scope.jxi")},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string before = testing::TTemporaryFolder::ReadFile(FFolder / c.File);
+        const WideString file = Path(c.File);
+        const std::vector<WideString> saves{u"-SaveAll", file, u"-SaveImg", Path("g.png")};
+        std::vector<WideString> items{u"-d", file};
+        items.insert(items.end(), saves.begin(), saves.end());
+        testing::TScriptedDialogs dialogs;
+        ResetRunFailed();
+        Lines().clear();
+        if (c.HandedOver) {
+            Start({});
+            ASSERT_TRUE(RunUntilOperationsDone(FLoop));
+            Lines().clear();
+            ASSERT_TRUE(dialogs.Messages.empty()) << WideToUtf8(dialogs.Messages[0].Text);
+            WideString text;
+            for (const WideString &item : items) {
+                text += item + u"\r\n";
+            }
+            AppParamStrings().HandOver(text);
+        } else {
+            Start(items);
+        }
+        ASSERT_TRUE(RunUntilOperationsDone(FLoop));
+
+        const std::string after = testing::TTemporaryFolder::ReadFile(FFolder / c.File);
+        EXPECT_TRUE(after == before) << "the file now has " << after.size() << " bytes";
+        EXPECT_FALSE(std::filesystem::exists(FFolder / "g.png"));
+        ASSERT_EQ(dialogs.Messages.size(), 3U);
+        EXPECT_EQ(dialogs.Messages[0].Text, c.Error);
+        const WideString skipped = WideFormat(UITexts.GetItem(0x180139), {Variant(file)});
+        EXPECT_EQ(dialogs.Messages[1].Text, skipped + u" -SaveAll " + file);
+        EXPECT_EQ(dialogs.Messages[2].Text, skipped + u" -SaveImg " + Path("g.png"));
+        EXPECT_TRUE(RunFailed());
+        EXPECT_EQ(AppParamStrings().Count(), 1) << "the saves are taken, not left over";
+        FForm.reset();
+        FreeDeviceList();
+    }
 }
 
 TEST_F(TKLVMainFormCommandLineTest, GeneratorWritesFromOutsideReachTheOpenGenerators)

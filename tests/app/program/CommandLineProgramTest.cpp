@@ -74,6 +74,14 @@ TRun RunToEnd(const TRunFolders &folders, const std::vector<std::string> &argume
     return run;
 }
 
+// The folder "out" below the run's working folder, created.
+fs::path OutputFolder(const TRunFolders &folders)
+{
+    const fs::path out = folders.Path("cwd") / "out";
+    fs::create_directories(out);
+    return out;
+}
+
 // The line colour of the first graph's line `index` ("colour=$BBGGRR") as an RGB value.
 QRgb LineColour(const std::string &text, int index)
 {
@@ -104,8 +112,7 @@ int PixelsOf(const QImage &image, QRgb colour)
 TEST(CommandLineProgramTest, SavesTheDesktopTheOscilloscopeAndAGraphPicture)
 {
     TRunFolders folders;
-    const fs::path out = folders.Path("cwd") / "out";
-    fs::create_directories(out);
+    const fs::path out = OutputFolder(folders);
 
     const TRun first = RunToEnd(folders, {"-SaveAll", "out/bench"});
     EXPECT_EQ(first.Status, 0) << first.Text;
@@ -152,8 +159,7 @@ TEST(CommandLineProgramTest, SavesTheDesktopTheOscilloscopeAndAGraphPicture)
 TEST(CommandLineProgramTest, ReportsWhatItCannotLoadOrSaveAndEndsWithStatusOne)
 {
     TRunFolders folders;
-    const fs::path out = folders.Path("cwd") / "out";
-    fs::create_directories(out);
+    const fs::path out = OutputFolder(folders);
     const TRun run = RunToEnd(
         folders,
         {"-d", "out/missing.jxs", "-SaveImg", "out/g.xyz,Index=1", "-SaveScp", "out/s.jxs,Index=5"});
@@ -163,6 +169,34 @@ TEST(CommandLineProgramTest, ReportsWhatItCannotLoadOrSaveAndEndsWithStatusOne)
     EXPECT_NE(LineStarting(run.Text, "error: ", "-SaveImg out/g.xyz"), "") << run.Text;
     EXPECT_NE(LineStarting(run.Text, "error: ", "-SaveScp out/s.jxs,Index=5"), "") << run.Text;
     EXPECT_TRUE(fs::is_empty(out));
+}
+
+TEST(CommandLineProgramTest, ADamagedDesktopIsNamedAndItsSavesLeaveEveryFileAsItWas)
+{
+    TRunFolders folders;
+    const fs::path out = OutputFolder(folders);
+    const TRun saved = RunToEnd(folders, {"-SaveAll", "out/bench"});
+    ASSERT_EQ(saved.Status, 0) << saved.Text;
+    const std::string whole = TTemporaryFolder::ReadFile(out / "bench.jxs");
+    const std::string half = whole.substr(0, whole.size() / 2);
+    TTemporaryFolder::WriteFile(out / "half.jxs", half);
+
+    const TRun run = RunToEnd(
+        folders,
+        {"-d", "out/half.jxs", "-SaveAll", "out/half.jxs", "-SaveImg", "out/g.png,Index=1"});
+    EXPECT_EQ(run.Status, 1) << run.Text;
+    const std::string after = TTemporaryFolder::ReadFile(out / "half.jxs");
+    EXPECT_TRUE(after == half) << "the file now has " << after.size() << " bytes";
+    EXPECT_FALSE(fs::exists(out / "g.png"));
+    const std::string damaged = LineStarting(run.Text, "error: ", "half.jxs");
+    EXPECT_NE(damaged.find("damaged or incomplete"), std::string::npos) << run.Text;
+    EXPECT_EQ(damaged.find("Unknown file kind"), std::string::npos) << run.Text;
+    for (const char *save : {"-SaveAll out/half.jxs", "-SaveImg out/g.png,Index=1"}) {
+        EXPECT_NE(LineStarting(run.Text, "error: ", save).find("half.jxs\" did not load"),
+                  std::string::npos)
+            << save << "\n"
+            << run.Text;
+    }
 }
 
 TEST(CommandLineProgramTest, ASecondStartHasTheRunningInstanceSaveInItsOwnFolder)

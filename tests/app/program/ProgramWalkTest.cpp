@@ -297,9 +297,11 @@ protected:
         const auto row = std::find_if(rows.begin(), rows.end(), [kind](const TQuickFunctionRow &r) {
             return r.Kind == kind;
         });
-        return row == rows.end() ? nullptr
-                                 : Form().Actions().Find("FAcQuickFunctions",
-                                                         static_cast<std::int32_t>(row - rows.begin()));
+        if (row == rows.end()) {
+            return nullptr;
+        }
+        return Form().Actions().Find("FAcQuickFunctions",
+                                     static_cast<std::int32_t>(row - rows.begin()));
     }
 
     // Measures for `ms` milliseconds of the program's clock, in steps of its timers.
@@ -958,8 +960,15 @@ TEST_F(ProgramWalkTest, ABoxStandsAboveThePinnedGeneratorWindowWhileItIsOpen)
         answered = true;
         box->buttons().constFirst()->click();
     });
+    // The user picks the command while the application's loop runs, as in the program (the
+    // main window of an earlier test ended that loop as it closed, and no modal loop runs
+    // before the application's runs again).
     TDialogProvider *scripted = SetDialogProvider(nullptr);
-    quick->trigger();
+    QTimer::singleShot(0, &Form(), [quick] {
+        quick->trigger();
+        QCoreApplication::exit(0);
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
     SetDialogProvider(scripted);
     EXPECT_EQ(whenOpen.Opened, 1);
     EXPECT_TRUE(answered);

@@ -114,7 +114,8 @@ TEST_F(ModalWindowsTest, EachWindowGetsBackWhatItAsksForWhenTheModalWindowCloses
             const TPinnedWindowsLowered inner;
             EXPECT_FALSE(testing::PinnedOnScreen(*dialog));
         }
-        EXPECT_TRUE(testing::PinnedOnScreen(*dialog)) << "the inner box gives back only what it lowered";
+        EXPECT_TRUE(testing::PinnedOnScreen(*dialog))
+            << "the inner box gives back only what it lowered";
         EXPECT_FALSE(testing::PinnedOnScreen(Pinned));
         // While lowered, one window stops asking to stay on top and another goes.
         Pinned.SetAlwaysOnTop(false);

@@ -12,7 +12,6 @@
 #include "ui/base/TWideStringSelect.h"
 #include "ui/base/UserCommands.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -80,6 +79,15 @@ constexpr QMessageBox::StandardButton QtButtons[] = {
 };
 
 constexpr std::uint32_t JXID_All = 0x100286;
+constexpr std::uint32_t JXID_ProgramName = 0x100002;
+
+// The caption of a box without one of its own: the program's name, also before the texts
+// are loaded (Qt's own default would be the executable's file name).
+QString ProgramName()
+{
+    const QString name = UIText(JXID_ProgramName);
+    return name.isEmpty() ? QStringLiteral("Kelvara") : name;
+}
 
 } // namespace
 
@@ -88,8 +96,7 @@ TMessageBoxView::TMessageBoxView(const TMessageBoxRequest &request, QWidget *par
 {
     setIcon(IconOf(request.DlgType));
     setText(ToQString(request.Text));
-    setWindowTitle(request.Caption.empty() ? QApplication::applicationDisplayName()
-                                           : ToQString(request.Caption));
+    setWindowTitle(request.Caption.empty() ? ProgramName() : ToQString(request.Caption));
     for (unsigned bit = 0; bit < 12; ++bit) {
         const auto button = static_cast<TMsgDlgBtn>(bit);
         if (!request.Buttons.Contains(button)) {

@@ -1,6 +1,8 @@
 #include "ui/base/ModalWindows.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QWindow>
 
 namespace kelvara {
 
@@ -12,7 +14,7 @@ public:
     TModalResult ShowModal(QDialog &form) override
     {
         // The title bar's close button rejects: that is Cancel.
-        const int result = form.exec();
+        const int result = ExecModal(form);
         return result == QDialog::Rejected ? mrCancel : result;
     }
 };
@@ -20,6 +22,37 @@ public:
 TModalWindowPresenter *Installed = nullptr;
 
 } // namespace
+
+TPinnedWindowsLowered::TPinnedWindowsLowered(const QWidget *modal)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        QWindow *window = widget->windowHandle();
+        if (widget == modal || !widget->isVisible() || window == nullptr
+            || !window->flags().testFlag(Qt::WindowStaysOnTopHint)) {
+            continue;
+        }
+        // On the window only: setWindowFlags would hide and show the widget again, which
+        // moves and activates it.
+        window->setFlags(window->flags() & ~Qt::WindowStaysOnTopHint);
+        FLowered.emplace_back(widget);
+    }
+}
+
+TPinnedWindowsLowered::~TPinnedWindowsLowered()
+{
+    for (const QPointer<QWidget> &widget : FLowered) {
+        QWindow *window = widget ? widget->windowHandle() : nullptr;
+        if (window != nullptr && widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            window->setFlags(window->flags() | Qt::WindowStaysOnTopHint);
+        }
+    }
+}
+
+int ExecModal(QDialog &dialog)
+{
+    const TPinnedWindowsLowered lowered(&dialog);
+    return dialog.exec();
+}
 
 TModalWindowPresenter &ModalWindows()
 {

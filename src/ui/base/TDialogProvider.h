@@ -72,25 +72,6 @@ public:
     virtual bool ShowPageSetupDialog(TPageSetupRequest &request) = 0;
 };
 
-// Declares every operation of TDialogProvider as an override, for the providers that answer
-// all of them.
-#define KELVARA_DIALOG_PROVIDER_OVERRIDES                                                          \
-    TModalResult MessageBox(TMessageBoxRequest &request) override;                                 \
-    bool PromptForFileName(TFileNameRequest &request) override;                                    \
-    bool SelectColor(TColor &color) override;                                                      \
-    TModalResult ShowEditForm(TEditForm &form) override;                                           \
-    TModalResult ShowStringSelect(TWideStringSelect &select) override;                             \
-    TModalResult ShowObjectSelect(TObjectSelectFrm &form) override;                                \
-    TModalResult ShowCheckList(TCheckListRequest &request) override;                               \
-    TModalResult ShowSpecialHEXForm(QDialog &form) override;                                       \
-    TModalResult ShowInfoForm(TInfoForm &form) override;                                           \
-    TModalResult ShowObjectSelectTree(TObjectSelectTreeFrm &form) override;                        \
-    TModalResult ShowTextEdit(TTextEditRequest &request) override;                                 \
-    bool ShowIFFOpenDialog(TIFFOpenDialogRequest &request) override;                               \
-    bool ShowCheckSaveDialog(TCheckSaveDialogRequest &request) override;                           \
-    bool ShowPrintDialog(TPrintRequest &request) override;                                         \
-    bool ShowPageSetupDialog(TPageSetupRequest &request) override
-
 // The installed provider, else the Qt dialogs.
 TDialogProvider &Dialogs();
 // Installs `provider` (not owned; nullptr restores the Qt dialogs) and answers the one

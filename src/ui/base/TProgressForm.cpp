@@ -126,6 +126,7 @@ void TProgressForm::ShowModalBegin()
         move(area.center() - rect().center());
     }
     setWindowModality(Qt::ApplicationModal);
+    FPinnedLowered.emplace(this);
     show();
     activateWindow();
     Progressing();
@@ -157,6 +158,7 @@ void TProgressForm::EndModal(bool processPending) noexcept
     }
     QCoreApplication::instance()->removeEventFilter(this);
     hide();
+    FPinnedLowered.reset();
     setWindowModality(Qt::NonModal);
     FModal = false;
     QGuiApplication::restoreOverrideCursor();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/progress/IProgress.h"
+#include "ui/base/ModalWindows.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -24,11 +25,12 @@ enum class TProgressDlgBtn : std::uint8_t { pbNone, pbCancel, pbStop };
 // Use: set Progress, ShowModalBegin, run the operation, and call ShowModalEnd in a catch
 // or cleanup path that runs whatever the operation raised. Between the two the window is
 // application-modal (no other window takes input, no command can start the operation
-// again), and every position change of the tree calls Progressing, which at most every
-// 40 ms of the program clock repaints and lets Qt process the pending events. After the
-// button, Escape or a close of the window, the next Progressing raises EAbort, which
-// unwinds the operation silently. A close of the owner's window or a request to quit the
-// application during the operation aborts it too and goes ahead after ShowModalEnd.
+// again) and stands above the program's pinned windows, and every position change of the
+// tree calls Progressing, which at most every 40 ms of the program clock repaints and lets
+// Qt process the pending events. After the button, Escape or a close of the window, the
+// next Progressing raises EAbort, which unwinds the operation silently. A close of the
+// owner's window or a request to quit the application during the operation aborts it too
+// and goes ahead after ShowModalEnd.
 //
 // The window is owned by its creator (a Qt parent may own it); the progress tree is
 // referenced, not owned: the window holds the root. Main thread.
@@ -92,6 +94,8 @@ private:
     // Program clock of the last message processing; none before the first of a modal run.
     std::optional<std::int64_t> FPreviousMsgProcessing;
     QPointer<QWidget> FActiveWindow;
+    // The pinned windows, lowered while the window is modal.
+    std::optional<TPinnedWindowsLowered> FPinnedLowered;
     // A close of the owner's window and a quit held back during the operation.
     QPointer<QWidget> FDeferredClose;
     bool FQuitDeferred = false;

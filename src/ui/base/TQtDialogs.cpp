@@ -1,6 +1,7 @@
 #include "ui/base/TQtDialogs.h"
 
 #include "ui/base/DialogViews.h"
+#include "ui/base/ModalWindows.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TInfoForm.h"
 #include "ui/base/TObjectSelectTreeFrm.h"
@@ -25,7 +26,7 @@ TDialogProvider *gProvider = nullptr;
 
 TModalResult Run(QDialog &dialog)
 {
-    return dialog.exec() == QDialog::Accepted ? mrOk : mrCancel;
+    return ExecModal(dialog) == QDialog::Accepted ? mrOk : mrCancel;
 }
 
 // Runs the view of `request` modally; on OK the view writes its values back into it.
@@ -56,7 +57,7 @@ TDialogProvider *SetDialogProvider(TDialogProvider *provider) noexcept
 TModalResult TQtDialogs::MessageBox(TMessageBoxRequest &request)
 {
     TMessageBoxView box(request, QApplication::activeWindow());
-    box.exec();
+    ExecModal(box);
     request.Checked = box.Checked();
     return box.Result();
 }
@@ -77,7 +78,7 @@ bool TQtDialogs::PromptForFileName(TFileNameRequest &request)
     if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size()) {
         dialog.selectNameFilter(filters[request.FilterIndex - 1]);
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return false;
     }
     request.FileName = FromQString(dialog.selectedFiles().first());
@@ -90,11 +91,12 @@ bool TQtDialogs::PromptForFileName(TFileNameRequest &request)
 
 bool TQtDialogs::SelectColor(TColor &color)
 {
-    const QColor chosen = QColorDialog::getColor(
-        QColor(ColorRed(color), ColorGreen(color), ColorBlue(color)), QApplication::activeWindow());
-    if (!chosen.isValid()) {
+    QColorDialog dialog(QColor(ColorRed(color), ColorGreen(color), ColorBlue(color)),
+                        QApplication::activeWindow());
+    if (ExecModal(dialog) != QDialog::Accepted) {
         return false;
     }
+    const QColor chosen = dialog.selectedColor();
     color = ColorFromRGB(static_cast<std::uint8_t>(chosen.red()),
                          static_cast<std::uint8_t>(chosen.green()),
                          static_cast<std::uint8_t>(chosen.blue()));
@@ -160,7 +162,7 @@ bool TQtDialogs::ShowPrintDialog(TPrintRequest &request)
     dialog.setMinMax(request.MinPage, request.MaxPage);
     dialog.setFromTo(request.FromPage, request.ToPage);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    if (dialog.exec() != QDialog::Accepted) {
+    if (ExecModal(dialog) != QDialog::Accepted) {
         return false;
     }
     if (request.Printer->printRange() == QPrinter::PageRange && request.Printer->fromPage() > 0) {
@@ -183,7 +185,7 @@ bool TQtDialogs::ShowPageSetupDialog(TPageSetupRequest &request)
                                      request.MarginBottom / 100.0),
                            QPageLayout::Millimeter);
     QPageSetupDialog dialog(&printer, QApplication::activeWindow());
-    if (dialog.exec() != QDialog::Accepted) {
+    if (ExecModal(dialog) != QDialog::Accepted) {
         return false;
     }
     const QPageLayout layout = printer.pageLayout();

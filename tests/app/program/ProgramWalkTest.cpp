@@ -35,6 +35,7 @@
 #include "foundation/InterfaceRoutines.h"
 #include "generator/model/GeneratorWindowHook.h"
 #include "generator/model/TDemoFG.h"
+#include "generator/ui/TAWGForm.h"
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "platform/messages/CurrentMessageLoop.h"
@@ -54,6 +55,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedModalWindows.h"
 #include "support/TemporaryFolder.h"
+#include "support/WhenModalOpens.h"
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/TDialogProvider.h"
 #include "ui/base/TJXAction.h"
@@ -64,6 +66,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -285,6 +288,20 @@ protected:
             }
         }
         return windows;
+    }
+
+    // The main window's command for the quick function of `kind`; nullptr when it has none.
+    TJXAction *QuickFunction(TQuickFunctionKind kind)
+    {
+        const auto &rows = QuickFunctionTable();
+        const auto row = std::find_if(rows.begin(), rows.end(), [kind](const TQuickFunctionRow &r) {
+            return r.Kind == kind;
+        });
+        if (row == rows.end()) {
+            return nullptr;
+        }
+        return Form().Actions().Find("FAcQuickFunctions",
+                                     static_cast<std::int32_t>(row - rows.begin()));
     }
 
     // Measures for `ms` milliseconds of the program's clock, in steps of its timers.
@@ -903,6 +920,62 @@ private:
     std::string FRecords;
 };
 
+// The generator window opens pinned beside the main window at the first start; the question
+// of the Quick CAN decoder, a box of Qt's here, stands above it while it is open, and the
+// generator window is pinned again once the box is answered.
+TEST_F(ProgramWalkTest, ABoxStandsAboveThePinnedGeneratorWindowWhileItIsOpen)
+{
+    testing::TScriptedModalWindows windows;
+    windows.OnOtherWindow = [](QDialog &dialog) {
+        ADD_FAILURE() << "unexpected window " << dialog.windowTitle().toStdString();
+        return mrCancel;
+    };
+    TAWGForm *generator = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *form = dynamic_cast<TAWGForm *>(widget); form != nullptr && form->isVisible()) {
+            generator = form;
+        }
+    }
+    ASSERT_NE(generator, nullptr) << "the generator window is not open";
+    ASSERT_TRUE(generator->AlwaysOnTop());
+    ASSERT_TRUE(testing::PinnedOnScreen(*generator));
+    TJXAction *quick = QuickFunction(TQuickFunctionKind::qkCAN);
+    ASSERT_NE(quick, nullptr);
+    ASSERT_TRUE(quick->isEnabled()) << quick->DisabledReason();
+
+    bool answered = false;
+    testing::TWhenModalOpens whenOpen([&](QWidget &window) {
+        auto *box = qobject_cast<QMessageBox *>(&window);
+        if (box == nullptr) {
+            ADD_FAILURE() << "unexpected window " << window.windowTitle().toStdString();
+            if (auto *dialog = qobject_cast<QDialog *>(&window)) {
+                dialog->reject();
+            }
+            return;
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), box);
+        EXPECT_TRUE(generator->isVisible());
+        EXPECT_FALSE(testing::PinnedOnScreen(*generator));
+        EXPECT_TRUE(testing::PinnedAbove(*box).empty());
+        answered = true;
+        box->buttons().constFirst()->click();
+    });
+    // The user picks the command while the application's loop runs, as in the program (the
+    // main window of an earlier test ended that loop as it closed, and no modal loop runs
+    // before the application's runs again).
+    TDialogProvider *scripted = SetDialogProvider(nullptr);
+    QTimer::singleShot(0, &Form(), [quick] {
+        quick->trigger();
+        QCoreApplication::exit(0);
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    SetDialogProvider(scripted);
+    EXPECT_EQ(whenOpen.Opened, 1);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(generator->AlwaysOnTop());
+    EXPECT_TRUE(testing::PinnedOnScreen(*generator)) << "not pinned again after the box";
+}
+
 // ---- The program ends with its main window ----
 
 // The visible windows of the class.
@@ -930,13 +1003,7 @@ protected:
             ADD_FAILURE() << "unexpected window " << dialog.windowTitle().toStdString();
             return mrCancel;
         };
-        const auto &rows = QuickFunctionTable();
-        const auto can = std::find_if(rows.begin(), rows.end(), [](const TQuickFunctionRow &row) {
-            return row.Kind == TQuickFunctionKind::qkCAN;
-        });
-        ASSERT_NE(can, rows.end());
-        TJXAction *quick = Form().Actions().Find("FAcQuickFunctions",
-                                                 static_cast<std::int32_t>(can - rows.begin()));
+        TJXAction *quick = QuickFunction(TQuickFunctionKind::qkCAN);
         ASSERT_NE(quick, nullptr);
         ASSERT_TRUE(quick->isEnabled()) << quick->DisabledReason();
         quick->trigger();

@@ -99,6 +99,11 @@ TEST_F(MessageDialogsTest, QtBoxShowsTheRequestAndAnswersThePressedButton)
     EXPECT_FALSE(box.isVisible());
     EXPECT_EQ(box.Result(), mrAll);
     EXPECT_TRUE(box.Checked());
+
+    // A box without a caption of its own carries the program's name.
+    const TMessageBoxView plain(
+        CreateMessageDialogW(u"Text", TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK}));
+    EXPECT_EQ(plain.windowTitle(), "Kelvara");
 }
 
 TEST_F(MessageDialogsTest, KeysJoinIdentifiersInOrder)

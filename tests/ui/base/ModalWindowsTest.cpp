@@ -1,0 +1,130 @@
+#include "ui/base/ModalWindows.h"
+
+#include "UiBaseFixture.h"
+#include "support/WhenModalOpens.h"
+#include "ui/base/TOwnForm.h"
+#include "ui/base/TProgressForm.h"
+#include "ui/base/TQtDialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace kelvara {
+namespace {
+
+class ModalWindowsTest : public test::TUiBaseTest
+{
+protected:
+    ModalWindowsTest()
+    {
+        Pinned.SetAlwaysOnTop(true);
+        Pinned.show();
+    }
+    ~ModalWindowsTest() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // What a window shows while `modal` is open: nothing of the program stays above it, and
+    // the pinned window still wants to.
+    void ExpectAboveThePinnedWindow(const QWidget &modal, const std::string &what)
+    {
+        EXPECT_EQ(QApplication::activeModalWidget(), &modal) << what;
+        EXPECT_TRUE(testing::PinnedAbove(modal).empty()) << what;
+        EXPECT_TRUE(Pinned.isVisible()) << what;
+        EXPECT_TRUE(Pinned.AlwaysOnTop()) << what;
+        EXPECT_TRUE(Pinned.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << what;
+    }
+
+    TOwnForm Pinned;
+};
+
+TEST_F(ModalWindowsTest, ModalWindowsStandAboveThePinnedWindowsWhileTheyAreOpen)
+{
+    struct TCase
+    {
+        std::string What;
+        // Opens the modal window and runs `whileOpen` on it; that closes it.
+        std::function<void(const std::function<void(QWidget &)> &whileOpen)> Open;
+    };
+    const TCase cases[] = {
+        {"message box",
+         [](const std::function<void(QWidget &)> &whileOpen) {
+             TMessageBoxRequest request;
+             request.Text = u"Is the bus measured differentially?";
+             request.Buttons = {TMsgDlgBtn::mbOK};
+             testing::TWhenModalOpens when(whileOpen);
+             TQtDialogs().MessageBox(request);
+             EXPECT_EQ(when.Opened, 1);
+         }},
+        {"file dialog",
+         [this](const std::function<void(QWidget &)> &whileOpen) {
+             TFileNameRequest request;
+             request.InitialDir = Folder.Path().u16string();
+             request.SaveDialog = true;
+             testing::TWhenModalOpens when(whileOpen);
+             EXPECT_FALSE(TQtDialogs().PromptForFileName(request));
+             EXPECT_EQ(when.Opened, 1);
+         }},
+        {"own window",
+         [this](const std::function<void(QWidget &)> &whileOpen) {
+             QDialog dialog(&Pinned);
+             testing::TWhenModalOpens when(whileOpen);
+             EXPECT_EQ(ModalWindows().ShowModal(dialog), mrCancel);
+             EXPECT_EQ(when.Opened, 1);
+         }},
+        {"progress window",
+         [](const std::function<void(QWidget &)> &whileOpen) {
+             TProgressForm progress;
+             progress.ShowModalBegin();
+             whileOpen(progress);
+             progress.ShowModalEnd();
+         }},
+    };
+    for (const TCase &c : cases) {
+        ASSERT_TRUE(testing::PinnedOnScreen(Pinned)) << c.What;
+        c.Open([&](QWidget &modal) {
+            ExpectAboveThePinnedWindow(modal, c.What);
+            if (auto *dialog = qobject_cast<QDialog *>(&modal)) {
+                dialog->reject();
+            }
+        });
+        EXPECT_TRUE(testing::PinnedOnScreen(Pinned)) << c.What << ": pinned again once it closed";
+    }
+}
+
+TEST_F(ModalWindowsTest, EachWindowGetsBackWhatItAsksForWhenTheModalWindowCloses)
+{
+    // A pinned dialog that opens modally stays as it is; a box it opens lowers it in turn.
+    auto dialog = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    dialog->show();
+    auto *gone = new TOwnForm;
+    gone->SetAlwaysOnTop(true);
+    gone->show();
+    {
+        const TPinnedWindowsLowered outer(dialog.get());
+        EXPECT_FALSE(testing::PinnedOnScreen(Pinned));
+        EXPECT_TRUE(testing::PinnedOnScreen(*dialog));
+        {
+            const TPinnedWindowsLowered inner;
+            EXPECT_FALSE(testing::PinnedOnScreen(*dialog));
+        }
+        EXPECT_TRUE(testing::PinnedOnScreen(*dialog))
+            << "the inner box gives back only what it lowered";
+        EXPECT_FALSE(testing::PinnedOnScreen(Pinned));
+        // While lowered, one window stops asking to stay on top and another goes.
+        Pinned.SetAlwaysOnTop(false);
+        delete gone;
+    }
+    EXPECT_FALSE(testing::PinnedOnScreen(Pinned));
+    EXPECT_FALSE(Pinned.AlwaysOnTop());
+    EXPECT_TRUE(testing::PinnedOnScreen(*dialog));
+}
+
+} // namespace
+} // namespace kelvara

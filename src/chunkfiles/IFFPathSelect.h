@@ -28,7 +28,7 @@ inline constexpr int kMaxIFFPathNesting = 32;
 // chunk of the trees it runs over, which covers any query whose work grows with the tree;
 // nested predicates multiply the work with every level and raise EInvalidPath once the
 // allowance is spent.
-inline constexpr std::uint64_t kIFFPathBaseWork = std::uint64_t{1} << 18;
+inline constexpr std::uint64_t kIFFPathBaseWork = std::uint64_t{1} << 16;
 inline constexpr std::uint64_t kIFFPathWorkPerChunk = 64;
 
 // Evaluates an XPath-like path over the chunk trees of `contexts`: containers are elements

@@ -853,6 +853,9 @@ private:
     // does not load, the error names the file and every save switch is taken out and
     // reported unsaved, so that no save replaces the file with another setup. False then.
     bool LoadDesktopSwitch(const WideString &fileName, std::int32_t hidden);
+    // Takes every save switch out and reports it unsaved, naming the desktop that did not
+    // load (a damaged one, or a locked one whose password was not given).
+    void SkipSavesOfUnloadedDesktop(const WideString &fileName);
     // The saves and reports after the command line's loads and reference lines.
     void FinishCommandLineOperations();
     void ChangeReferenceLines(const WideString &text, bool create);

@@ -187,13 +187,18 @@ bool TKLVMainForm::LoadDesktopSwitch(const WideString &fileName, std::int32_t hi
     if (FCommandLineErrors == errorsBefore) {
         return true;
     }
+    SkipSavesOfUnloadedDesktop(fileName);
+    return false;
+}
+
+void TKLVMainForm::SkipSavesOfUnloadedDesktop(const WideString &fileName)
+{
     const TParamStringsHold hold(AppParamStrings());
     const WideString head = WideFormat(UITexts.GetItem(SaveSkippedTextID), {Variant(fileName)});
     for (const WideString &save : TakeCommandLineSaves(AppParamStrings())) {
         ReportCommandLineError(head + u" " + save);
     }
     LogLine("commandline", "desktop not loaded: " + WideToUtf8(fileName));
-    return false;
 }
 
 bool TKLVMainForm::ReportUnusedFileSwitches()

@@ -885,6 +885,29 @@ TEST_F(TKLVMainFormTest, AnEncryptedDesktopAsksOnceForItsPasswordAndStaysOutWith
                                 chunk("RIFF", "ENCR" + chunk("DATA", content)));
     const WideString locked = Utf8ToWide((FFolder / "locked.jxs").string());
 
+    {
+        // A save of the same file must not replace the locked desktop with the stand-in setup.
+        SCOPED_TRACE("cancelled, with a save of the same file");
+        const std::string before = TTemporaryFolder::ReadFile(FFolder / "locked.jxs");
+        testing::TScriptedDialogs dialogs;
+        dialogs.OnEditForm = [](TEditForm &) { return mrCancel; };
+        UseArguments({u"kelvara", u"-d", locked, u"-SaveAll", locked});
+        LogLines().clear();
+        {
+            TKLVMainForm form(FLoop);
+            ShowAndStart(form);
+            for (int step = 0; step < 500 && LineIndex("[commandline] operations done") < 0; ++step) {
+                FLoop.AdvanceTime(20);
+                FLoop.ProcessMessages();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            EXPECT_GE(LineIndex("[commandline] reported: "), 0);
+            EXPECT_GE(LineIndex("[commandline] desktop not loaded: " + WideToUtf8(locked)), 0);
+        }
+        FreeDeviceList();
+        EXPECT_TRUE(TTemporaryFolder::ReadFile(FFolder / "locked.jxs") == before)
+            << "the locked desktop was replaced";
+    }
     struct TCase
     {
         const char *Name;

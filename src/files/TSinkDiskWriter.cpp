@@ -27,7 +27,6 @@
 #include <linux/magic.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
-#include <utility>
 
 namespace kelvara {
 
@@ -214,8 +213,8 @@ void TSinkDiskWriter::BeforeDestruction() noexcept
 {
     TCustomSink::BeforeDestruction();
     // The files close with the format's streams whatever the format reports; what failed on
-    // the way is still told, as while recording, with what was not told yet.
-    std::vector<WideString> failures = std::exchange(FWriteFailures, {});
+    // the way is still told, as while recording.
+    std::vector<WideString> failures;
     try {
         if (FStreamFormat) {
             FStreamFormat->CloseAll();
@@ -535,12 +534,10 @@ void TSinkDiskWriter::WriterFailed()
     if (!FWriter) {
         return;
     }
-    const std::vector<TDiskWriterFailure> failures = FWriter->TakeFailures();
-    // All of them, so that the first message tells every file.
-    for (const TDiskWriterFailure &failure : failures) {
-        FWriteFailures.push_back(LogDiskWriterFailure(failure));
-    }
-    for (const TDiskWriterFailure &failure : failures) {
+    for (const TDiskWriterFailure &failure : FWriter->TakeFailures()) {
+        // The log names the file and the system's reason; the user gets the notice of the
+        // stopped recording, once.
+        (void)LogDiskWriterFailure(failure);
         if (!FStreamFormat || GetSourceCount() == 0) {
             continue;
         }
@@ -558,10 +555,6 @@ void TSinkDiskWriter::WriterFailed()
             FStreamFormat->CloseAll();
             AutoDisconnectSources();
         }
-    }
-    // Told also when no source was left to stop.
-    if (!FWriteFailures.empty()) {
-        PostDisconnectionMessage();
     }
 }
 
@@ -702,11 +695,6 @@ void TSinkDiskWriter::PostDisconnectionMessage()
 
 void TSinkDiskWriter::ShowDisconnectionMessage()
 {
-    if (!FWriteFailures.empty()) {
-        FDisconnectionMessagePending = false;
-        ShowClosingFailures(std::exchange(FWriteFailures, {}));
-        return;
-    }
     const std::array<std::uint32_t, 1> ids{TextDisconnection};
     const std::array<Variant, 1> args{Variant(GetName(0, {TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort}))};
     PromptRememberedMessage(ids, TPromptType::ptInformation, TPromptButtons::pbOK, 0, args, true);

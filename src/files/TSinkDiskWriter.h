@@ -136,7 +136,6 @@ private:
     bool OpenChunkFor(std::int32_t target);
     WideString UnusedFileName(const WideString &name) const;
     void PostDisconnectionMessage();
-    // The remembered notice, or an error naming the files of FWriteFailures when there are.
     void ShowDisconnectionMessage();
     void ShowLostBlocksMessage();
     // The writer is going: what could not be closed or written, shown at once.
@@ -166,9 +165,6 @@ private:
     bool FAllChunksInOne = false;
     std::vector<std::uint32_t> FStdUserFileSizeLimits;
     bool FDisconnectionMessagePending = false;
-    // Files the writer thread could not write since the last disconnection message: the
-    // message then names them with the system's reasons.
-    std::vector<WideString> FWriteFailures;
 
     // Write-behind.
     std::unique_ptr<IDiskWriterFiles> FFiles;

@@ -74,6 +74,38 @@ std::uint32_t Load(IIFFLoadSave &target, TIFFStream &iff, PChunkItem chunk, std:
     }
 }
 
+// The generator's container as it was saved when the generator was made.
+const std::string &FreshContainer(IIFFLoadSave &target)
+{
+    static const std::string bytes = [&] {
+        TMemoryStream saved;
+        TIFFStream *out = CreateObject<TIFFStream>(&saved, false, false);
+        PChunkItem chunk = out->Root();
+        bool parent = true;
+        (void)target.SaveToIFFStream(out, chunk, parent, 0);
+        out->Free();
+        return std::string(reinterpret_cast<const char *>(saved.Memory()),
+                           static_cast<std::size_t>(saved.Size()));
+    }();
+    return bytes;
+}
+
+// Loads the first container of the chunk stream in `bytes` into the generator; false when
+// the bytes are no chunk stream.
+bool LoadBytes(IIFFLoadSave &target, const std::string &bytes, std::uint32_t options)
+{
+    TMemoryStream stream;
+    TIFFStream *iff = fuzz::OpenChunkStream(stream, bytes.data(), bytes.size());
+    if (iff == nullptr) {
+        return false;
+    }
+    if (PChunkItem top = iff->Root()->pDeeper) {
+        (void)Load(target, *iff, top, options);
+    }
+    iff->Free();
+    return true;
+}
+
 void Check(const std::uint8_t *data, std::size_t size)
 {
     if (size == 0) {
@@ -88,15 +120,15 @@ void Check(const std::uint8_t *data, std::size_t size)
     IFunctionGenerator &generator = Generator();
     const TComPtr<IIFFLoadSave> target = Query<IIFFLoadSave>(&generator);
 
-    TMemoryStream stream;
-    TIFFStream *iff = fuzz::OpenChunkStream(stream, bytes.data(), bytes.size());
-    if (iff == nullptr) {
+    // Each input meets the generator as it was made. A load keeps what its container does
+    // not set (settings, the arbitrary length), so an input without settings or without
+    // samples (0x1000) would otherwise take over a waveform of millions of samples from an
+    // earlier one and save and load it again: the run slowed down and grew with each such
+    // waveform it met.
+    (void)LoadBytes(*target, FreshContainer(*target), 0);
+    if (!LoadBytes(*target, bytes, options)) {
         return;
     }
-    if (PChunkItem top = iff->Root()->pDeeper) {
-        (void)Load(*target, *iff, top, options);
-    }
-    iff->Free();
 
     // What was loaded saves and loads again.
     TMemoryStream saved;

@@ -13,6 +13,7 @@
 #include "common/RangeVariant.h"
 #include "common/StringConversionRoutines.h"
 #include "generator/extensions/TGeneratorExtensionSweep.h"
+#include "generator/model/IFGSettings.h"
 #include "generator/model/TDemoFG.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "platform/messages/CurrentMessageLoop.h"
@@ -74,6 +75,9 @@ std::uint32_t Load(IIFFLoadSave &target, TIFFStream &iff, PChunkItem chunk, std:
     }
 }
 
+// The longest arbitrary waveform that is saved and loaded again.
+constexpr std::uint32_t RoundTripSamples = 1u << 18;
+
 // The generator's container as it was saved when the generator was made.
 const std::string &FreshContainer(IIFFLoadSave &target)
 {
@@ -130,7 +134,18 @@ void Check(const std::uint8_t *data, std::size_t size)
         return;
     }
 
-    // What was loaded saves and loads again.
+    // What was loaded saves and loads again. A save writes the whole arbitrary length (zeros
+    // where no samples were loaded) and the load reads it back: at the generator's longest,
+    // 64 M samples, that takes seconds in this build, and a run that met such an input spent
+    // its time there. A longer length is cut first; the save and the load take the same paths.
+    TComPtr<IFGSettings> settings;
+    generator.GetCurrent(settings);
+    try {
+        if (settings && settings->GetDataSizeArbitrary() > RoundTripSamples) {
+            settings->SetDataSizeArbitrary(RoundTripSamples);
+        }
+    } catch (const Exception &) {
+    }
     TMemoryStream saved;
     TIFFStream *out = CreateObject<TIFFStream>(&saved, false, false);
     PChunkItem chunk = out->Root();

@@ -13,6 +13,7 @@
 #include "common/RangeVariant.h"
 #include "common/StringConversionRoutines.h"
 #include "generator/extensions/TGeneratorExtensionSweep.h"
+#include "generator/model/IFGSettings.h"
 #include "generator/model/TDemoFG.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "platform/messages/CurrentMessageLoop.h"
@@ -74,6 +75,41 @@ std::uint32_t Load(IIFFLoadSave &target, TIFFStream &iff, PChunkItem chunk, std:
     }
 }
 
+// The longest arbitrary waveform that is saved and loaded again.
+constexpr std::uint32_t RoundTripSamples = 1u << 18;
+
+// The generator's container as it was saved when the generator was made.
+const std::string &FreshContainer(IIFFLoadSave &target)
+{
+    static const std::string bytes = [&] {
+        TMemoryStream saved;
+        TIFFStream *out = CreateObject<TIFFStream>(&saved, false, false);
+        PChunkItem chunk = out->Root();
+        bool parent = true;
+        (void)target.SaveToIFFStream(out, chunk, parent, 0);
+        out->Free();
+        return std::string(reinterpret_cast<const char *>(saved.Memory()),
+                           static_cast<std::size_t>(saved.Size()));
+    }();
+    return bytes;
+}
+
+// Loads the first container of the chunk stream in `bytes` into the generator; false when
+// the bytes are no chunk stream.
+bool LoadBytes(IIFFLoadSave &target, const std::string &bytes, std::uint32_t options)
+{
+    TMemoryStream stream;
+    TIFFStream *iff = fuzz::OpenChunkStream(stream, bytes.data(), bytes.size());
+    if (iff == nullptr) {
+        return false;
+    }
+    if (PChunkItem top = iff->Root()->pDeeper) {
+        (void)Load(target, *iff, top, options);
+    }
+    iff->Free();
+    return true;
+}
+
 void Check(const std::uint8_t *data, std::size_t size)
 {
     if (size == 0) {
@@ -88,17 +124,28 @@ void Check(const std::uint8_t *data, std::size_t size)
     IFunctionGenerator &generator = Generator();
     const TComPtr<IIFFLoadSave> target = Query<IIFFLoadSave>(&generator);
 
-    TMemoryStream stream;
-    TIFFStream *iff = fuzz::OpenChunkStream(stream, bytes.data(), bytes.size());
-    if (iff == nullptr) {
+    // Each input meets the generator as it was made. A load keeps what its container does
+    // not set (settings, the arbitrary length), so an input without settings or without
+    // samples (0x1000) would otherwise take over a waveform of millions of samples from an
+    // earlier one and save and load it again: the run slowed down and grew with each such
+    // waveform it met.
+    (void)LoadBytes(*target, FreshContainer(*target), 0);
+    if (!LoadBytes(*target, bytes, options)) {
         return;
     }
-    if (PChunkItem top = iff->Root()->pDeeper) {
-        (void)Load(*target, *iff, top, options);
-    }
-    iff->Free();
 
-    // What was loaded saves and loads again.
+    // What was loaded saves and loads again. A save writes the whole arbitrary length (zeros
+    // where no samples were loaded) and the load reads it back: at the generator's longest,
+    // 64 M samples, that takes seconds in this build, and a run that met such an input spent
+    // its time there. A longer length is cut first; the save and the load take the same paths.
+    TComPtr<IFGSettings> settings;
+    generator.GetCurrent(settings);
+    try {
+        if (settings && settings->GetDataSizeArbitrary() > RoundTripSamples) {
+            settings->SetDataSizeArbitrary(RoundTripSamples);
+        }
+    } catch (const Exception &) {
+    }
     TMemoryStream saved;
     TIFFStream *out = CreateObject<TIFFStream>(&saved, false, false);
     PChunkItem chunk = out->Root();

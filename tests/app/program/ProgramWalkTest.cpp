@@ -83,6 +83,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <list>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -694,6 +695,31 @@ std::uintmax_t BytesIn(const std::filesystem::path &folder)
     return bytes;
 }
 
+// Each file in the folder with its size and time of last write.
+using TFolderState = std::map<std::filesystem::path,
+                              std::pair<std::uintmax_t, std::filesystem::file_time_type>>;
+TFolderState FolderState(const std::filesystem::path &folder)
+{
+    TFolderState state;
+    for (const auto &file : std::filesystem::directory_iterator(folder)) {
+        state[file.path()] = {file.file_size(), file.last_write_time()};
+    }
+    return state;
+}
+
+// Whether a file of the folder was written since `before`: one is new, or its size or time
+// of last write changed. A writer that replaces its files may leave fewer bytes than before.
+bool WrittenSince(const std::filesystem::path &folder, const TFolderState &before)
+{
+    for (const auto &[path, now] : FolderState(folder)) {
+        const auto was = before.find(path);
+        if (now.first > 0 && (was == before.end() || was->second != now)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The graph's value window's readings of its first line, as "<caption>=<value>" lines.
 std::vector<std::string> Readings(TDXGraph &graph)
 {
@@ -889,15 +915,18 @@ public:
             }
         }
         EXPECT_EQ(SetupLines(), expected);
-        const std::uintmax_t recorded = BytesIn(FRecords);
+        const TFolderState recorded = FolderState(FRecords);
+        ASSERT_FALSE(recorded.empty()) << "the first run's records are missing";
         Measure(10000);
         EXPECT_EQ(SetupLines(), expected);
-        // The writer thread stores the blocks in its own time, later on a busy machine.
-        for (int wait = 0; wait < 400 && BytesIn(FRecords) <= recorded; ++wait) {
+        // The writer replaces the first run's files, so the folder may end up smaller than it
+        // was; what shows that it records again is a file written since. Its thread stores the
+        // blocks in its own time, later on a busy machine.
+        for (int wait = 0; wait < 400 && !WrittenSince(FRecords, recorded); ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             FLoop.ProcessMessages();
         }
-        EXPECT_GT(BytesIn(FRecords), recorded) << "the disk writer wrote nothing more";
+        EXPECT_TRUE(WrittenSince(FRecords, recorded)) << "the disk writer wrote nothing more";
         const TComPtr<ISignal> fft = InUse(CLSID_TIOFFT);
         ASSERT_TRUE(fft);
         const TComPtr<IMIMO> spectrum = Query<IMIMO>(fft.Get());

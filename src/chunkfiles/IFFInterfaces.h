@@ -14,26 +14,6 @@ class TStream;
 class IIFFNode;
 class IIFFAttribute;
 
-// The typed values an attribute holds, little-endian with nothing before or after: the
-// kind's name and its C++ type. The three boolean kinds hold the caller's value and read any non-zero value as true; the
-// strings take the whole data (8-bit characters, or UTF-16LE code units).
-#define KELVARA_IFF_VALUE_KINDS(X)                                                                 \
-    X(Bool8, std::uint8_t)                                                                         \
-    X(Bool16, std::uint16_t)                                                                       \
-    X(Bool32, std::uint32_t)                                                                       \
-    X(Int8, std::int8_t)                                                                           \
-    X(Int16, std::int16_t)                                                                         \
-    X(Int32, std::int32_t)                                                                         \
-    X(Int64, std::int64_t)                                                                         \
-    X(UInt8, std::uint8_t)                                                                         \
-    X(UInt16, std::uint16_t)                                                                       \
-    X(UInt32, std::uint32_t)                                                                       \
-    X(UInt64, std::uint64_t)                                                                       \
-    X(Float32, float)                                                                              \
-    X(Float64, double)                                                                             \
-    X(AnsiString, AnsiString)                                                                      \
-    X(WideString, WideString)
-
 // A chunk of an open chunk stream as an object: a container (node) or a data chunk
 // (attribute). Every wrapper keeps its stream alive and holds no state but its chunk, so
 // each call goes straight to the stream; a call on a wrapper whose chunk was removed raises
@@ -59,13 +39,6 @@ public:
 protected:
     ~IIFFChunk() = default;
 };
-
-#define KELVARA_IFF_NODE_KIND_METHODS(Kind, Type)                                                  \
-    virtual Type ReadAttribute##Kind(TFourChars id) = 0;                                           \
-    virtual bool TryReadAttribute##Kind(TFourChars id, Type &value) = 0;                           \
-    virtual Type ReadAttribute##Kind##Def(TFourChars id, const Type &defaultValue) = 0;            \
-    virtual void WriteAttribute##Kind(TFourChars id, const Type &value) = 0;                       \
-    virtual void WriteAttribute##Kind##Def(TFourChars id, const Type &value, const Type &defaultValue) = 0;
 
 // A container chunk, or the virtual root. Searches look at the direct children only and
 // take the first child in file order that matches any of the IDs given; lists of node IDs
@@ -107,21 +80,124 @@ public:
     // when missing, the read gives false.
     virtual bool
     ReadAttribute(TFourChars id, void *buffer, std::uint32_t size, std::uint32_t offset) = 0;
-    virtual bool WriteAttribute(TFourChars id,
-                                const void *buffer,
-                                std::uint32_t size,
-                                std::uint32_t offset) = 0;
+    virtual bool
+    WriteAttribute(TFourChars id, const void *buffer, std::uint32_t size, std::uint32_t offset) = 0;
 
-    KELVARA_IFF_VALUE_KINDS(KELVARA_IFF_NODE_KIND_METHODS)
+    // The typed attributes, one group of five a kind.
+    virtual std::uint8_t ReadAttributeBool8(TFourChars id) = 0;
+    virtual bool TryReadAttributeBool8(TFourChars id, std::uint8_t &value) = 0;
+    virtual std::uint8_t ReadAttributeBool8Def(TFourChars id, const std::uint8_t &defaultValue) = 0;
+    virtual void WriteAttributeBool8(TFourChars id, const std::uint8_t &value) = 0;
+    virtual void WriteAttributeBool8Def(TFourChars id,
+                                        const std::uint8_t &value,
+                                        const std::uint8_t &defaultValue) = 0;
+    virtual std::uint16_t ReadAttributeBool16(TFourChars id) = 0;
+    virtual bool TryReadAttributeBool16(TFourChars id, std::uint16_t &value) = 0;
+    virtual std::uint16_t ReadAttributeBool16Def(TFourChars id,
+                                                 const std::uint16_t &defaultValue) = 0;
+    virtual void WriteAttributeBool16(TFourChars id, const std::uint16_t &value) = 0;
+    virtual void WriteAttributeBool16Def(TFourChars id,
+                                         const std::uint16_t &value,
+                                         const std::uint16_t &defaultValue) = 0;
+    virtual std::uint32_t ReadAttributeBool32(TFourChars id) = 0;
+    virtual bool TryReadAttributeBool32(TFourChars id, std::uint32_t &value) = 0;
+    virtual std::uint32_t ReadAttributeBool32Def(TFourChars id,
+                                                 const std::uint32_t &defaultValue) = 0;
+    virtual void WriteAttributeBool32(TFourChars id, const std::uint32_t &value) = 0;
+    virtual void WriteAttributeBool32Def(TFourChars id,
+                                         const std::uint32_t &value,
+                                         const std::uint32_t &defaultValue) = 0;
+    virtual std::int8_t ReadAttributeInt8(TFourChars id) = 0;
+    virtual bool TryReadAttributeInt8(TFourChars id, std::int8_t &value) = 0;
+    virtual std::int8_t ReadAttributeInt8Def(TFourChars id, const std::int8_t &defaultValue) = 0;
+    virtual void WriteAttributeInt8(TFourChars id, const std::int8_t &value) = 0;
+    virtual void WriteAttributeInt8Def(TFourChars id,
+                                       const std::int8_t &value,
+                                       const std::int8_t &defaultValue) = 0;
+    virtual std::int16_t ReadAttributeInt16(TFourChars id) = 0;
+    virtual bool TryReadAttributeInt16(TFourChars id, std::int16_t &value) = 0;
+    virtual std::int16_t ReadAttributeInt16Def(TFourChars id, const std::int16_t &defaultValue) = 0;
+    virtual void WriteAttributeInt16(TFourChars id, const std::int16_t &value) = 0;
+    virtual void WriteAttributeInt16Def(TFourChars id,
+                                        const std::int16_t &value,
+                                        const std::int16_t &defaultValue) = 0;
+    virtual std::int32_t ReadAttributeInt32(TFourChars id) = 0;
+    virtual bool TryReadAttributeInt32(TFourChars id, std::int32_t &value) = 0;
+    virtual std::int32_t ReadAttributeInt32Def(TFourChars id, const std::int32_t &defaultValue) = 0;
+    virtual void WriteAttributeInt32(TFourChars id, const std::int32_t &value) = 0;
+    virtual void WriteAttributeInt32Def(TFourChars id,
+                                        const std::int32_t &value,
+                                        const std::int32_t &defaultValue) = 0;
+    virtual std::int64_t ReadAttributeInt64(TFourChars id) = 0;
+    virtual bool TryReadAttributeInt64(TFourChars id, std::int64_t &value) = 0;
+    virtual std::int64_t ReadAttributeInt64Def(TFourChars id, const std::int64_t &defaultValue) = 0;
+    virtual void WriteAttributeInt64(TFourChars id, const std::int64_t &value) = 0;
+    virtual void WriteAttributeInt64Def(TFourChars id,
+                                        const std::int64_t &value,
+                                        const std::int64_t &defaultValue) = 0;
+    virtual std::uint8_t ReadAttributeUInt8(TFourChars id) = 0;
+    virtual bool TryReadAttributeUInt8(TFourChars id, std::uint8_t &value) = 0;
+    virtual std::uint8_t ReadAttributeUInt8Def(TFourChars id, const std::uint8_t &defaultValue) = 0;
+    virtual void WriteAttributeUInt8(TFourChars id, const std::uint8_t &value) = 0;
+    virtual void WriteAttributeUInt8Def(TFourChars id,
+                                        const std::uint8_t &value,
+                                        const std::uint8_t &defaultValue) = 0;
+    virtual std::uint16_t ReadAttributeUInt16(TFourChars id) = 0;
+    virtual bool TryReadAttributeUInt16(TFourChars id, std::uint16_t &value) = 0;
+    virtual std::uint16_t ReadAttributeUInt16Def(TFourChars id,
+                                                 const std::uint16_t &defaultValue) = 0;
+    virtual void WriteAttributeUInt16(TFourChars id, const std::uint16_t &value) = 0;
+    virtual void WriteAttributeUInt16Def(TFourChars id,
+                                         const std::uint16_t &value,
+                                         const std::uint16_t &defaultValue) = 0;
+    virtual std::uint32_t ReadAttributeUInt32(TFourChars id) = 0;
+    virtual bool TryReadAttributeUInt32(TFourChars id, std::uint32_t &value) = 0;
+    virtual std::uint32_t ReadAttributeUInt32Def(TFourChars id,
+                                                 const std::uint32_t &defaultValue) = 0;
+    virtual void WriteAttributeUInt32(TFourChars id, const std::uint32_t &value) = 0;
+    virtual void WriteAttributeUInt32Def(TFourChars id,
+                                         const std::uint32_t &value,
+                                         const std::uint32_t &defaultValue) = 0;
+    virtual std::uint64_t ReadAttributeUInt64(TFourChars id) = 0;
+    virtual bool TryReadAttributeUInt64(TFourChars id, std::uint64_t &value) = 0;
+    virtual std::uint64_t ReadAttributeUInt64Def(TFourChars id,
+                                                 const std::uint64_t &defaultValue) = 0;
+    virtual void WriteAttributeUInt64(TFourChars id, const std::uint64_t &value) = 0;
+    virtual void WriteAttributeUInt64Def(TFourChars id,
+                                         const std::uint64_t &value,
+                                         const std::uint64_t &defaultValue) = 0;
+    virtual float ReadAttributeFloat32(TFourChars id) = 0;
+    virtual bool TryReadAttributeFloat32(TFourChars id, float &value) = 0;
+    virtual float ReadAttributeFloat32Def(TFourChars id, const float &defaultValue) = 0;
+    virtual void WriteAttributeFloat32(TFourChars id, const float &value) = 0;
+    virtual void
+    WriteAttributeFloat32Def(TFourChars id, const float &value, const float &defaultValue) = 0;
+    virtual double ReadAttributeFloat64(TFourChars id) = 0;
+    virtual bool TryReadAttributeFloat64(TFourChars id, double &value) = 0;
+    virtual double ReadAttributeFloat64Def(TFourChars id, const double &defaultValue) = 0;
+    virtual void WriteAttributeFloat64(TFourChars id, const double &value) = 0;
+    virtual void
+    WriteAttributeFloat64Def(TFourChars id, const double &value, const double &defaultValue) = 0;
+    virtual AnsiString ReadAttributeAnsiString(TFourChars id) = 0;
+    virtual bool TryReadAttributeAnsiString(TFourChars id, AnsiString &value) = 0;
+    virtual AnsiString ReadAttributeAnsiStringDef(TFourChars id,
+                                                  const AnsiString &defaultValue) = 0;
+    virtual void WriteAttributeAnsiString(TFourChars id, const AnsiString &value) = 0;
+    virtual void WriteAttributeAnsiStringDef(TFourChars id,
+                                             const AnsiString &value,
+                                             const AnsiString &defaultValue) = 0;
+    virtual WideString ReadAttributeWideString(TFourChars id) = 0;
+    virtual bool TryReadAttributeWideString(TFourChars id, WideString &value) = 0;
+    virtual WideString ReadAttributeWideStringDef(TFourChars id,
+                                                  const WideString &defaultValue) = 0;
+    virtual void WriteAttributeWideString(TFourChars id, const WideString &value) = 0;
+    virtual void WriteAttributeWideStringDef(TFourChars id,
+                                             const WideString &value,
+                                             const WideString &defaultValue) = 0;
 
 protected:
     ~IIFFNode() = default;
 };
-
-#define KELVARA_IFF_ATTRIBUTE_KIND_METHODS(Kind, Type)                                             \
-    virtual Type Read##Kind() = 0;                                                                 \
-    virtual bool TryRead##Kind(Type &value) = 0;                                                   \
-    virtual void Write##Kind(const Type &value) = 0;
 
 // A data chunk. Typed reads take the kind's width from offset 0: a longer chunk gives its
 // leading bytes, a shorter one false (ReadX raises EIFFReadError); strings take the whole
@@ -145,7 +221,55 @@ public:
     // a stream of 4 GiB - 1 bytes or more.
     virtual bool WriteStream(TStream &stream) = 0;
 
-    KELVARA_IFF_VALUE_KINDS(KELVARA_IFF_ATTRIBUTE_KIND_METHODS)
+    // The typed reads and writes, one group of three a kind. Each value is stored
+    // little-endian with nothing before or after; the three boolean kinds hold the caller's
+    // value and read any non-zero value as true; the strings take the whole data (8-bit
+    // characters, or UTF-16LE code units).
+    virtual std::uint8_t ReadBool8() = 0;
+    virtual bool TryReadBool8(std::uint8_t &value) = 0;
+    virtual void WriteBool8(const std::uint8_t &value) = 0;
+    virtual std::uint16_t ReadBool16() = 0;
+    virtual bool TryReadBool16(std::uint16_t &value) = 0;
+    virtual void WriteBool16(const std::uint16_t &value) = 0;
+    virtual std::uint32_t ReadBool32() = 0;
+    virtual bool TryReadBool32(std::uint32_t &value) = 0;
+    virtual void WriteBool32(const std::uint32_t &value) = 0;
+    virtual std::int8_t ReadInt8() = 0;
+    virtual bool TryReadInt8(std::int8_t &value) = 0;
+    virtual void WriteInt8(const std::int8_t &value) = 0;
+    virtual std::int16_t ReadInt16() = 0;
+    virtual bool TryReadInt16(std::int16_t &value) = 0;
+    virtual void WriteInt16(const std::int16_t &value) = 0;
+    virtual std::int32_t ReadInt32() = 0;
+    virtual bool TryReadInt32(std::int32_t &value) = 0;
+    virtual void WriteInt32(const std::int32_t &value) = 0;
+    virtual std::int64_t ReadInt64() = 0;
+    virtual bool TryReadInt64(std::int64_t &value) = 0;
+    virtual void WriteInt64(const std::int64_t &value) = 0;
+    virtual std::uint8_t ReadUInt8() = 0;
+    virtual bool TryReadUInt8(std::uint8_t &value) = 0;
+    virtual void WriteUInt8(const std::uint8_t &value) = 0;
+    virtual std::uint16_t ReadUInt16() = 0;
+    virtual bool TryReadUInt16(std::uint16_t &value) = 0;
+    virtual void WriteUInt16(const std::uint16_t &value) = 0;
+    virtual std::uint32_t ReadUInt32() = 0;
+    virtual bool TryReadUInt32(std::uint32_t &value) = 0;
+    virtual void WriteUInt32(const std::uint32_t &value) = 0;
+    virtual std::uint64_t ReadUInt64() = 0;
+    virtual bool TryReadUInt64(std::uint64_t &value) = 0;
+    virtual void WriteUInt64(const std::uint64_t &value) = 0;
+    virtual float ReadFloat32() = 0;
+    virtual bool TryReadFloat32(float &value) = 0;
+    virtual void WriteFloat32(const float &value) = 0;
+    virtual double ReadFloat64() = 0;
+    virtual bool TryReadFloat64(double &value) = 0;
+    virtual void WriteFloat64(const double &value) = 0;
+    virtual AnsiString ReadAnsiString() = 0;
+    virtual bool TryReadAnsiString(AnsiString &value) = 0;
+    virtual void WriteAnsiString(const AnsiString &value) = 0;
+    virtual WideString ReadWideString() = 0;
+    virtual bool TryReadWideString(WideString &value) = 0;
+    virtual void WriteWideString(const WideString &value) = 0;
 
 protected:
     ~IIFFAttribute() = default;

@@ -11,7 +11,18 @@ class TJxActionMerged : public TInterfaced<TJxInterfaceItemMerged, IJxAction>
 public:
     using TInterfaced::TInterfaced;
 
-    KELVARA_MERGED_ITEM_METHODS
+    // The IJxInterfaceItem methods once more, for the second path to it through the
+    // merged interface.
+    std::string GetItemName() override { return TJxInterfaceItemMerged::GetItemName(); }
+    WideString GetItemDisplayName() override
+    {
+        return TJxInterfaceItemMerged::GetItemDisplayName();
+    }
+    std::uint32_t GetGroupID() override { return TJxInterfaceItemMerged::GetGroupID(); }
+    TUICategory GetCategory() override { return TJxInterfaceItemMerged::GetCategory(); }
+    bool GetEnabled() override { return TJxInterfaceItemMerged::GetEnabled(); }
+    bool GetVisible() override { return TJxInterfaceItemMerged::GetVisible(); }
+    bool GetGroupable() override { return TJxInterfaceItemMerged::GetGroupable(); }
 
     // False for an item that is no action; else as every merged item.
     bool Add(IJxInterfaceItem *item) override;

@@ -25,7 +25,18 @@ public:
     explicit TJxPropertyMerged(IInterface *controller = nullptr);
     ~TJxPropertyMerged() override;
 
-    KELVARA_MERGED_ITEM_METHODS
+    // The IJxInterfaceItem methods once more, for the second path to it through the
+    // merged interface.
+    std::string GetItemName() override { return TJxInterfaceItemMerged::GetItemName(); }
+    WideString GetItemDisplayName() override
+    {
+        return TJxInterfaceItemMerged::GetItemDisplayName();
+    }
+    std::uint32_t GetGroupID() override { return TJxInterfaceItemMerged::GetGroupID(); }
+    TUICategory GetCategory() override { return TJxInterfaceItemMerged::GetCategory(); }
+    bool GetEnabled() override { return TJxInterfaceItemMerged::GetEnabled(); }
+    bool GetVisible() override { return TJxInterfaceItemMerged::GetVisible(); }
+    bool GetGroupable() override { return TJxInterfaceItemMerged::GetGroupable(); }
 
     // Properties only, of the same type as the first; merges their attributes.
     bool Add(IJxInterfaceItem *item) override;

@@ -136,9 +136,7 @@ std::int32_t TSinkAutoDisk::ConnectSource(ISource *aSource)
     }
     const TComPtr<IInterface> keepAlive(Self());
     const WideString prefix = GetName(0, {TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort}) + u":\r\n";
-    bool inUse = false;
     for (;;) {
-        inUse = IsValidBaseFileName(FBaseFileName, false) && BaseFileNameInUse(FBaseFileName, Extension(), {});
         if (CheckBaseFileName(FBaseFileName, Extension(), {}, true, prefix)) {
             break;
         }
@@ -149,6 +147,8 @@ std::int32_t TSinkAutoDisk::ConnectSource(ISource *aSource)
         }
         FBaseFileName = WithoutExtension(name);
     }
+    // Files of the accepted name that exist now may be replaced: the user agreed to it.
+    const bool inUse = BaseFileNameInUse(FBaseFileName, Extension(), {});
     const std::int32_t result = TCustomSink::ConnectSource(aSource);
     if (result != ConnectDone) {
         return result;

@@ -207,6 +207,19 @@ TEST_F(TSinkAutoDiskTest, AnEmptyBaseNameAsksAndACancelLeavesTheSinkUnconnected)
     EXPECT_EQ(Sink->AutoDisk(), nullptr);
 }
 
+// A name in a folder that does not exist is refused with one message, and the dialog opens
+// again.
+TEST_F(TSinkAutoDiskTest, ANameInAMissingFolderIsRefusedOnce)
+{
+    MakeSink();
+    Prompts.FileNames = {Utf8ToWide((Folder / "missing" / "scope.jxs").string()), Base + u".jxs"};
+    ASSERT_EQ(Sink->ConnectSource(Channel0().Get()), ConnectDone);
+    EXPECT_EQ(Prompts.FileDialogs, 2);
+    ASSERT_EQ(Prompts.Texts.size(), 1u);
+    EXPECT_NE(Prompts.Texts[0].find(u"missing"), WideString::npos);
+    EXPECT_EQ(Sink->GetBaseFileName(), Base);
+}
+
 TEST_F(TSinkAutoDiskTest, EveryCompletedMeasurementGoesToTheNextFile)
 {
     // Files of an earlier run: the question comes with the sink's name; No asks for a name

@@ -263,6 +263,27 @@ TEST_F(TSinkAutoDiskTest, EveryCompletedMeasurementGoesToTheNextFile)
     EXPECT_FALSE(Active.IsInList(SinkRef.Get()));
 }
 
+// Stamped names only: files of an earlier run are still asked about; options changed while
+// saving take effect with the next file.
+TEST_F(TSinkAutoDiskTest, StampedNamesAskAboutEarlierFilesAndOptionsApplyToTheNextFile)
+{
+    testing::TTemporaryFolder::WriteFile(Folder / "scope_20180501_142503-027.jxs", "earlier");
+    MakeSink();
+    Sink->SetFileNameOptions({TFileNameOption::fnoDateTime});
+    Prompts.FileNames = {Base + u".jxs"};
+    Prompts.Answers = {PromptYes};
+    ASSERT_EQ(Sink->ConnectSource(Channel0().Get()), ConnectDone);
+    EXPECT_EQ(Prompts.Texts.size(), 1u);
+    Measure(1);
+    Sink->SetFileNameOptions({TFileNameOption::fnoNumber});
+    Measure(1);
+    const std::vector<std::string> files = Files();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0], "scope000001.jxs");
+    EXPECT_EQ(files[1], "scope_20180501_142503-027.jxs");
+    EXPECT_TRUE(std::regex_match(files[2], std::regex(R"(scope_\d{8}_\d{6}-\d{3}\.jxs)"))) << files[2];
+}
+
 TEST_F(TSinkAutoDiskTest, AFailedSaveReportsOnceAndEndsTheSaving)
 {
     MakeSink();

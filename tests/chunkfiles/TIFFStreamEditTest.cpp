@@ -65,6 +65,39 @@ TEST(TIFFStreamEditTest, BuildsAFormByteByByte)
     EXPECT_EQ(file.Bytes().size(), 34u); // the trailing free space left the file
 }
 
+TEST(TIFFStreamEditTest, WritingIntoDataNeverChangesItsSize)
+{
+    const std::string after = Chunk("NUM ", "12");
+    TOpenIFF file(Chunk("RIFF", "TEST" + Chunk("NAME", "abcde") + after));
+    TIFFStream &iff = *file.IFF;
+    PChunkItem name = iff.GetChunk(iff.GetChunk(iff.Root(), 0), 0);
+    struct TCase
+    {
+        const char *Bytes;
+        std::uint32_t Offset;
+        bool Whole;
+        const char *Data;
+    } cases[] = {
+        {"XY", 1, true, "aXYde"},
+        {"PQR", 3, false, "aXYPQ"}, // only what fits is written
+        {"Z", 5, false, "aXYPQ"},   // the offset must lie inside the data
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Bytes);
+        const auto size = static_cast<std::uint32_t>(std::string(c.Bytes).size());
+        EXPECT_EQ(iff.WriteChunkData(name, c.Bytes, size, c.Offset), c.Whole);
+        EXPECT_EQ(file.Bytes(), Chunk("RIFF", "TEST" + Chunk("NAME", c.Data) + after));
+    }
+    EXPECT_FALSE(iff.WriteChunkData(nullptr, "Z", 1, 0));
+
+    // Writing below: nothing for no data, else a new chunk right after the given one.
+    EXPECT_EQ(iff.WriteChunkBelow(name, ID("NEW "), "x", 0), nullptr);
+    EXPECT_EQ(iff.WriteChunkBelow(name, ID("NEW "), "xyz", 3)->nPosition, 26);
+    EXPECT_EQ(file.Bytes(),
+              Chunk("RIFF", "TEST" + Chunk("NAME", "aXYPQ") + Chunk("NEW ", "xyz") + after));
+    EXPECT_TRUE(file.TreeMatchesReopened());
+}
+
 // A chunk file is complete when its stream closes: a write the system refuses only when the
 // data goes to the disk reaches the caller of Close, so that no saver reports such a file as
 // saved. A stream that is only read asks nothing of the disk when it goes.
@@ -245,6 +278,23 @@ TEST(TIFFStreamEditTest, ReplacingRemovesAndListTypesFollowTheirForms)
     EXPECT_TRUE(file.TreeMatchesReopened());
 }
 
+TEST(TIFFStreamEditTest, AFormAddedBelowAnotherUpdatesTheListTypeOfTheirParent)
+{
+    TOpenIFF file(Chunk("RIFF", "TEST" + Chunk("LIST", "T1  " + Chunk("RIFF", "T1  "))));
+    TIFFStream &iff = *file.IFF;
+    PChunkItem list = iff.GetChunk(iff.GetChunk(iff.Root(), 0), 0);
+    char type[4];
+    iff.AddStdChunkBelow(iff.GetChunk(list, 0), kIFFRiffID, ID("T1  "));
+    EXPECT_EQ(list->sTypeID, ID("T1  "));
+    PChunkItem second = iff.AddStdChunkBelow(iff.GetChunk(list, 0), kIFFRiffID, ID("T2  "));
+    EXPECT_EQ(second, iff.GetChunk(list, 1));
+    EXPECT_EQ(second->sTypeID, ID("T2  "));
+    EXPECT_EQ(list->sTypeID, kIFFBlankTypeID);
+    iff.ReadChunkData(list, type, 4, 0);
+    EXPECT_EQ(std::string(type, 4), "    ");
+    EXPECT_TRUE(file.TreeMatchesReopened());
+}
+
 TEST(TIFFStreamEditTest, StreamsMadeAfterTheProgramWideHandlersAreSetStartWithThem)
 {
     TNewRootCounter counter;
@@ -332,6 +382,13 @@ TEST(TIFFStreamEditTest, ClosingTrimsTrailingFreeSpaceAndClearJunkKeepsLargeMove
         TOpenIFF file(form + Chunk("JUNK", Filler('J', 30))); // not finalizable
         file.IFF->Close();
         EXPECT_EQ(file.Bytes().size(), form.size() + 38);
+    }
+    {
+        // The last chunk in file order may lie inside the last form.
+        TOpenIFF file(Chunk("RIFF", "TEST" + Chunk("NAME", "ab") + Chunk("JUNK", "1234")),
+                      /*finalizing=*/true);
+        file.IFF->Close();
+        EXPECT_EQ(file.Bytes(), form);
     }
     const std::string small = std::string(1 << 20, 'j');
     for (const auto &[tail, kept] : {std::pair{20 << 20, true}, std::pair{5 << 20, false}}) {

@@ -663,7 +663,8 @@ void TCustomFG::LoadSamples(TIFFStream *aIFF, PChunkItem aChunk)
             float *samples = LockData(lockedCount);
             if (samples) {
                 aIFF->SetStreamPosition(dataChunk, 0);
-                read = lockedCount > 0
+                // A data chunk without a whole sample holds nothing to read.
+                read = count > 0 && lockedCount > 0
                        && ReadSamplesFromStream(*aIFF->Stream(),
                                                 static_cast<std::int32_t>(count),
                                                 sampleType,

@@ -163,8 +163,11 @@ TComPtr<IJXData> TValidFGJXData::PreparedData(IJXData *data)
         FDataTypesAllowed.begin(), FDataTypesAllowed.end(), [](TJXVarType a, TJXVarType b) {
             return JXVarTypeSize(a) < JXVarTypeSize(b);
         });
-    TComPtr<IJXData> prepared = NormalizeToPeak(data, 0);
-    if (prepared && IsIntegerType(elementType)) {
+    // An integer memory gets its peak at the top code, which is one step below half the
+    // code range.
+    const bool integer = IsIntegerType(elementType);
+    TComPtr<IJXData> prepared = NormalizeToPeak(data, integer ? JXVarTypeSize(elementType) * 8 : 0);
+    if (prepared && integer) {
         double low = 0;
         double high = 0;
         IntegerLimits(elementType, low, high);

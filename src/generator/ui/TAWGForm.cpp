@@ -341,6 +341,12 @@ void TAWGForm::SetGenerator(IFunctionGenerator *value)
     });
 }
 
+void TAWGForm::PlaceAt(const TRect &bounds)
+{
+    FIniBoundsRect = bounds;
+    setGeometry(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+}
+
 void TAWGForm::BuildToolbars()
 {
     BeginDockUpdate(FDckTop);
@@ -602,7 +608,7 @@ public:
     void SetBoundsRect(const TRect &bounds) override
     {
         if (FForm) {
-            FForm->setGeometry(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+            FForm->PlaceAt(bounds);
         }
     }
     bool AlwaysOnTop() const override { return FForm && FForm->AlwaysOnTop(); }

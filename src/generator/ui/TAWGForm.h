@@ -51,8 +51,12 @@ public:
     TJXAction &AcColorSchemeOf(int index) const { return *FAcColorSchemes.at(index); }
     // Opens the generator settings window (GeneratorSettingsCommand); disabled without one.
     TJXAction &AcSettings() const noexcept { return *FAcSettings; }
-    // The rectangle read from the settings file when the generator was set.
+    // The rectangle the window settles at: read from the settings file when the generator
+    // was set, or the place given since (PlaceAt).
     const TRect &IniBoundsRect() const noexcept { return FIniBoundsRect; }
+    // Puts the window at `bounds` (the place stored with a loaded generator); the placement
+    // that follows SetGenerator once the window has settled keeps it there.
+    void PlaceAt(const TRect &bounds);
 
     IFunctionGenerator *Generator() const noexcept { return FGenerator.Get(); }
     void SetGenerator(IFunctionGenerator *value);

@@ -307,14 +307,30 @@ TEST_F(CustomFGTest, SourceContainersSetTheLengthAndAreNormalised)
     EXPECT_EQ(Generator->Samples, (std::vector<float>{0.5f * top, -top, 0.25f * top}));
 }
 
-TEST_F(CustomFGTest, UnknownSampleFormatReadsNothing)
+// A container whose samples cannot be read leaves no waveform, not the one from before.
+TEST_F(CustomFGTest, UnreadableSamplesLeaveNoWaveform)
 {
-    TContainer saved;
-    saved.Write("FMT ", Bytes({0, 0, 0, 0, 0x11, 0x00, 0, 0, 0, 0, 0, 0}));
-    saved.Write("DATA", std::string(8, '\0'));
-    SetValue(18, 5);
-    Load(saved);
-    EXPECT_EQ(Generator->Values[18], 0);
+    struct TCase
+    {
+        const char *Name;
+        int VarType;
+        std::string Data;
+    };
+    const TCase cases[] = {
+        {"unknown sample format", 0x0011, std::string(8, '\0')},
+        {"data shorter than one sample", 0x2012, std::string(1, '\0')},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TContainer saved;
+        saved.Write("FMT ",
+                    Bytes({0, 0, 0, 0, c.VarType & 0xFF, c.VarType >> 8, 0, 0, 0, 0, 0, 0}));
+        saved.Write("DATA", c.Data);
+        SetValue(18, 5);
+        Generator->Samples.assign(5, 0.25f);
+        Load(saved);
+        EXPECT_EQ(Generator->Values[18], 0);
+    }
 }
 
 // A window that records what the generator did to it.

@@ -102,6 +102,38 @@ TEST_F(ValidFGJXDataTest, ArbitraryDataIsPreparedOnlyWhileTheSignalTypeIsArbitra
     EXPECT_EQ(Settings->GetDataSizeArbitrary(), 2u);
 }
 
+// A generator whose waveform memory takes 16-bit codes.
+class TCodesFG : public TValidFGJXData
+{
+public:
+    explicit TCodesFG(const WideString &wsText)
+        : TValidFGJXData(wsText)
+    {
+        FDataTypesAllowed = {vtInt16, vtFloat32};
+    }
+};
+
+TEST_F(ValidFGJXDataTest, IntegerMemoriesGetThePeakAtTheTopCode)
+{
+    TCodesFG *generator =
+        CreateObject<TCodesFG>(WideString(ScopeTypeShortName(ScopeTypeOf(TGeneratorType::gtCS31))));
+    const TComPtr<IInterface> hold = generator->Self();
+    TComPtr<IFGSettings> settings;
+    generator->GetCurrent(settings);
+    settings->SetSignalType(TGeneratorSignalType::gstArbitrary);
+    generator->SetDataArbitrary(Samples({2, -2, 0}).Get());
+    ASSERT_TRUE(generator->Data());
+    TComPtr<IArrayNew> codes = generator->Data()->GetArray();
+    ASSERT_EQ(codes->GetElementType(), vtInt16);
+    std::vector<std::int16_t> values;
+    for (std::int64_t i = codes->GetLow(); i <= codes->GetHigh(); ++i) {
+        std::int16_t code = 0;
+        codes->GetItemRaw(i, &code);
+        values.push_back(code);
+    }
+    EXPECT_EQ(values, (std::vector<std::int16_t>{32767, -32767, 0}));
+}
+
 TEST_F(ValidFGJXDataTest, LengthsOutsideTheRulesAreResampledBySampleAndHold)
 {
     std::vector<double> ramp(5001);

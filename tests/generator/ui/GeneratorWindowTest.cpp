@@ -272,6 +272,31 @@ TEST_F(GeneratorWindowTest, WindowOpensBesideTheMainWindowAndReopensWhereItWasLe
     EXPECT_EQ(OpenWindow(), nullptr);
 }
 
+TEST_F(GeneratorWindowTest, ASettingFileOpensTheWindowWhereItWasSaved)
+{
+    const TComPtr<IFunctionGenerator> generator = NewGenerator();
+    const WideString settingFile = Utf8ToWide((Folder / "placed.awg").string());
+    generator->ShowControlForm();
+    RunDeferred();
+    TAWGForm *form = OpenWindow();
+    ASSERT_NE(form, nullptr);
+    form->setGeometry(100, 120, 700, 300);
+    (void)SaveObjectToFile(Query<IIFFLoadSave>(generator.Get()).Get(), settingFile, 0, 0, {});
+    // The window closes elsewhere; its own settings remember that place.
+    form->setGeometry(300, 320, 600, 250);
+    generator->CloseControlForm();
+    RunDeferred();
+    ASSERT_EQ(OpenWindow(), nullptr);
+
+    (void)LoadObjectFromFile(generator.Get(), settingFile, 0, 0);
+    RunDeferred();
+    form = OpenWindow();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->geometry(), QRect(100, 120, 700, 300));
+    generator->CloseControlForm();
+    RunDeferred();
+}
+
 TEST_F(GeneratorWindowTest, AGeneratorThatGoesTakesItsWindowAlongOnceTheCallReturned)
 {
     TDemoFG *demo = CreateObject<TDemoFG>(u"CS31");

@@ -177,6 +177,12 @@ bool TKLVMainForm::LoadInstrumentSettingsSwitch(std::int32_t kind, std::int32_t 
 bool TKLVMainForm::LoadDesktopSwitch(const WideString &fileName, std::int32_t hidden)
 {
     const TCommandLineScope scope(*this);
+    // A desktop that stays locked is not loaded, as at start-up.
+    if (!UnlockDesktop(fileName)) {
+        LogLine("commandline", "the desktop stays locked: " + WideToUtf8(fileName));
+        SkipSavesOfUnloadedDesktop(fileName);
+        return false;
+    }
     const std::int32_t errorsBefore = FCommandLineErrors;
     try {
         (void)LoadFile(fileName, u"d", hidden);

@@ -4,6 +4,7 @@
 #include "app/registrations/ObjectCatalogue.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IIFFLoadSave.h"
+#include "chunkfiles/TDataCipher.h"
 #include "common/AppIni.h"
 #include "common/RangeVariant.h"
 #include "common/RunStatus.h"
@@ -430,6 +431,44 @@ TEST_F(TKLVMainFormCommandLineTest, ADesktopThatDoesNotLoadIsNamedAndNothingIsSa
         FForm.reset();
         FreeDeviceList();
     }
+}
+
+// A handed-over desktop that stays locked (no password known or given) is not loaded: the
+// saves of the same command line are reported and write nothing, so the locked file is not
+// replaced by the setup that happens to be open.
+TEST_F(TKLVMainFormCommandLineTest, ALockedDesktopHandedOverIsNotReplacedBySaves)
+{
+    Start({});
+    ASSERT_TRUE(RunUntilOperationsDone(FLoop));
+    FForm->SaveDesktopFile(Path("bench.jxs"), u"", 0, false);
+    std::string content = testing::TTemporaryFolder::ReadFile(FFolder / "bench.jxs");
+    TDataCipher("sesame", TDataCipher::TDirection::Encipher)
+        .Process(content.data(), content.size());
+    const auto chunk = [](const std::string &id, const std::string &data) {
+        const auto size = static_cast<std::uint32_t>(data.size());
+        const char length[] = {static_cast<char>(size),
+                               static_cast<char>(size >> 8),
+                               static_cast<char>(size >> 16),
+                               static_cast<char>(size >> 24)};
+        return id + std::string(length, 4) + data + (size % 2 ? std::string(1, '\0') : "");
+    };
+    const std::string before = chunk("RIFF", "ENCR" + chunk("DATA", content));
+    testing::TTemporaryFolder::WriteFile(FFolder / "locked.jxs", before);
+    const WideString locked = Path("locked.jxs");
+
+    testing::TScriptedDialogs dialogs;
+    ResetRunFailed();
+    Lines().clear();
+    AppParamStrings().HandOver(u"-d\r\n" + locked + u"\r\n-SaveAll\r\n" + locked + u"\r\n");
+    ASSERT_TRUE(RunUntilOperationsDone(FLoop));
+
+    EXPECT_TRUE(testing::TTemporaryFolder::ReadFile(FFolder / "locked.jxs") == before)
+        << "the locked desktop was replaced";
+    const WideString skipped = WideFormat(UITexts.GetItem(0x180139), {Variant(locked)});
+    ASSERT_EQ(dialogs.Messages.size(), 1U);
+    EXPECT_EQ(dialogs.Messages[0].Text, skipped + u" -SaveAll " + locked);
+    EXPECT_TRUE(RunFailed());
+    EXPECT_NE(FForm->DesktopFileInfo().wsFileName, locked);
 }
 
 TEST_F(TKLVMainFormCommandLineTest, GeneratorWritesFromOutsideReachTheOpenGenerators)

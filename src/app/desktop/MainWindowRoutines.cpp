@@ -153,7 +153,7 @@ TOwned<TIFFStream> OpenIFFFileToRead(const WideString &fileName) noexcept
     }
 }
 
-bool UnlockDesktop(const WideString &fileName) noexcept
+bool UnlockChunkFile(const WideString &fileName) noexcept
 {
     const TOwned<TIFFStream> iff = OpenIFFFileToRead(fileName);
     const PChunkItem form = iff ? iff->Root()->pDeeper : nullptr;

@@ -158,6 +158,11 @@ bool TKLVMainForm::LoadInstrumentSettingsSwitch(std::int32_t kind, std::int32_t 
                                + (choice.FileName.empty() ? choice.Value : choice.FileName));
         return false;
     }
+    // A file that stays locked without its password would load nothing.
+    if (!UnlockChunkFile(choice.FileName)) {
+        ReportCommandLineError(UITexts.GetItem(SettingsNotLoadedTextID) + u" " + choice.FileName);
+        return false;
+    }
     const WideString loadSwitch =
         WideString(InstrumentSwitchKinds.at(static_cast<std::size_t>(kind)).Letter)
         + Utf8ToWide(std::to_string(index));
@@ -178,7 +183,7 @@ bool TKLVMainForm::LoadDesktopSwitch(const WideString &fileName, std::int32_t hi
 {
     const TCommandLineScope scope(*this);
     // A desktop that stays locked is not loaded, as at start-up.
-    if (!UnlockDesktop(fileName)) {
+    if (!UnlockChunkFile(fileName)) {
         LogLine("commandline", "the desktop stays locked: " + WideToUtf8(fileName));
         SkipSavesOfUnloadedDesktop(fileName);
         return false;

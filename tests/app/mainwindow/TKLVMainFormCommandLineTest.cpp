@@ -88,6 +88,22 @@ protected:
     TComPtr<IInterface> CreateDevice() override { return CreateObject<TDemoHW>(u"CS21")->Self(); }
 };
 
+// The chunk file `content` enciphered under a password that no test gives.
+std::string LockedChunkFile(std::string content)
+{
+    TDataCipher("sesame", TDataCipher::TDirection::Encipher)
+        .Process(content.data(), content.size());
+    const auto chunk = [](const std::string &id, const std::string &data) {
+        const auto size = static_cast<std::uint32_t>(data.size());
+        const char length[] = {static_cast<char>(size),
+                               static_cast<char>(size >> 8),
+                               static_cast<char>(size >> 16),
+                               static_cast<char>(size >> 24)};
+        return id + std::string(length, 4) + data + (size % 2 ? std::string(1, '\0') : "");
+    };
+    return chunk("RIFF", "ENCR" + chunk("DATA", content));
+}
+
 double SampleFrequencyOf(IInterface *device)
 {
     return Query<IInstrument>(device)->GetNextInstrumentSettings()->GetSampleFrequency();
@@ -212,14 +228,25 @@ TEST_F(TKLVMainFormCommandLineTest, SettingsSwitchesGoToTheirOscilloscopes)
     FForm.reset();
     FreeDeviceList();
 
-    // A file that is no chunk file is reported; the next oscilloscope still gets its own.
-    {
-        testing::TTemporaryFolder::WriteFile(FFolder / "broken.jxi", "not a chunk file");
+    // A file that is no chunk file, or one that stays locked without its password, is
+    // reported; the next oscilloscope still gets its own.
+    testing::TTemporaryFolder::WriteFile(FFolder / "broken.jxi", "not a chunk file");
+    testing::TTemporaryFolder::WriteFile(
+        FFolder / "locked.jxi",
+        LockedChunkFile(testing::TTemporaryFolder::ReadFile(FFolder / "a.jxi")));
+    for (const char *unreadable : {"broken.jxi", "locked.jxi"}) {
+        SCOPED_TRACE(unreadable);
+        FForm.reset();
+        FreeDeviceList();
+        dialogs.Messages.clear();
+        ResetRunFailed();
         const auto scopes = TwoScopes();
-        Start({u"-s0", Path("broken.jxi"), u"-s1", Path("a.jxi")});
+        const double firstBefore = SampleFrequencyOf(scopes[0].Get());
+        Start({u"-s0", Path(unreadable), u"-s1", Path("a.jxi")});
+        EXPECT_EQ(SampleFrequencyOf(scopes[0].Get()), firstBefore);
         EXPECT_EQ(SampleFrequencyOf(scopes[1].Get()), a);
         ASSERT_EQ(dialogs.Messages.size(), 1U);
-        EXPECT_NE(dialogs.Messages[0].Text.find(u"broken.jxi"), WideString::npos);
+        EXPECT_NE(dialogs.Messages[0].Text.find(Path(unreadable)), WideString::npos);
         EXPECT_EQ(dialogs.Messages[0].DlgType, TMsgDlgType::mtError);
         EXPECT_TRUE(RunFailed());
     }
@@ -441,18 +468,8 @@ TEST_F(TKLVMainFormCommandLineTest, ALockedDesktopHandedOverIsNotReplacedBySaves
     Start({});
     ASSERT_TRUE(RunUntilOperationsDone(FLoop));
     FForm->SaveDesktopFile(Path("bench.jxs"), u"", 0, false);
-    std::string content = testing::TTemporaryFolder::ReadFile(FFolder / "bench.jxs");
-    TDataCipher("sesame", TDataCipher::TDirection::Encipher)
-        .Process(content.data(), content.size());
-    const auto chunk = [](const std::string &id, const std::string &data) {
-        const auto size = static_cast<std::uint32_t>(data.size());
-        const char length[] = {static_cast<char>(size),
-                               static_cast<char>(size >> 8),
-                               static_cast<char>(size >> 16),
-                               static_cast<char>(size >> 24)};
-        return id + std::string(length, 4) + data + (size % 2 ? std::string(1, '\0') : "");
-    };
-    const std::string before = chunk("RIFF", "ENCR" + chunk("DATA", content));
+    const std::string before =
+        LockedChunkFile(testing::TTemporaryFolder::ReadFile(FFolder / "bench.jxs"));
     testing::TTemporaryFolder::WriteFile(FFolder / "locked.jxs", before);
     const WideString locked = Path("locked.jxs");
 

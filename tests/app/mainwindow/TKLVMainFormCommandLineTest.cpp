@@ -1,10 +1,10 @@
 #include "app/desktop/DesktopDevices.h"
 #include "app/mainwindow/MainFormTestFolders.h"
+#include "app/mainwindow/MainFormTestSupport.h"
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/registrations/ObjectCatalogue.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IIFFLoadSave.h"
-#include "chunkfiles/TDataCipher.h"
 #include "common/AppIni.h"
 #include "common/RangeVariant.h"
 #include "common/RunStatus.h"
@@ -87,22 +87,6 @@ public:
 protected:
     TComPtr<IInterface> CreateDevice() override { return CreateObject<TDemoHW>(u"CS21")->Self(); }
 };
-
-// The chunk file `content` enciphered under a password that no test gives.
-std::string LockedChunkFile(std::string content)
-{
-    TDataCipher("sesame", TDataCipher::TDirection::Encipher)
-        .Process(content.data(), content.size());
-    const auto chunk = [](const std::string &id, const std::string &data) {
-        const auto size = static_cast<std::uint32_t>(data.size());
-        const char length[] = {static_cast<char>(size),
-                               static_cast<char>(size >> 8),
-                               static_cast<char>(size >> 16),
-                               static_cast<char>(size >> 24)};
-        return id + std::string(length, 4) + data + (size % 2 ? std::string(1, '\0') : "");
-    };
-    return chunk("RIFF", "ENCR" + chunk("DATA", content));
-}
 
 double SampleFrequencyOf(IInterface *device)
 {
@@ -233,7 +217,7 @@ TEST_F(TKLVMainFormCommandLineTest, SettingsSwitchesGoToTheirOscilloscopes)
     testing::TTemporaryFolder::WriteFile(FFolder / "broken.jxi", "not a chunk file");
     testing::TTemporaryFolder::WriteFile(
         FFolder / "locked.jxi",
-        LockedChunkFile(testing::TTemporaryFolder::ReadFile(FFolder / "a.jxi")));
+        testing::LockedChunkFile(testing::TTemporaryFolder::ReadFile(FFolder / "a.jxi"), "sesame"));
     for (const char *unreadable : {"broken.jxi", "locked.jxi"}) {
         SCOPED_TRACE(unreadable);
         FForm.reset();
@@ -468,8 +452,8 @@ TEST_F(TKLVMainFormCommandLineTest, ALockedDesktopHandedOverIsNotReplacedBySaves
     Start({});
     ASSERT_TRUE(RunUntilOperationsDone(FLoop));
     FForm->SaveDesktopFile(Path("bench.jxs"), u"", 0, false);
-    const std::string before =
-        LockedChunkFile(testing::TTemporaryFolder::ReadFile(FFolder / "bench.jxs"));
+    const std::string before = testing::LockedChunkFile(
+        testing::TTemporaryFolder::ReadFile(FFolder / "bench.jxs"), "sesame");
     testing::TTemporaryFolder::WriteFile(FFolder / "locked.jxs", before);
     const WideString locked = Path("locked.jxs");
 

@@ -153,6 +153,14 @@ TOwned<TIFFStream> OpenIFFFileToRead(const WideString &fileName) noexcept
     }
 }
 
+bool UnlockChunkFile(const WideString &fileName) noexcept
+{
+    const TOwned<TIFFStream> iff = OpenIFFFileToRead(fileName);
+    const PChunkItem form = iff ? iff->Root()->pDeeper : nullptr;
+    return form == nullptr || form->sID != kIFFRiffID
+           || form->sTypeID != TFourChars::FromText("ENCR");
+}
+
 WideString ResolveSwitchFileName(const WideString &name, const WideString &programFolder)
 {
     if (Exists(name)) {

@@ -158,6 +158,11 @@ bool TKLVMainForm::LoadInstrumentSettingsSwitch(std::int32_t kind, std::int32_t 
                                + (choice.FileName.empty() ? choice.Value : choice.FileName));
         return false;
     }
+    // A file that stays locked without its password would load nothing.
+    if (!UnlockChunkFile(choice.FileName)) {
+        ReportCommandLineError(UITexts.GetItem(SettingsNotLoadedTextID) + u" " + choice.FileName);
+        return false;
+    }
     const WideString loadSwitch =
         WideString(InstrumentSwitchKinds.at(static_cast<std::size_t>(kind)).Letter)
         + Utf8ToWide(std::to_string(index));
@@ -177,6 +182,12 @@ bool TKLVMainForm::LoadInstrumentSettingsSwitch(std::int32_t kind, std::int32_t 
 bool TKLVMainForm::LoadDesktopSwitch(const WideString &fileName, std::int32_t hidden)
 {
     const TCommandLineScope scope(*this);
+    // A desktop that stays locked is not loaded, as at start-up.
+    if (!UnlockChunkFile(fileName)) {
+        LogLine("commandline", "the desktop stays locked: " + WideToUtf8(fileName));
+        SkipSavesOfUnloadedDesktop(fileName);
+        return false;
+    }
     const std::int32_t errorsBefore = FCommandLineErrors;
     try {
         (void)LoadFile(fileName, u"d", hidden);

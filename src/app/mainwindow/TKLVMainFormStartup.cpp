@@ -122,16 +122,6 @@ std::int32_t LoadInitFile(const WideString &location, IInterface *device)
     return result;
 }
 
-// Opens the desktop to load once, so that an encrypted one asks for its password here and
-// every later opening knows its key. False when it stays locked (no password was given).
-bool UnlockDesktop(const WideString &fileName)
-{
-    const TOwned<TIFFStream> iff = OpenIFFFileToRead(fileName);
-    const PChunkItem form = iff ? iff->Root()->pDeeper : nullptr;
-    return form == nullptr || form->sID != kIFFRiffID
-           || form->sTypeID != TFourChars::FromText("ENCR");
-}
-
 } // namespace
 
 void TKLVMainForm::FormActivate()
@@ -207,7 +197,7 @@ void TKLVMainForm::RunStartupDeferredSteps()
     step(3, "desktop to load");
     FindDesktopToLoad();
     // A locked desktop is not loaded: the demonstration instruments stand in, as without one.
-    if (!FDesktopToLoad.empty() && !UnlockDesktop(FDesktopToLoad)) {
+    if (!FDesktopToLoad.empty() && !UnlockChunkFile(FDesktopToLoad)) {
         StartupLog("the desktop stays locked: " + WideToUtf8(FDesktopToLoad));
         // No save may replace the locked file with the setup that stands in for it.
         SkipSavesOfUnloadedDesktop(FDesktopToLoad);

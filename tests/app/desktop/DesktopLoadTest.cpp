@@ -239,6 +239,37 @@ TEST_F(DesktopLoadTest, AMissingScopeIsReplacedByADemonstrationScope)
     EXPECT_EQ(SourceOf(Line(0, 0)), Query<ISource>(scopes[0]->GetChannel(0).Get()).Get());
 }
 
+// Open devices that a desktop does not name take no part in it: the oscilloscope stops and
+// the generator's output goes off.
+TEST_F(DesktopLoadTest, OpenDevicesTheFileDoesNotNameAreStoppedAndSwitchedOff)
+{
+    const TComPtr<IInstrument> scope = AddDemoScope();
+    TDemoDeviceChunkInfo info;
+    info.sSettings = "CS31";
+    const TComPtr<IFunctionGenerator> generator = CreateDemoGeneratorFromInfo(info);
+    ASSERT_TRUE(scope && generator);
+    TComPtr<IFGSettings> output;
+    generator->GetCurrent(output);
+    ASSERT_TRUE(output);
+    output->SetOutputOn(true);
+    scope->SetMeasureCount(-1);
+    Loop.ProcessMessages();
+    const auto measuring = [&] {
+        std::int64_t count = 0;
+        (void)scope->GetCurrentInstrumentSettings()->Get(instrument_index::MeasureCount, count);
+        return count != 0;
+    };
+    ASSERT_TRUE(measuring());
+
+    (void)LoadDesktopFromIFF(IFF, NewDesk(), 0, Context);
+    Loop.ProcessMessages();
+
+    EXPECT_FALSE(measuring());
+    EXPECT_FALSE(output->GetOutputOn());
+    EXPECT_EQ(GetOpenOscilloscopes().size(), 1U) << "no device was added";
+    EXPECT_EQ(GetOpenGenerators().size(), 1U);
+}
+
 TEST_F(DesktopLoadTest, ObjectsAreConnectedThroughTheIndexMapAndAbsentOnesAreSkipped)
 {
     // INST (absent: nothing can take it), SRC, GRPH with two lines: line 0 on the source,

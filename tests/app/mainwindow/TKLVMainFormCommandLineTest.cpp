@@ -1,5 +1,6 @@
 #include "app/desktop/DesktopDevices.h"
 #include "app/mainwindow/MainFormTestFolders.h"
+#include "app/mainwindow/MainFormTestSupport.h"
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/registrations/ObjectCatalogue.h"
 #include "app/startup/TParamStrings.h"
@@ -211,14 +212,25 @@ TEST_F(TKLVMainFormCommandLineTest, SettingsSwitchesGoToTheirOscilloscopes)
     FForm.reset();
     FreeDeviceList();
 
-    // A file that is no chunk file is reported; the next oscilloscope still gets its own.
-    {
-        testing::TTemporaryFolder::WriteFile(FFolder / "broken.jxi", "not a chunk file");
+    // A file that is no chunk file, or one that stays locked without its password, is
+    // reported; the next oscilloscope still gets its own.
+    testing::TTemporaryFolder::WriteFile(FFolder / "broken.jxi", "not a chunk file");
+    testing::TTemporaryFolder::WriteFile(
+        FFolder / "locked.jxi",
+        testing::LockedChunkFile(testing::TTemporaryFolder::ReadFile(FFolder / "a.jxi"), "sesame"));
+    for (const char *unreadable : {"broken.jxi", "locked.jxi"}) {
+        SCOPED_TRACE(unreadable);
+        FForm.reset();
+        FreeDeviceList();
+        dialogs.Messages.clear();
+        ResetRunFailed();
         const auto scopes = TwoScopes();
-        Start({u"-s0", Path("broken.jxi"), u"-s1", Path("a.jxi")});
+        const double firstBefore = SampleFrequencyOf(scopes[0].Get());
+        Start({u"-s0", Path(unreadable), u"-s1", Path("a.jxi")});
+        EXPECT_EQ(SampleFrequencyOf(scopes[0].Get()), firstBefore);
         EXPECT_EQ(SampleFrequencyOf(scopes[1].Get()), a);
         ASSERT_EQ(dialogs.Messages.size(), 1U);
-        EXPECT_NE(dialogs.Messages[0].Text.find(u"broken.jxi"), WideString::npos);
+        EXPECT_NE(dialogs.Messages[0].Text.find(Path(unreadable)), WideString::npos);
         EXPECT_EQ(dialogs.Messages[0].DlgType, TMsgDlgType::mtError);
         EXPECT_TRUE(RunFailed());
     }
@@ -430,6 +442,34 @@ TEST_F(TKLVMainFormCommandLineTest, ADesktopThatDoesNotLoadIsNamedAndNothingIsSa
         FForm.reset();
         FreeDeviceList();
     }
+}
+
+// A handed-over desktop that stays locked (no password known or given) is not loaded: the
+// saves of the same command line are reported and write nothing, so the locked file is not
+// replaced by the setup that happens to be open.
+TEST_F(TKLVMainFormCommandLineTest, ALockedDesktopHandedOverIsNotReplacedBySaves)
+{
+    Start({});
+    ASSERT_TRUE(RunUntilOperationsDone(FLoop));
+    FForm->SaveDesktopFile(Path("bench.jxs"), u"", 0, false);
+    const std::string before = testing::LockedChunkFile(
+        testing::TTemporaryFolder::ReadFile(FFolder / "bench.jxs"), "sesame");
+    testing::TTemporaryFolder::WriteFile(FFolder / "locked.jxs", before);
+    const WideString locked = Path("locked.jxs");
+
+    testing::TScriptedDialogs dialogs;
+    ResetRunFailed();
+    Lines().clear();
+    AppParamStrings().HandOver(u"-d\r\n" + locked + u"\r\n-SaveAll\r\n" + locked + u"\r\n");
+    ASSERT_TRUE(RunUntilOperationsDone(FLoop));
+
+    EXPECT_TRUE(testing::TTemporaryFolder::ReadFile(FFolder / "locked.jxs") == before)
+        << "the locked desktop was replaced";
+    const WideString skipped = WideFormat(UITexts.GetItem(0x180139), {Variant(locked)});
+    ASSERT_EQ(dialogs.Messages.size(), 1U);
+    EXPECT_EQ(dialogs.Messages[0].Text, skipped + u" -SaveAll " + locked);
+    EXPECT_TRUE(RunFailed());
+    EXPECT_NE(FForm->DesktopFileInfo().wsFileName, locked);
 }
 
 TEST_F(TKLVMainFormCommandLineTest, GeneratorWritesFromOutsideReachTheOpenGenerators)

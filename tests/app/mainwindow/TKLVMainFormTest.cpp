@@ -18,7 +18,6 @@
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/IFFRoutines.h"
-#include "chunkfiles/TDataCipher.h"
 #include "chunkfiles/TIFFStream.h"
 #include "chunkfiles/TPasswordManager.h"
 #include "common/AppIni.h"
@@ -870,19 +869,9 @@ TEST_F(TKLVMainFormTest, AnEncryptedDesktopAsksOnceForItsPasswordAndStaysOutWith
         form.SaveDesktopFile(Utf8ToWide(plain.string()), u"Bench", 0, false);
     }
     FreeDeviceList();
-    std::string content = TTemporaryFolder::ReadFile(plain);
-    TDataCipher("sesame", TDataCipher::TDirection::Encipher)
-        .Process(content.data(), content.size());
-    const auto chunk = [](const std::string &id, const std::string &data) {
-        const auto size = static_cast<std::uint32_t>(data.size());
-        const char length[] = {static_cast<char>(size),
-                               static_cast<char>(size >> 8),
-                               static_cast<char>(size >> 16),
-                               static_cast<char>(size >> 24)};
-        return id + std::string(length, 4) + data + (size % 2 ? std::string(1, '\0') : "");
-    };
-    TTemporaryFolder::WriteFile(FFolder / "locked.jxs",
-                                chunk("RIFF", "ENCR" + chunk("DATA", content)));
+    TTemporaryFolder::WriteFile(
+        FFolder / "locked.jxs",
+        testing::LockedChunkFile(TTemporaryFolder::ReadFile(plain), "sesame"));
     const WideString locked = Utf8ToWide((FFolder / "locked.jxs").string());
 
     {

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <string>
@@ -67,6 +68,27 @@ TEST_F(TOwnFormTest, AlwaysOnTopIsAWindowHintWithOneChangeEvent)
     form.SetAlwaysOnTop(false);
     EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(ChangeLog.Names.size(), 2u);
+}
+
+TEST_F(TOwnFormTest, OnlyAFormOnTopStaysAboveItsOwnersWindow)
+{
+    QWidget mainWindow;
+    auto *panel = new QWidget(&mainWindow);
+    mainWindow.show();
+    auto *form = new TOwnForm(panel);
+    form->show();
+    const auto keptAbove = [form] { return form->windowHandle()->transientParent(); };
+    EXPECT_EQ(keptAbove(), nullptr) << "not on top";
+    form->SetAlwaysOnTop(true);
+    EXPECT_EQ(keptAbove(), mainWindow.windowHandle());
+    form->SetAlwaysOnTop(false);
+    EXPECT_EQ(keptAbove(), nullptr);
+    form->SetShowOnTaskBar(false);
+    EXPECT_EQ(keptAbove(), nullptr) << "the window made anew for its new type";
+    form->hide();
+    form->SetAlwaysOnTop(true);
+    form->show();
+    EXPECT_EQ(keptAbove(), mainWindow.windowHandle());
 }
 
 TEST_F(TOwnFormTest, TaskBarButtonAsNormalOrToolWindow)

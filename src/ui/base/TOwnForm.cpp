@@ -118,7 +118,9 @@ void TOwnForm::FormToFront()
         return;
     }
     if (isMinimized()) {
-        showNormal();
+        // Back to the state it had before: a maximised window comes back maximised.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
     } else if (isVisible()) {
         raise();
         activateWindow();

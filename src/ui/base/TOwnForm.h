@@ -36,7 +36,8 @@ public:
     bool ShowOnTaskBar() const noexcept { return FShowOnTaskBar; }
     void SetShowOnTaskBar(bool value);
 
-    // Restores a minimised window, or activates a shown one; nothing for a hidden window.
+    // Restores a minimised window to its state before, or activates a shown one; nothing
+    // for a hidden window.
     void FormToFront();
     // Opens the help topic GetHelpContext through the application's help services.
     void Help();

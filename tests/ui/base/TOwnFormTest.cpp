@@ -131,6 +131,11 @@ TEST_F(TOwnFormTest, FormToFrontRestoresOnlyAMinimisedOrShownWindow)
     form->FormToFront();
     EXPECT_FALSE(form->isMinimized());
     EXPECT_TRUE(form->isVisible());
+    form->showMaximized();
+    form->showMinimized();
+    form->FormToFront();
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_TRUE(form->isMaximized()) << "restored as it was before it was minimised";
 
     const QPointer<TOwnForm> watch(form);
     form->close();

@@ -60,7 +60,8 @@ inline constexpr TModalResult mrYesToAll = 14;
 TModalResult ModalResultOfButton(TMsgDlgBtn button) noexcept;
 
 // A message box to show. Empty captions leave the window system's: the program's title for
-// the window, the toolkit's wording for a button. X or Y below 0 centre the box on the screen.
+// the window, the toolkit's wording for a button. X and Y of 0 or more place its left and top
+// edges; with both below 0 it is centred on the screen.
 // A check box is shown only when CheckBoxCaption is set; its state comes back in Checked.
 struct TMessageBoxRequest
 {

@@ -89,10 +89,19 @@ QString ProgramName()
     return name.isEmpty() ? QStringLiteral("Kelvara") : name;
 }
 
+// Centres a window on its screen; for a dialog, once Qt has placed it over its parent.
+void CentreOnScreen(QWidget &window)
+{
+    if (const QScreen *screen = window.screen()) {
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    }
+}
+
 } // namespace
 
 TMessageBoxView::TMessageBoxView(const TMessageBoxRequest &request, QWidget *parent)
     : QMessageBox(parent)
+    , FCentreOnScreen(request.X < 0 && request.Y < 0)
 {
     setIcon(IconOf(request.DlgType));
     setText(ToQString(request.Text));
@@ -131,6 +140,15 @@ TModalResult TMessageBoxView::Result() const
 bool TMessageBoxView::Checked() const
 {
     return checkBox() && checkBox()->isChecked();
+}
+
+void TMessageBoxView::showEvent(QShowEvent *event)
+{
+    // The box has its final size only now.
+    QMessageBox::showEvent(event);
+    if (FCentreOnScreen) {
+        CentreOnScreen(*this);
+    }
 }
 
 TEditFormView::TEditFormView(TEditForm &form, QWidget *parent)
@@ -265,6 +283,12 @@ TWideStringSelectView::TWideStringSelectView(TWideStringSelect &select, QWidget 
             accept();
         }
     });
+}
+
+void TWideStringSelectView::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    CentreOnScreen(*this);
 }
 
 TObjectSelectView::TObjectSelectView(TObjectSelectFrm &form, QWidget *parent)

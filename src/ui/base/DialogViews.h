@@ -32,7 +32,7 @@ class TWideStringSelect;
 // it; the rules live in the models. Modal through exec(); main thread.
 
 // A message box as a request describes it: icon, text, caption, the buttons with their
-// captions and an optional check box.
+// captions and an optional check box; centred on the screen unless the request places it.
 class TMessageBoxView : public QMessageBox
 {
 public:
@@ -43,8 +43,12 @@ public:
     // The check box's state; false without a check box.
     bool Checked() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     std::map<QAbstractButton *, TModalResult> FResults;
+    bool FCentreOnScreen;
 };
 
 // The value dialogs: one edit, two edits with labels (and a check box), or one edit with a
@@ -76,7 +80,7 @@ private:
     std::vector<QRadioButton *> FKindRadios;
 };
 
-// The selection window of ShowWideStringSelect.
+// The selection window of ShowWideStringSelect, centred on the screen.
 class TWideStringSelectView : public QDialog
 {
 public:
@@ -84,6 +88,9 @@ public:
 
     TJXNoHScrollListView *List() const noexcept { return FList; }
     QPushButton *OKButton() const noexcept { return FOK; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     TWideStringSelect &FSelect;

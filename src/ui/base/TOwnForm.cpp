@@ -8,6 +8,7 @@
 #include "ui/base/TJXAction.h"
 
 #include <QEvent>
+#include <QWindow>
 
 namespace kelvara {
 
@@ -83,14 +84,31 @@ void TOwnForm::ApplyWindowFlags()
     if (FAlwaysOnTop) {
         flags |= Qt::WindowStaysOnTopHint;
     }
-    if (flags == windowFlags()) {
+    if (flags != windowFlags()) {
+        // New flags hide a shown window; it is shown again with them at once.
+        const bool shown = isVisible();
+        setWindowFlags(flags);
+        if (shown) {
+            show();
+        }
+    }
+    ApplyOwnerWindow();
+}
+
+void TOwnForm::ApplyOwnerWindow()
+{
+    QWindow *handle = windowHandle();
+    if (handle == nullptr) {
         return;
     }
-    // New flags hide a shown window; it is shown again with them at once.
-    const bool shown = isVisible();
-    setWindowFlags(flags);
-    if (shown) {
-        show();
+    // Qt makes the owner's window the transient parent of a window made with an owner,
+    // which keeps it above that window. Only a form on top may stay above its owner.
+    QWindow *owner = nullptr;
+    if (FAlwaysOnTop && parentWidget() != nullptr) {
+        owner = parentWidget()->window()->windowHandle();
+    }
+    if (handle->transientParent() != owner) {
+        handle->setTransientParent(owner);
     }
 }
 
@@ -100,7 +118,9 @@ void TOwnForm::FormToFront()
         return;
     }
     if (isMinimized()) {
-        showNormal();
+        // Back to the state it had before: a maximised window comes back maximised.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
     } else if (isVisible()) {
         raise();
         activateWindow();
@@ -119,6 +139,10 @@ bool TOwnForm::event(QEvent *event)
     if (event->type() == QEvent::ShortcutOverride) {
         event->accept();
         return true;
+    }
+    if (event->type() == QEvent::Show) {
+        // The window is made (again) before it is shown, with Qt's transient parent.
+        ApplyOwnerWindow();
     }
     return QWidget::event(event);
 }

@@ -12,7 +12,8 @@ namespace kelvara {
 class TJXAction;
 
 // The base of the program's floating tool windows. It adds an always-on-top switch (a
-// window hint, applied again whenever it changes while the window is shown), a task-bar
+// window hint, applied again whenever it changes while the window is shown; off, the window
+// does not stay above its owner's window either), a task-bar
 // button (a normal window has one, a tool window has none, as far as the window manager
 // follows), a help command, a command that brings the window to the user, and the change
 // event of AlwaysOnTop. Closing the window frees it. The window claims every key at the
@@ -35,7 +36,8 @@ public:
     bool ShowOnTaskBar() const noexcept { return FShowOnTaskBar; }
     void SetShowOnTaskBar(bool value);
 
-    // Restores a minimised window, or activates a shown one; nothing for a hidden window.
+    // Restores a minimised window to its state before, or activates a shown one; nothing
+    // for a hidden window.
     void FormToFront();
     // Opens the help topic GetHelpContext through the application's help services.
     void Help();
@@ -56,6 +58,8 @@ protected:
 
 private:
     void ApplyWindowFlags();
+    // Keeps the window above its owner's window only while it is on top.
+    void ApplyOwnerWindow();
 
     bool FAlwaysOnTop = false;
     bool FShowOnTaskBar = true;

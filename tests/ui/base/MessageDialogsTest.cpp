@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QScreen>
 
 #include <array>
 
@@ -104,6 +105,26 @@ TEST_F(MessageDialogsTest, QtBoxShowsTheRequestAndAnswersThePressedButton)
     const TMessageBoxView plain(
         CreateMessageDialogW(u"Text", TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK}));
     EXPECT_EQ(plain.windowTitle(), "Kelvara");
+}
+
+TEST_F(MessageDialogsTest, QtBoxIsCentredOnTheScreenUnlessPlaced)
+{
+    QWidget corner;
+    corner.setGeometry(0, 0, 200, 120);
+    corner.show();
+    TMessageBoxRequest request =
+        CreateMessageDialogW(u"Text", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    TMessageBoxView centred(request, &corner);
+    centred.show();
+    const QPoint offset =
+        centred.geometry().center() - centred.screen()->availableGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 6) << offset.x() << ", " << offset.y();
+
+    request.X = 30;
+    request.Y = 40;
+    TMessageBoxView placed(request, &corner);
+    placed.show();
+    EXPECT_EQ(placed.pos(), QPoint(30, 40));
 }
 
 TEST_F(MessageDialogsTest, KeysJoinIdentifiersInOrder)

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <string>
@@ -69,6 +70,27 @@ TEST_F(TOwnFormTest, AlwaysOnTopIsAWindowHintWithOneChangeEvent)
     EXPECT_EQ(ChangeLog.Names.size(), 2u);
 }
 
+TEST_F(TOwnFormTest, OnlyAFormOnTopStaysAboveItsOwnersWindow)
+{
+    QWidget mainWindow;
+    auto *panel = new QWidget(&mainWindow);
+    mainWindow.show();
+    auto *form = new TOwnForm(panel);
+    form->show();
+    const auto keptAbove = [form] { return form->windowHandle()->transientParent(); };
+    EXPECT_EQ(keptAbove(), nullptr) << "not on top";
+    form->SetAlwaysOnTop(true);
+    EXPECT_EQ(keptAbove(), mainWindow.windowHandle());
+    form->SetAlwaysOnTop(false);
+    EXPECT_EQ(keptAbove(), nullptr);
+    form->SetShowOnTaskBar(false);
+    EXPECT_EQ(keptAbove(), nullptr) << "the window made anew for its new type";
+    form->hide();
+    form->SetAlwaysOnTop(true);
+    form->show();
+    EXPECT_EQ(keptAbove(), mainWindow.windowHandle());
+}
+
 TEST_F(TOwnFormTest, TaskBarButtonAsNormalOrToolWindow)
 {
     TOwnForm form;
@@ -109,6 +131,11 @@ TEST_F(TOwnFormTest, FormToFrontRestoresOnlyAMinimisedOrShownWindow)
     form->FormToFront();
     EXPECT_FALSE(form->isMinimized());
     EXPECT_TRUE(form->isVisible());
+    form->showMaximized();
+    form->showMinimized();
+    form->FormToFront();
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_TRUE(form->isMaximized()) << "restored as it was before it was minimised";
 
     const QPointer<TOwnForm> watch(form);
     form->close();

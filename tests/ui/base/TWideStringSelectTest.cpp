@@ -5,6 +5,7 @@
 #include "ui/base/ListControls.h"
 
 #include <QPushButton>
+#include <QScreen>
 
 namespace kelvara {
 namespace {
@@ -61,11 +62,16 @@ TEST_F(WideStringSelectTest, SortedListAnswersTableRows)
 TEST_F(WideStringSelectTest, WindowFollowsTheModel)
 {
     TWideStringSelect select(u"Pick", Table, "", 1, false, 300, 200);
-    TWideStringSelectView view(select);
+    QWidget corner;
+    corner.setGeometry(0, 0, 200, 120);
+    corner.show();
+    TWideStringSelectView view(select, &corner);
     EXPECT_EQ(view.List()->topLevelItemCount(), 3);
     EXPECT_EQ(view.List()->columnCount(), 2);
     EXPECT_FALSE(view.OKButton()->isEnabled());
     view.show();
+    const QPoint offset = view.geometry().center() - view.screen()->availableGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 6) << "centred on the screen, not on its parent";
     emit view.List()->itemDoubleClicked(view.List()->topLevelItem(0), 0); // the preselected row
     EXPECT_TRUE(view.isVisible());
     view.List()->setCurrentItem(view.List()->topLevelItem(2));

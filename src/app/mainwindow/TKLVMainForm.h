@@ -853,6 +853,10 @@ private:
     // does not load, the error names the file and every save switch is taken out and
     // reported unsaved, so that no save replaces the file with another setup. False then.
     bool LoadDesktopSwitch(const WideString &fileName, std::int32_t hidden);
+    // Opens the desktop once, so that an encrypted one asks for its password before it is
+    // loaded. When it stays locked (no password known or given), every save switch is
+    // taken out and reported unsaved; false then.
+    bool UnlockDesktop(const WideString &fileName);
     // Takes every save switch out and reports it unsaved, naming the desktop that did not
     // load (a damaged one, or a locked one whose password was not given).
     void SkipSavesOfUnloadedDesktop(const WideString &fileName);

@@ -182,12 +182,6 @@ bool TKLVMainForm::LoadInstrumentSettingsSwitch(std::int32_t kind, std::int32_t 
 bool TKLVMainForm::LoadDesktopSwitch(const WideString &fileName, std::int32_t hidden)
 {
     const TCommandLineScope scope(*this);
-    // A desktop that stays locked is not loaded, as at start-up.
-    if (!UnlockChunkFile(fileName)) {
-        LogLine("commandline", "the desktop stays locked: " + WideToUtf8(fileName));
-        SkipSavesOfUnloadedDesktop(fileName);
-        return false;
-    }
     const std::int32_t errorsBefore = FCommandLineErrors;
     try {
         (void)LoadFile(fileName, u"d", hidden);
@@ -196,6 +190,15 @@ bool TKLVMainForm::LoadDesktopSwitch(const WideString &fileName, std::int32_t hi
                                + ExceptionText(e));
     }
     if (FCommandLineErrors == errorsBefore) {
+        return true;
+    }
+    SkipSavesOfUnloadedDesktop(fileName);
+    return false;
+}
+
+bool TKLVMainForm::UnlockDesktop(const WideString &fileName)
+{
+    if (UnlockChunkFile(fileName)) {
         return true;
     }
     SkipSavesOfUnloadedDesktop(fileName);
@@ -305,7 +308,8 @@ void TKLVMainForm::ProcessNewParameters()
     const WideString &program = params.ProgramPath();
     const WideString desktop =
         FindDesktopSwitch(params, program.substr(0, program.rfind(u'/')));
-    if (!desktop.empty()) {
+    // A desktop that stays locked is not loaded, as at start-up.
+    if (!desktop.empty() && UnlockDesktop(desktop)) {
         (void)LoadDesktopSwitch(desktop, 0);
     }
     const auto scopes = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});

@@ -197,10 +197,9 @@ void TKLVMainForm::RunStartupDeferredSteps()
     step(3, "desktop to load");
     FindDesktopToLoad();
     // A locked desktop is not loaded: the demonstration instruments stand in, as without one.
-    if (!FDesktopToLoad.empty() && !UnlockChunkFile(FDesktopToLoad)) {
+    // No save may replace the locked file with the setup that stands in for it.
+    if (!FDesktopToLoad.empty() && !UnlockDesktop(FDesktopToLoad)) {
         StartupLog("the desktop stays locked: " + WideToUtf8(FDesktopToLoad));
-        // No save may replace the locked file with the setup that stands in for it.
-        SkipSavesOfUnloadedDesktop(FDesktopToLoad);
         FDesktopToLoad.clear();
     }
     step(4, "open oscilloscopes");

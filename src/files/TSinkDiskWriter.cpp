@@ -435,11 +435,11 @@ bool TSinkDiskWriter::SetBaseFileNameCheck(const WideString &wsBaseFileName, boo
         return true;
     }
     const WideString extension = u"." + (FStreamFormat ? FStreamFormat->Extension() : WideString());
-    const bool inUse = IsValidBaseFileName(wsBaseFileName, false)
-                       && BaseFileNameInUse(wsBaseFileName, extension, FFileNameOptions);
     if (!CheckBaseFileName(wsBaseFileName, extension, FFileNameOptions, bShowDialog, u"")) {
         return false;
     }
+    // Files of the accepted name that exist now may be replaced: the user agreed to it.
+    const bool inUse = BaseFileNameInUse(wsBaseFileName, extension, FFileNameOptions);
     SetBaseFileName(wsBaseFileName);
     FReplaceAgreed = inUse;
     return true;

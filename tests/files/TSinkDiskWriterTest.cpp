@@ -14,6 +14,7 @@
 #include "platform/rtl/TMemoryStream.h"
 #include "signals/SignalTestSupport.h"
 #include "support/CatalogueTexts.h"
+#include "support/TemporaryFolder.h"
 
 #include "signals/SignalFlags.h"
 #include <algorithm>
@@ -426,6 +427,18 @@ TEST_F(TSinkDiskWriterTest, WithoutABaseNameTheWriterStaysIdle)
     EXPECT_EQ(Writer->ConnectSource(source), 0);
     EXPECT_EQ(Writer->GetSourceCount(), 0);
     EXPECT_TRUE(gFormatCalls.empty());
+}
+
+// The folder check speaks once, also when the name is checked without the dialog.
+TEST_F(TSinkDiskWriterTest, ANameInAMissingFolderIsRefusedWithOneMessage)
+{
+    MakeWriter(FormatCsv);
+    const testing::TTemporaryFolder temporary;
+    const WideString name = Utf8ToWide((temporary / "missing" / "run").string());
+    EXPECT_FALSE(Writer->SetBaseFileNameCheck(name, false));
+    ASSERT_EQ(Prompts.Texts.size(), 1u);
+    EXPECT_NE(Prompts.Texts[0].find(u"missing"), WideString::npos);
+    EXPECT_EQ(Writer->GetBaseFileName(), Base);
 }
 
 } // namespace

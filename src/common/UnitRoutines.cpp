@@ -441,6 +441,16 @@ WideString UnitWithFunctionPrefix(std::u16string_view a)
     return UnitDecibel + WideString(a);
 }
 
+bool IsLevelUnit(std::u16string_view unit) noexcept
+{
+    return !UnitDecibel.empty() && unit.starts_with(UnitDecibel);
+}
+
+WideString UnitOfDifference(std::u16string_view unit)
+{
+    return IsLevelUnit(unit) ? UnitDecibel : WideString(unit);
+}
+
 WideString EncloseInParentheses(std::u16string_view s)
 {
     return u"(" + WideString(s) + u")";

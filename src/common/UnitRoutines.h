@@ -90,6 +90,12 @@ WideString UnitLogarithm(std::u16string_view a, double base, bool simplify);
 WideString UnitWithFactor(double factor, std::u16string_view a, bool simplify);
 // UnitDecibel + A.
 WideString UnitWithFunctionPrefix(std::u16string_view a);
+// A level is a unit in decibels: one that begins with UnitDecibel (dB, dBV, dBm, dBµV,
+// dBµV/m). False for every unit while UnitDecibel is not filled.
+bool IsLevelUnit(std::u16string_view unit) noexcept;
+// The unit of the difference of two values of Unit: UnitDecibel for a level (dBV - dBV is
+// a ratio in dB), Unit itself for any other unit.
+WideString UnitOfDifference(std::u16string_view unit);
 
 // "(" + S + ")".
 WideString EncloseInParentheses(std::u16string_view s);

@@ -2,8 +2,10 @@
 
 #include "common/JXUnitExceptions.h"
 #include "common/StringRoutines.h"
+#include "common/UnitTexts.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace kelvara {
 namespace {
@@ -215,6 +217,36 @@ TEST(Units, Predicates)
     EXPECT_THROW(UnitFromStoredTextChecked(u"V("), EJXUInvalid);
     EXPECT_EQ(UnitFromStoredTextDef(u"V(", u"?"), u"?");
     EXPECT_EQ(UnitFromStoredTextDef(u"Hz", u"?"), u"Hz");
+}
+
+TEST(Units, DifferenceOfLevelsIsInDecibels)
+{
+    const WideString saved = std::exchange(UnitDecibel, u"dB");
+    struct Case
+    {
+        std::u16string_view Unit;
+        std::u16string_view Difference;
+    };
+    for (const Case &c : {
+             Case{u"dBV", u"dB"},
+             Case{u"dBm", u"dB"},
+             Case{u"dB\u00B5V", u"dB"},
+             Case{u"dB\u00B5V/m", u"dB"},
+             Case{u"dB", u"dB"},
+             Case{u"V", u"V"},
+             Case{u"Hz", u"Hz"},
+             Case{u"", u""},
+             Case{u"log\u2081\u2080V", u"log\u2081\u2080V"},
+             Case{u"V/dB", u"V/dB"},
+         }) {
+        SCOPED_TRACE(WideToUtf8(c.Unit));
+        EXPECT_EQ(IsLevelUnit(c.Unit), c.Difference == u"dB");
+        EXPECT_EQ(UnitOfDifference(c.Unit), c.Difference);
+    }
+    // Before the unit texts are filled no unit is a level.
+    UnitDecibel.clear();
+    EXPECT_EQ(UnitOfDifference(u"dBV"), u"dBV");
+    UnitDecibel = saved;
 }
 
 } // namespace

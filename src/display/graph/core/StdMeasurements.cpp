@@ -249,9 +249,13 @@ WideString MeasurementUnit(TStdMeasurement m, const TMeasurementSourceInfo &sour
         unit = UnitWithFunctionPrefix(unit);
     }
     switch (m) {
+    case smRightMinLeft:
+    case smTopMinBottom:
+    case smMaxMinMin:
+        return UnitOfDifference(unit);
     case smSlope:
     case smSlewRate:
-        return UnitDivide(unit, UnitTime, /*simplify=*/true);
+        return UnitDivide(UnitOfDifference(unit), UnitTime, /*simplify=*/true);
     case smVariance:
         return UnitPower(unit, 2, /*simplify=*/true);
     default:

@@ -3,6 +3,7 @@
 #include "common/FieldReplace.h"
 #include "common/StringConversionRoutines.h"
 #include "common/TextTable.h"
+#include "common/UnitRoutines.h"
 #include "display/graph/core/GraphCore_p.h"
 #include "display/graph/core/StdMeasurements.h"
 #include "display/graph/core/TableGeometry_p.h"
@@ -174,12 +175,13 @@ void TXYCursorReadings::UpdateValues(ISource *source, bool x, bool y)
                 return enabled ? Value(axisSource, bounds, FCursorPos.*position) : NaN;
             };
             const TStdMeasurement m = FMeasurements[row];
+            const WideString unit = axisSource->GetUnit();
             if (m == axis.Low) {
-                WriteValue(row, i, read(axis.LowPos), axisSource);
+                WriteValue(row, i, read(axis.LowPos), unit);
             } else if (m == axis.High) {
-                WriteValue(row, i, read(axis.HighPos), axisSource);
+                WriteValue(row, i, read(axis.HighPos), unit);
             } else if (m == axis.Difference) {
-                WriteValue(row, i, read(axis.HighPos) - read(axis.LowPos), axisSource);
+                WriteValue(row, i, read(axis.HighPos) - read(axis.LowPos), UnitOfDifference(unit));
             }
         };
         for (std::size_t j = 0; j < FMeasurements.size(); ++j) {
@@ -196,12 +198,11 @@ void TXYCursorReadings::UpdateValues(ISource *source, bool x, bool y)
 void TXYCursorReadings::WriteValue(std::size_t row,
                                    std::size_t pair,
                                    double value,
-                                   ISource *unitSource)
+                                   const WideString &unit)
 {
     if (row >= FCells.size() || pair >= FCells[row].size()) {
         return;
     }
-    const WideString unit = unitSource->GetUnit();
     FCells[row][pair] = std::isnan(value)
                             ? u"- " + unit
                             : FloatToStrSI(value, 6, 3, /*keepTrailingZeros=*/false) + unit;

@@ -76,7 +76,8 @@ public:
 
 private:
     void UpdateValues(ISource *source, bool x, bool y);
-    void WriteValue(std::size_t row, std::size_t pair, double value, ISource *unitSource);
+    // The cell's text: the value and `unit`, "- " and the unit for NaN.
+    void WriteValue(std::size_t row, std::size_t pair, double value, const WideString &unit);
 
     std::vector<TSourceInfo> FSources;
     std::vector<TStdMeasurement> FMeasurements;

@@ -130,9 +130,18 @@ TEST_F(StdMeasurements, BoundsAndUnits)
     // The record's length cannot be computed without a sample frequency.
     source.SampleFrequency = 0;
     EXPECT_EQ(MeasurementValueBounds(smPeriod, source, 600), (TBounds{0, 1}));
-    // A logarithmic source's unit gets the function prefix.
+    // A logarithmic source's unit gets the function prefix; a difference of two levels is
+    // a ratio in decibels, also per time.
     source.Logarithmic = true;
     EXPECT_EQ(MeasurementUnit(smMean, source), UnitDecibel + u"V");
+    for (const TMeasurementSourceInfo &levels : {source, TMeasurementSourceInfo{.Unit = u"dBm"}}) {
+        SCOPED_TRACE(WideToUtf8(levels.Unit));
+        EXPECT_EQ(MeasurementUnit(smMax, levels), levels.Logarithmic ? u"dBV" : u"dBm");
+        for (const TStdMeasurement m : {smMaxMinMin, smRightMinLeft, smTopMinBottom}) {
+            EXPECT_EQ(MeasurementUnit(m, levels), UnitDecibel);
+        }
+        EXPECT_EQ(MeasurementUnit(smSlope, levels), UnitDecibel + u"/s");
+    }
 }
 
 TEST_F(StdMeasurements, ValueAndUnitTexts)

@@ -77,6 +77,23 @@ TEST_F(XYCursorReadingsTest, HorizontalCursorsReadTheVisiblePartOfTheYAxis)
     EXPECT_EQ(Cell(smTop), u"3.75 V");
 }
 
+TEST_F(XYCursorReadingsTest, DifferencesOfLevelsAreInDecibels)
+{
+    const WideString dBV = UnitDecibel + u"V";
+    const WideString dBm = UnitDecibel + u"m";
+    ASSERT_TRUE(Readings.Add(Source(u"Y", -60, 0, dBV.c_str()), Source(u"X", -40, 0, dBm.c_str())));
+    Readings.SetHorizontalCursorEnabled(true);
+    Readings.SetVerticalCursorEnabled(true);
+    Readings.SetHorizontalCursorPositions(0.25, 0.75);
+    Readings.SetVerticalCursorPositions(0.25, 0.75);
+    EXPECT_EQ(Cell(smTop), u"-15 " + dBV);
+    EXPECT_EQ(Cell(smTopMinBottom), u"30 " + UnitDecibel);
+    EXPECT_EQ(Cell(smLeft), u"-30 " + dBm);
+    EXPECT_EQ(Cell(smRightMinLeft), u"20 " + UnitDecibel);
+    Readings.SetVerticalCursorEnabled(false);
+    EXPECT_EQ(Cell(smRightMinLeft), u"- " + UnitDecibel);
+}
+
 TEST_F(XYCursorReadingsTest, HiddenCursorsReadNothingAndShowingThemAgainRestoresTheValues)
 {
     ASSERT_TRUE(Readings.Add(Source(u"Y", -5, 5, u"V"), Source(u"X", 0, 100, u"A")));

@@ -13,6 +13,7 @@
 #include "ui/base/UserCommands.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -196,6 +197,12 @@ TEditFormView::TEditFormView(TEditForm &form, QWidget *parent)
     ShowTexts();
     FEdit->setFocus();
     setFixedHeight(sizeHint().height());
+    // Window managers draw the title in bold beside their buttons; the title must not be cut.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(windowTitle());
+    const QScreen *screen = this->screen();
+    resize(EditFormWidth(titleWidth, screen ? screen->availableGeometry().width() : 0), height());
 }
 
 void TEditFormView::ShowTexts()

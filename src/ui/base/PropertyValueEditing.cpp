@@ -35,10 +35,16 @@ WideString UserDefinedName(IJxProperty *property)
     return Utf8ToWide(property->GetItemName()) + u".UserDefined";
 }
 
+// The property's unit as the user sees it.
+WideString DisplayUnit(IJxProperty *property)
+{
+    return UnitToDisplayText(GetAttributeUnit(property));
+}
+
 WideString CaptionWithUnit(IJxProperty *property)
 {
     WideString caption = GetInterfaceItemDisplayName(property);
-    const WideString unit = UnitToDisplayText(GetAttributeUnit(property));
+    const WideString unit = DisplayUnit(property);
     if (!unit.empty()) {
         caption += u" [" + unit + u"]";
     }
@@ -80,8 +86,7 @@ bool EditInRanges(IJxProperty *property,
         form.EditText = EditFloatText(value, GetAttributeDecimalCount(property));
     }
     form.SetKindCount(static_cast<std::int32_t>(gains.size()) + 1);
-    form.Kinds[0] = {
-        u"", dMin, dMax, UnitToDisplayText(GetAttributeUnit(property)), TValidateType::vtFloat};
+    form.Kinds[0] = {u"", dMin, dMax, DisplayUnit(property), TValidateType::vtFloat};
     for (std::size_t i = 0; i < gains.size(); ++i) {
         form.Kinds[i + 1] = {u"",
                              rawMin * gains[i] + offsets[i],
@@ -131,8 +136,12 @@ bool EditFloat(IJxProperty *property, TAttempt &attempt)
         confirmed = EditInRanges(
             property, hasValue, value, rawMin, rawMax, dMin, dMax, gains, offsets, units, attempt);
     } else {
-        confirmed = EditFloatValue(
-            CaptionWithUnit(property), dMin, dMax, value, GetAttributeDecimalCount(property));
+        confirmed = EditFloatValue(CaptionWithUnit(property),
+                                   dMin,
+                                   dMax,
+                                   value,
+                                   GetAttributeDecimalCount(property),
+                                   DisplayUnit(property));
     }
     if (!confirmed) {
         return false;
@@ -152,7 +161,7 @@ bool EditInteger(IJxProperty *property, TAttempt &attempt)
     std::int64_t max = 0;
     GetAttributeMinMaxDisplayInt64(property, min, max);
     std::int64_t value = GetPropertyDisplayValue(property).AsInt64();
-    if (!EditIntegerValue(CaptionWithUnit(property), min, max, value)) {
+    if (!EditIntegerValue(CaptionWithUnit(property), min, max, value, DisplayUnit(property))) {
         return false;
     }
     attempt.Confirmed = true;

@@ -7,6 +7,7 @@
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/TDialogProvider.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -14,61 +15,20 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t JXID_InvalidInteger = 0x1000F0;
-constexpr std::uint32_t JXID_InvalidNumber = 0x1000F1;
-
-// A whole number as text (limits are whole after rounding).
-WideString WholeText(double value)
-{
-    return FloatToStr(value);
-}
+// The client width of the form as designed.
+constexpr std::int32_t EditFormDesignWidth = 299;
+// Room of the title bar besides the title: the window's icon, the minimise, maximise and
+// close buttons and the margins between them.
+constexpr std::int32_t TitleBarAllowance = 120;
 
 } // namespace
 
 TEditForm::TEditForm() = default;
 TEditForm::~TEditForm() = default;
 
-WideString TEditForm::CheckText(const WideString &text,
-                                TValidateType validateType,
-                                double min,
-                                double max,
-                                double lowerBound,
-                                bool secondEdit)
+TValueRules TEditForm::Rules() const
 {
-    const bool ranged = min != max;
-    switch (validateType) {
-    case TValidateType::vtNone:
-        return {};
-    case TValidateType::vtInteger: {
-        WideString message = UITexts.GetItem(JXID_InvalidInteger);
-        if (ranged) {
-            message += u" [" + WholeText(secondEdit ? std::ceil(min) : std::nearbyint(min)) + u".."
-                       + WholeText(secondEdit ? std::floor(max) : std::nearbyint(max)) + u"]";
-        }
-        double value;
-        try {
-            value = secondEdit ? static_cast<double>(StrToIntEx(text))
-                               : static_cast<double>(StrToInt64Ex(text));
-        } catch (const Exception &) {
-            return message;
-        }
-        return !ranged || (min <= value && value <= max) ? WideString() : message;
-    }
-    case TValidateType::vtFloat: {
-        WideString message = UITexts.GetItem(JXID_InvalidNumber);
-        if (ranged) {
-            message += u" [" + FloatToStr(min) + u".." + FloatToStr(max) + u"]";
-        }
-        double value;
-        try {
-            value = StrToFloatEx(text);
-        } catch (const Exception &) {
-            return message;
-        }
-        return !ranged || (lowerBound <= value && value <= max) ? WideString() : message;
-    }
-    }
-    return {};
+    return FirstEditRules(ValidateType, Min, Max, DecimalCount, Unit);
 }
 
 bool TEditForm::Accepts(const WideString &message)
@@ -82,15 +42,7 @@ bool TEditForm::Accepts(const WideString &message)
 
 bool TEditForm::OKClicked()
 {
-    double lowerBound = Min;
-    if (ValidateType == TValidateType::vtFloat && DecimalCount >= 0 && Min != std::trunc(Min)) {
-        const double scale = static_cast<double>(std::pow(10.0f, static_cast<float>(DecimalCount)));
-        const double rounded = std::nearbyint(Min * scale) / scale;
-        if (std::isfinite(rounded)) {
-            lowerBound = rounded;
-        }
-    }
-    WideString message = CheckText(EditText, ValidateType, Min, Max, lowerBound, false);
+    WideString message = CheckValueText(EditText, Rules());
     if (message.empty() && OnValidate) {
         message = OnValidate(EditText);
     }
@@ -104,6 +56,12 @@ TModalResult TEditForm::ShowModal()
     const TModalResult result = Dialogs().ShowEditForm(*this);
     Closing(result);
     return result;
+}
+
+std::int32_t EditFormWidth(std::int32_t titleTextWidth, std::int32_t screenWidth) noexcept
+{
+    const std::int32_t width = std::max(EditFormDesignWidth, titleTextWidth + TitleBarAllowance);
+    return screenWidth > 0 ? std::min(width, screenWidth) : width;
 }
 
 WideString EditFloatText(double value, std::int32_t digits)
@@ -125,11 +83,13 @@ WideString EditFloatText(double value, std::int32_t digits)
 bool EditIntegerValue(const WideString &caption,
                       std::int64_t min,
                       std::int64_t max,
-                      std::int64_t &value)
+                      std::int64_t &value,
+                      const WideString &unit)
 {
     TEditForm form;
     form.ValidateType = TValidateType::vtInteger;
     form.Caption = caption;
+    form.Unit = unit;
     form.Min = static_cast<double>(min);
     form.Max = static_cast<double>(max);
     form.EditText = IntToStr(value);
@@ -140,12 +100,17 @@ bool EditIntegerValue(const WideString &caption,
     return true;
 }
 
-bool EditFloatValue(
-    const WideString &caption, double min, double max, double &value, std::int32_t digits)
+bool EditFloatValue(const WideString &caption,
+                    double min,
+                    double max,
+                    double &value,
+                    std::int32_t digits,
+                    const WideString &unit)
 {
     TEditForm form;
     form.ValidateType = TValidateType::vtFloat;
     form.Caption = caption;
+    form.Unit = unit;
     form.Min = min;
     form.Max = max;
     form.DecimalCount = digits;

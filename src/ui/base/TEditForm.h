@@ -5,6 +5,7 @@
 #include "foundation/UIEnumerations.h"
 #include "platform/rtl/WideString.h"
 #include "ui/base/DialogTypes.h"
+#include "ui/base/ValueLimits.h"
 
 #include <cstdint>
 
@@ -34,6 +35,9 @@ public:
     // Decimals shown of a number; below 0 none given. The lower limit of a number is
     // rounded to them, so that the minimum the user sees is accepted.
     std::int32_t DecimalCount = 0;
+    // The value's unit as the user sees it, shown with the limits when a value is refused;
+    // empty for none.
+    WideString Unit;
 
     // The user pressed OK: true when the dialog may close with mrOk; otherwise the error
     // was shown.
@@ -45,31 +49,34 @@ public:
     TModalResult ShowModal();
 
 protected:
-    // The error text for `text` under the given rules, empty when it is accepted. The
-    // second edit of a two-value dialog reads 32-bit integers and shows its integer range
-    // inwards (ceiling of min, floor of max).
-    static WideString CheckText(const WideString &text,
-                                TValidateType validateType,
-                                double min,
-                                double max,
-                                double lowerBound,
-                                bool secondEdit);
+    // The rules OK checks EditText by.
+    TValueRules Rules() const;
     // True when `message` is empty; otherwise shows it in an error box and answers false.
     static bool Accepts(const WideString &message);
 };
 
 // Value dialogs in one call: true exactly when the user pressed OK, and only then is Value
 // written. Numbers are read as expressions with SI prefixes ("1k5"); `caption` titles the
-// dialog.
+// dialog; `unit` (as the user sees it) goes with the limits of a refusal.
 bool EditIntegerValue(const WideString &caption,
                       std::int64_t min,
                       std::int64_t max,
-                      std::int64_t &value);
-bool EditFloatValue(
-    const WideString &caption, double min, double max, double &value, std::int32_t digits);
+                      std::int64_t &value,
+                      const WideString &unit = {});
+bool EditFloatValue(const WideString &caption,
+                    double min,
+                    double max,
+                    double &value,
+                    std::int32_t digits,
+                    const WideString &unit = {});
 bool EditStringValue(const WideString &caption,
                      WideString &value,
                      const TValidateEvent &onValidate);
+
+// The width of a value dialog's window: the form's 299 pixels, or wider when its title,
+// `titleTextWidth` pixels in the title bar's font, needs more room beside the window
+// manager's icon and buttons; at most `screenWidth` when that is above 0.
+std::int32_t EditFormWidth(std::int32_t titleTextWidth, std::int32_t screenWidth) noexcept;
 
 // The first text of a value dialog for `value` shown with `digits` decimals: empty for
 // NaN; fixed-point with the decimals when digits >= 0 and the value is at least

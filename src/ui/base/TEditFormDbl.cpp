@@ -55,7 +55,8 @@ bool TEditFormDbl::OKClicked()
     if (!TEditForm::OKClicked()) {
         return false;
     }
-    WideString message = CheckText(EditText2, ValidateType2, Min2, Max2, Min2, true);
+    WideString message =
+        CheckValueText(EditText2, SecondEditRules(ValidateType2, Min2, Max2, Unit2));
     if (message.empty() && OnValidate2) {
         message = OnValidate2(EditText2);
     }

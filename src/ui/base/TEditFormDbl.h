@@ -19,6 +19,8 @@ public:
     TValidateType ValidateType2 = TValidateType::vtNone;
     double Min2 = 0;
     double Max2 = 0;
+    // The unit of the second value as the user sees it; empty for none.
+    WideString Unit2;
 
     // Label 0 or 1; other indexes give an empty text or are ignored.
     WideString GetLabelText(std::int32_t nIndex) const;

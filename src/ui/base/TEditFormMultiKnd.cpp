@@ -26,6 +26,7 @@ bool EditValueWithKinds(const WideString &caption,
     form.Caption = caption;
     form.Min = kinds.begin()->rMin;
     form.Max = kinds.begin()->rMax;
+    form.Unit = kinds.begin()->wsUnit;
     form.EditText = FloatToStr(value);
     form.Kinds.assign(kinds);
     form.SetCurrentKind(kind);
@@ -74,6 +75,7 @@ void TEditFormMultiKnd::SetCurrentKind(std::int32_t value)
     FCurrentKind = value;
     Min = next.rMin;
     Max = next.rMax;
+    Unit = next.wsUnit;
     ValidateType = next.ValidateType;
 }
 

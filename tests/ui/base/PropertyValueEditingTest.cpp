@@ -42,6 +42,71 @@ TEST_F(PropertyValueEditingTest, PercentageIsTypedInItsDisplayScale)
     EXPECT_EQ(Traces(), (std::vector<std::string>{"Ratio.UserDefined(50)"}));
 }
 
+// A refused value says whether the text is no number or a number out of range, and gives
+// the limits in the property's unit: each kind of value dialog the property may open.
+TEST_F(PropertyValueEditingTest, RefusalsNameTheFaultAndTheLimitsInTheUnit)
+{
+    TJxPropertyObject *frequency = Property("Level");
+    frequency->AddAttributeFloatMin(1.0132789611816406e-6, false);
+    frequency->AddAttributeFloatMax(40e6, false);
+    frequency->AddAttributeWideString("Unit", u"Hz");
+    frequency->AddAttributeIntDecimalCount(3, false);
+    TJxPropertyObject *count = Property("Count");
+    count->AddAttributeIntMin(1);
+    count->AddAttributeIntMax(64);
+    count->AddAttributeWideString("Unit", u"Sa");
+    TJxPropertyObject *ratio = Property("Ratio");
+    ratio->AddAttributeFloatMin(0, false);
+    ratio->AddAttributeFloatMax(1, false);
+    ratio->AddAttributeWideString("Unit", u"V");
+    const double gain[] = {1000};
+    const double offset[] = {0};
+    const WideString unit[] = {u"mV"};
+    ratio->AddAttributeAlternativeRanges(gain, offset, unit, false);
+    struct TCase
+    {
+        TJxPropertyObject *Item;
+        std::int32_t Kind; // -1: the dialog as it opens
+        std::vector<WideString> Typed;
+        std::vector<WideString> Refusals;
+    };
+    const TCase cases[] = {
+        {frequency,
+         -1,
+         {u"abc", u"-5", u"1e12", u"1k"},
+         {u"Please enter a number. [1.013 \u00B5Hz..40 MHz]",
+          u"-5 Hz is out of range. [1.013 \u00B5Hz..40 MHz]",
+          u"1 THz is out of range. [1.013 \u00B5Hz..40 MHz]"}},
+        {count,
+         -1,
+         {u"x", u"65", u"8"},
+         {u"Please enter a whole number. [1 Sa..64 Sa]", u"65 Sa is out of range. [1 Sa..64 Sa]"}},
+        {ratio, 1, {u"2k", u"0.5"}, {u"2000 mV is out of range. [0 mV..1000 mV]"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.Typed.front()));
+        Dialogs.Messages.clear();
+        Dialogs.OnEditForm = [&](TEditForm &form) {
+            if (c.Kind >= 0) {
+                dynamic_cast<TEditFormMultiKnd &>(form).SetCurrentKind(c.Kind);
+            }
+            for (const WideString &text : c.Typed) {
+                form.EditText = text;
+                if (form.OKClicked()) {
+                    return mrOk;
+                }
+            }
+            return mrCancel;
+        };
+        EXPECT_TRUE(EditPropertyValue(AsProperty(c.Item).Get()));
+        std::vector<WideString> refusals;
+        for (const auto &message : Dialogs.Messages) {
+            refusals.push_back(message.Text);
+        }
+        EXPECT_EQ(refusals, c.Refusals);
+    }
+}
+
 TEST_F(PropertyValueEditingTest, CancelWritesNothing)
 {
     TJxPropertyObject *count = Property("Count");

@@ -5,6 +5,7 @@
 #include "ui/base/TEditFormDbl.h"
 #include "ui/base/TEditFormMultiKnd.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -41,8 +42,8 @@ TEST_F(EditFormTest, IntegerDialogRefusesOutOfRangeAndUnreadableTexts)
     EXPECT_TRUE(EditIntegerValue(u"Count", 1, 10, value));
     EXPECT_EQ(value, 5);
     ASSERT_EQ(Dialogs.Messages.size(), 2u);
-    EXPECT_EQ(Refusal(0), UITexts.GetItem(0x1000F0) + u" [1..10]");
-    EXPECT_EQ(Refusal(1), Refusal(0));
+    EXPECT_EQ(Refusal(0), u"0 is out of range. [1..10]");
+    EXPECT_EQ(Refusal(1), u"1000 is out of range. [1..10]");
     EXPECT_EQ(Dialogs.Messages[0].DlgType, TMsgDlgType::mtError);
 
     // Cancel leaves the value.
@@ -58,7 +59,7 @@ TEST_F(EditFormTest, FloatDialogAcceptsTheRoundedMinimum)
     EXPECT_TRUE(EditFloatValue(u"Level", 0.125, 1, value, 2));
     EXPECT_EQ(value, 0.12);
     ASSERT_EQ(Dialogs.Messages.size(), 2u);
-    EXPECT_EQ(Refusal(0), UITexts.GetItem(0x1000F1) + u" [0.125..1]");
+    EXPECT_EQ(Refusal(0), u"0.11 is out of range. [0.125..1]");
 }
 
 TEST_F(EditFormTest, FloatDialogStartsWithTheShownDecimals)
@@ -235,6 +236,48 @@ TEST_F(EditFormTest, ChosenKindIsRememberedOnOK)
     again.Kinds = {ratio, level};
     again.SetIniInputKindID("Offset");
     EXPECT_EQ(again.CurrentKind(), 1);
+}
+
+TEST_F(EditFormTest, WindowWidthLeavesTheTitleRoomBesideTheTitleBarButtons)
+{
+    struct TCase
+    {
+        std::int32_t Title;
+        std::int32_t Screen;
+        std::int32_t Width;
+    };
+    const TCase cases[] = {
+        {100, 1920, 299}, // the form as designed
+        {250, 1920, 370},
+        {250, 0, 370}, // no screen known
+        {3000, 1920, 1920},
+    };
+    for (const TCase &c : cases) {
+        EXPECT_EQ(EditFormWidth(c.Title, c.Screen), c.Width) << c.Title;
+    }
+
+    // The real dialogs under the project's fonts: the bold title and room for an icon and
+    // three buttons fit.
+    TEditForm single;
+    single.Caption = u"Frequency [Hz]";
+    TEditFormDbl two;
+    two.Caption = UITexts.GetItem(0x1000F9); // the trigger time-out's long title
+    two.SetLabelText(0, u"Minimum");
+    two.SetLabelText(1, u"Maximum");
+    TEditFormMultiKnd kinds;
+    kinds.Caption = u"Pre-trigger";
+    kinds.Kinds = {{u"Ratio", 0, 100, u"%", TValidateType::vtFloat}};
+    for (TEditForm *form : {static_cast<TEditForm *>(&single),
+                            static_cast<TEditForm *>(&two),
+                            static_cast<TEditForm *>(&kinds)}) {
+        TEditFormView view(*form);
+        view.show();
+        QFont titleFont = view.font();
+        titleFont.setBold(true);
+        const int title = QFontMetrics(titleFont).horizontalAdvance(view.windowTitle());
+        EXPECT_GE(view.width(), title + 100) << WideToUtf8(form->Caption);
+        EXPECT_GE(view.width(), 299);
+    }
 }
 
 TEST_F(EditFormTest, RealDialogStaysOpenOnARefusedValue)

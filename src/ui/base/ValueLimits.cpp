@@ -1,0 +1,243 @@
+#include "ui/base/ValueLimits.h"
+
+#include "common/StringConversionRoutines.h"
+#include "common/StringRoutines.h"
+#include "common/TextTable.h"
+#include "common/UnitRoutines.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/TextFormat.h"
+#include "platform/rtl/Variant.h"
+
+#include <cmath>
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::uint32_t JXID_InvalidInteger = 0x1000F0;
+constexpr std::uint32_t JXID_InvalidNumber = 0x1000F1;
+constexpr std::uint32_t JXID_ValueOutOfRange = 0x180150;
+
+// Shown numbers: SI prefix, up to 6 digits and 3 decimals, as the value dialogs' kinds and
+// the generator's rows show them.
+constexpr std::int32_t ShownDigits = 6;
+constexpr std::int32_t ShownDecimals = 3;
+
+// What a text reads as: a value when it is a number at all.
+struct TValueReading
+{
+    TValueVerdict Verdict = TValueVerdict::vvNotANumber;
+    bool HasValue = false;
+    double Value = 0;
+};
+
+TValueReading ReadValueText(std::u16string_view text, const TValueRules &rules)
+{
+    if (rules.ValidateType == TValidateType::vtInteger) {
+        try {
+            const double value = rules.SecondEdit ? static_cast<double>(StrToIntEx(text))
+                                                  : static_cast<double>(StrToInt64Ex(text));
+            return {TValueVerdict::vvAccepted, true, value};
+        } catch (const Exception &) {
+            // A whole number beyond the integer type is a number out of range.
+        }
+        double value = 0;
+        if (TryStrToFloatEx(text, value) && std::isfinite(value) && value == std::trunc(value)) {
+            return {TValueVerdict::vvOutOfRange, true, value};
+        }
+        return {};
+    }
+    try {
+        return {TValueVerdict::vvAccepted, true, StrToFloatEx(text)};
+    } catch (const EOverflow &) {
+        return {TValueVerdict::vvOutOfRange, false, 0};
+    } catch (const Exception &) {
+        return {};
+    }
+}
+
+// Number and unit: "5 V", "1.013 µHz", "12" without a unit. The SI texts end with a
+// blank and the prefix; other numbers get the blank here.
+WideString WithUnit(const WideString &number, const WideString &unit)
+{
+    if (number.find(u' ') != WideString::npos) {
+        WideString text = number + unit;
+        while (text.back() == u' ') {
+            text.pop_back();
+        }
+        return text;
+    }
+    return unit.empty() ? number : number + u" " + unit;
+}
+
+WideString WholeText(double value)
+{
+    return FloatToStr(value);
+}
+
+// A unit that begins with a prefix of its own ("mV", "kHz"): a second prefix would make
+// "kmV". A unit misread so ("Pa") only loses the prefix.
+bool LooksPrefixed(const WideString &unit)
+{
+    constexpr std::u16string_view prefixes = u"pn\u00B5umkMGTPE";
+    return unit.size() >= 2 && prefixes.find(unit.front()) != std::u16string_view::npos;
+}
+
+// A unit that takes an SI prefix; numbers without a unit, percent, degrees, levels,
+// compound and prefixed units show the plain number.
+bool TakesPrefix(const WideString &unit)
+{
+    return !unit.empty() && IsPlainUnit(unit) && !LooksPrefixed(unit);
+}
+
+WideString ShownNumber(double value, bool prefix)
+{
+    return prefix ? FloatToStrSI(value, ShownDigits, ShownDecimals, false)
+                  : FloatToStrGeneral(value, ShownDigits, FormatSettings);
+}
+
+// One step of the last digit that ShownNumber shows of `value`.
+double LastDigitStep(double value, bool prefix)
+{
+    if (!prefix) {
+        return std::pow(10.0, std::floor(std::log10(std::fabs(value))) - (ShownDigits - 1));
+    }
+    const WideString mantissa =
+        FloatToStrSIMantissa(value, ShownDigits, ShownDecimals, /*keepTrailingZeros=*/true);
+    const std::size_t point = mantissa.find(FormatSettings.DecimalSeparator);
+    const int decimals =
+        point == WideString::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+    return std::pow(10.0, -decimals)
+           * std::pow(1000.0, SIExponentGroup(value, ShownDigits, ShownDecimals));
+}
+
+WideString NumberText(double value, const TValueRules &rules)
+{
+    if (rules.ValidateType == TValidateType::vtInteger) {
+        return WithUnit(WholeText(value), rules.Unit);
+    }
+    return WithUnit(ShownNumber(value, TakesPrefix(rules.Unit)), rules.Unit);
+}
+
+// One limit as shown. The check accepts from `bound` on (upwards for the lower limit,
+// downwards for the upper one): a limit beyond it shows the bound, and a shown number that
+// its rounding moved beyond it moves inwards by one step of its last digit.
+WideString LimitText(double limit, double bound, bool lower, const WideString &unit)
+{
+    const bool prefix = TakesPrefix(unit);
+    const double value = (lower ? limit < bound : limit > bound) ? bound : limit;
+    if (!std::isfinite(value)) {
+        return WithUnit(FloatToStr(value), unit);
+    }
+    WideString text = ShownNumber(value, prefix);
+    double shown = 0;
+    if (value != 0 && TryStrToFloatEx(text, shown) && (lower ? shown < bound : shown > bound)) {
+        const double step = LastDigitStep(value, prefix);
+        const double inwards = lower ? shown + step : shown - step;
+        if (std::isfinite(inwards)) {
+            text = ShownNumber(inwards, prefix);
+        }
+    }
+    return WithUnit(text, unit);
+}
+
+} // namespace
+
+double LowerBoundForDecimals(double min, std::int32_t decimalCount)
+{
+    if (decimalCount < 0 || min == std::trunc(min)) {
+        return min;
+    }
+    const double scale = static_cast<double>(std::pow(10.0f, static_cast<float>(decimalCount)));
+    const double rounded = std::nearbyint(min * scale) / scale;
+    return std::isfinite(rounded) ? rounded : min;
+}
+
+TValueRules FirstEditRules(TValidateType validateType,
+                           double min,
+                           double max,
+                           std::int32_t decimalCount,
+                           const WideString &unit)
+{
+    TValueRules rules;
+    rules.ValidateType = validateType;
+    rules.Min = min;
+    rules.Max = max;
+    rules.LowerBound =
+        validateType == TValidateType::vtFloat ? LowerBoundForDecimals(min, decimalCount) : min;
+    rules.Unit = unit;
+    return rules;
+}
+
+TValueRules
+SecondEditRules(TValidateType validateType, double min, double max, const WideString &unit)
+{
+    TValueRules rules;
+    rules.ValidateType = validateType;
+    rules.Min = min;
+    rules.Max = max;
+    rules.LowerBound = min;
+    rules.Unit = unit;
+    rules.SecondEdit = true;
+    return rules;
+}
+
+TValueVerdict JudgeValueText(std::u16string_view text, const TValueRules &rules)
+{
+    if (rules.ValidateType == TValidateType::vtNone) {
+        return TValueVerdict::vvAccepted;
+    }
+    const TValueReading reading = ReadValueText(text, rules);
+    if (reading.Verdict != TValueVerdict::vvAccepted || !rules.Ranged()) {
+        return reading.Verdict;
+    }
+    const double lower =
+        rules.ValidateType == TValidateType::vtFloat ? rules.LowerBound : rules.Min;
+    return lower <= reading.Value && reading.Value <= rules.Max ? TValueVerdict::vvAccepted
+                                                                : TValueVerdict::vvOutOfRange;
+}
+
+WideString ValueLimitsText(const TValueRules &rules)
+{
+    if (rules.ValidateType == TValidateType::vtInteger) {
+        const double min = rules.SecondEdit ? std::ceil(rules.Min) : std::nearbyint(rules.Min);
+        const double max = rules.SecondEdit ? std::floor(rules.Max) : std::nearbyint(rules.Max);
+        return WithUnit(WholeText(min), rules.Unit) + u".." + WithUnit(WholeText(max), rules.Unit);
+    }
+    return LimitText(rules.Min, rules.LowerBound, /*lower=*/true, rules.Unit) + u".."
+           + LimitText(rules.Max, rules.Max, /*lower=*/false, rules.Unit);
+}
+
+WideString
+ValueRefusalText(TValueVerdict verdict, std::u16string_view text, const TValueRules &rules)
+{
+    WideString message;
+    switch (verdict) {
+    case TValueVerdict::vvAccepted:
+        return {};
+    case TValueVerdict::vvNotANumber:
+        message =
+            UITexts.GetItem(rules.ValidateType == TValidateType::vtInteger ? JXID_InvalidInteger
+                                                                           : JXID_InvalidNumber);
+        break;
+    case TValueVerdict::vvOutOfRange: {
+        const TValueReading reading = ReadValueText(text, rules);
+        const WideString typed =
+            reading.HasValue ? NumberText(reading.Value, rules) : WideString(Trim(text));
+        message = WideFormat(UITexts.GetItem(JXID_ValueOutOfRange), {Variant(typed)});
+        break;
+    }
+    }
+    if (rules.Ranged()) {
+        message += u" [" + ValueLimitsText(rules) + u"]";
+    }
+    return message;
+}
+
+WideString CheckValueText(std::u16string_view text, const TValueRules &rules)
+{
+    return ValueRefusalText(JudgeValueText(text, rules), text, rules);
+}
+
+} // namespace kelvara

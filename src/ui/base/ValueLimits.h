@@ -1,0 +1,78 @@
+#pragma once
+
+#include "foundation/UIEnumerations.h"
+#include "platform/rtl/WideString.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace kelvara {
+
+// How a value dialog judges one typed text and words its refusal: whether the text is a
+// number of the kind asked for, whether that number lies within the limits, and the
+// limits in the value's unit as the user can read and type them ("1.013 µHz..40 MHz").
+// Stateless; main thread (the texts come from the text table).
+
+// What a value dialog makes of one typed text.
+enum class TValueVerdict : std::uint8_t {
+    vvAccepted,   // a number of the kind asked for within the limits, or no check at all
+    vvNotANumber, // no number, or no whole number where one is asked for
+    vvOutOfRange, // a number of the kind asked for outside the limits
+};
+
+// The rules of one edit of a value dialog.
+struct TValueRules
+{
+    TValidateType ValidateType = TValidateType::vtNone;
+    // Equal limits switch the range check off.
+    double Min = 0;
+    double Max = 0;
+    // The lowest value accepted: Min, or below it when the field rounds Min to the decimals
+    // it shows (LowerBoundForDecimals).
+    double LowerBound = 0;
+    // The value's unit as the user sees it; empty for none.
+    WideString Unit;
+    // The second edit of a two-value dialog: 32-bit integers, whole limits shown inwards
+    // (the ceiling of Min, the floor of Max) instead of rounded to the nearest.
+    bool SecondEdit = false;
+
+    bool Ranged() const noexcept { return Min != Max; }
+};
+
+// The rules of a dialog's first edit; the lower bound is Min rounded to `decimalCount`
+// decimals for numbers (see LowerBoundForDecimals).
+TValueRules FirstEditRules(TValidateType validateType,
+                           double min,
+                           double max,
+                           std::int32_t decimalCount,
+                           const WideString &unit);
+
+// The rules of the second edit of a two-value dialog: the lower bound is Min itself.
+TValueRules
+SecondEditRules(TValidateType validateType, double min, double max, const WideString &unit);
+
+// Min rounded to `decimalCount` decimals (halves to even, the power of ten taken in single
+// precision), so that the minimum the field shows is accepted; Min itself when it is
+// whole, when decimalCount is below 0, or when the rounding is not finite.
+double LowerBoundForDecimals(double min, std::int32_t decimalCount);
+
+// The verdict on `text`. Numbers are read as expressions with SI prefixes ("1k5"); a whole
+// number too large for the integer type, and a number that overflows, are out of range.
+TValueVerdict JudgeValueText(std::u16string_view text, const TValueRules &rules);
+
+// The limits as the refusal shows them, "<min>..<max>": whole numbers for integers, else
+// the numbers with SI prefix, up to 6 digits and 3 decimals, each followed by the unit.
+// A shown limit that the check would refuse (one rounded outwards) moves inwards by one
+// step of its last digit, so that every limit shown can be typed as it stands.
+WideString ValueLimitsText(const TValueRules &rules);
+
+// The error text of a refusal: for vvNotANumber text 0x1000F0 (integers) or 0x1000F1
+// (numbers), for vvOutOfRange the typed number with its unit and that it is out of range;
+// then " [", the limits and "]" when the rules have limits. Empty for vvAccepted.
+WideString
+ValueRefusalText(TValueVerdict verdict, std::u16string_view text, const TValueRules &rules);
+
+// JudgeValueText and ValueRefusalText in one: the error text, empty when accepted.
+WideString CheckValueText(std::u16string_view text, const TValueRules &rules);
+
+} // namespace kelvara

@@ -109,8 +109,8 @@ TTriggerPropertiesFrame::TTriggerPropertiesFrame(QWidget *parent) : QFrame(paren
     CreateRow(TTriggerValue::Level2, 0x1003D6, HelpLevel);
     CreateRow(TTriggerValue::Hysteresis, 0x10025C, HelpHysteresis);
     CreateRow(TTriggerValue::Hysteresis2, 0x1003D7, HelpHysteresis);
-    CreateRow(TTriggerValue::HysteresisLevel, 0, HelpHysteresis);
-    CreateRow(TTriggerValue::HysteresisLevel2, 0, HelpHysteresis);
+    CreateRow(TTriggerValue::HysteresisLevel, 0x180151, HelpHysteresis);
+    CreateRow(TTriggerValue::HysteresisLevel2, 0x180152, HelpHysteresis);
     CreateRow(TTriggerValue::ConditionTime, 0x1000AE, HelpCondition);
     CreateRow(TTriggerValue::ConditionTime2, 0x10042B, HelpCondition);
 
@@ -179,9 +179,7 @@ void TTriggerPropertiesFrame::CreateRow(TTriggerValue which,
 {
     TValueRow &row = Row(which);
     row.Panel = new QWidget(FMain);
-    if (caption != 0) {
-        row.Label = new QLabel(UIText(caption), row.Panel);
-    }
+    row.Label = new QLabel(UIText(caption), row.Panel);
     row.Edit = new QLineEdit(row.Panel);
     row.Edit->setFixedSize(EditWidth, RowHeight);
     row.Edit->installEventFilter(this);
@@ -208,6 +206,11 @@ void TTriggerPropertiesFrame::CreateRow(TTriggerValue which,
 QWidget *TTriggerPropertiesFrame::ValuePanel(TTriggerValue which) const noexcept
 {
     return FRows[static_cast<std::size_t>(which)].Panel;
+}
+
+QLabel *TTriggerPropertiesFrame::ValueLabel(TTriggerValue which) const noexcept
+{
+    return FRows[static_cast<std::size_t>(which)].Label;
 }
 
 QLineEdit *TTriggerPropertiesFrame::ValueEdit(TTriggerValue which) const noexcept
@@ -374,17 +377,13 @@ void TTriggerPropertiesFrame::PlaceRows()
 {
     std::int32_t w = 0;
     for (const TValueRow &row : FRows) {
-        if (row.Label != nullptr) {
-            w = std::max(w, row.Label->sizeHint().width());
-        }
+        w = std::max(w, row.Label->sizeHint().width());
     }
     w = std::max(w, FConditionLabel->sizeHint().width());
     const std::int32_t editLeft = w + ValueButtonSize + 10;
     const std::int32_t panelWidth = editLeft + EditWidth + 2 * ValueButtonSize;
     for (const TValueRow &row : FRows) {
-        if (row.Label != nullptr) {
-            row.Label->setGeometry(0, 0, w, RowHeight);
-        }
+        row.Label->setGeometry(0, 0, w, RowHeight);
         row.Edit->move(editLeft, 0);
         row.Down->move(editLeft + EditWidth, 0);
         row.Up->move(editLeft + EditWidth + ValueButtonSize, 0);

@@ -37,6 +37,8 @@ public:
     // The controls, for the binder's windows and for tests.
     QListWidget *KindList() const noexcept { return FKindList; }
     QWidget *ValuePanel(TTriggerValue which) const noexcept;
+    // The caption left of a value's edit box; every value has one.
+    QLabel *ValueLabel(TTriggerValue which) const noexcept;
     QLineEdit *ValueEdit(TTriggerValue which) const noexcept;
     QToolButton *StepButton(TTriggerValue which, bool up) const noexcept;
     QWidget *ConditionPanel() const noexcept { return FConditionPanel; }

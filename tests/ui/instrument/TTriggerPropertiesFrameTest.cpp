@@ -1,5 +1,6 @@
 #include "ui/instrument/TTriggerPropertiesFrame.h"
 
+#include "support/CatalogueTexts.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/VectorPictures.h"
 #include "ui/instrument/TriggerKindImages.h"
@@ -7,14 +8,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolButton>
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace kelvara {
 namespace {
@@ -168,6 +171,56 @@ TEST_F(TriggerPropertiesFrameTest, ExplanationPicturesAndDescription)
     FProps.EndUpdate();
     EXPECT_FALSE(FFrame->ExplanationPicture()->pixmap().isNull());
     EXPECT_FALSE(Shown(Level));
+}
+
+// Every box the user can type a value into says what it sets: with a rising edge the
+// hysteresis level lies below the level, with a falling edge above it, and both carry a
+// caption of their own, beside their box, that no other shown box has.
+TEST(TriggerPropertiesFrameLabels, EveryShownBoxCarriesItsOwnCaption)
+{
+    TGlobalImagesInTest images;
+    test::FillTextTablesFromCatalogue();
+    {
+        TTriggerPropertiesFrame frame;
+        TTriggerProperties &props = frame.Properties();
+        props.BeginUpdate();
+        props.SetKinds({tkRisingEdge, tkFallingEdge, tkAnyEdge, tkEnterWindow});
+        props.SetHasLevel(true);
+        props.SetHasLevel2(true);
+        props.SetHasHysteresis(true);
+        props.SetHasHysteresis2(true);
+        props.EndUpdate();
+        frame.resize(900, 400);
+        frame.show();
+        for (const TTriggerKind kind : {tkRisingEdge, tkFallingEdge, tkAnyEdge, tkEnterWindow}) {
+            props.SetKind(kind);
+            QApplication::processEvents();
+            std::vector<QString> captions;
+            for (const TTriggerValue which :
+                 {Level, Level2, Hysteresis, Hysteresis2, HysteresisLevel, HysteresisLevel2}) {
+                if (!frame.ValuePanel(which)->isVisible()) {
+                    continue;
+                }
+                SCOPED_TRACE(::testing::Message()
+                             << "kind " << int(kind) << ", box " << int(which));
+                const QLabel *label = frame.ValueLabel(which);
+                ASSERT_NE(label, nullptr);
+                EXPECT_TRUE(label->isVisible());
+                EXPECT_FALSE(label->text().trimmed().isEmpty());
+                // The caption fits left of its box.
+                const QLineEdit *edit = frame.ValueEdit(which);
+                EXPECT_LE(label->geometry().right(), edit->geometry().left());
+                EXPECT_LE(label->sizeHint().width(), label->width());
+                captions.push_back(label->text());
+            }
+            EXPECT_GE(captions.size(), 3u);
+            std::sort(captions.begin(), captions.end());
+            EXPECT_EQ(std::adjacent_find(captions.begin(), captions.end()), captions.end());
+        }
+    }
+    FreeTriggerKindImages();
+    UITexts = TJXIDWideStrings();
+    EnglishTexts = TJXIDWideStrings();
 }
 
 } // namespace

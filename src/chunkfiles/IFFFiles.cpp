@@ -104,15 +104,30 @@ struct TEncryptedData
     }
 };
 
-// True when the stream, at least 12 bytes long, begins with the form header of an encrypted
-// file. Moves the position.
+// The form type of the "RIFF" form the stream begins with, as it lies (not deciphered);
+// false for a stream of 11 bytes or fewer or one that begins otherwise. Reads from the
+// stream's position on.
+bool ReadRootFormType(TStream &stream, TFourChars &formType)
+{
+    if (stream.Size() <= 11) {
+        return false;
+    }
+    std::array<std::uint8_t, 12> header;
+    stream.ReadBuffer(header.data(), 12);
+    if (FourCharsAt(header.data()) != kIFFRiffID) {
+        return false;
+    }
+    formType = FourCharsAt(header.data() + 8);
+    return true;
+}
+
+// True when the stream begins with the form header of an encrypted file. Moves the
+// position.
 bool IsEncryptedForm(TStream &stream)
 {
-    std::array<std::uint8_t, 12> header;
     stream.SetPosition(0);
-    stream.ReadBuffer(header.data(), 12);
-    return FourCharsAt(header.data()) == kIFFRiffID
-           && FourCharsAt(header.data() + 8) == kEncryptedFormType;
+    TFourChars formType;
+    return ReadRootFormType(stream, formType) && formType == kEncryptedFormType;
 }
 
 // Walks the chunks behind the 12-byte form header of an encrypted file to its "DATA" chunk
@@ -275,15 +290,9 @@ bool GetIFFFileFormType(const WideString &fileName, TFourChars &formType)
         return false;
     }
     TJxFileStream stream(fileName, fmShareDenyWrite);
-    if (stream.Size() <= 11) {
+    if (!ReadRootFormType(stream, formType)) {
         return false;
     }
-    std::array<std::uint8_t, 12> header;
-    stream.ReadBuffer(header.data(), 12);
-    if (FourCharsAt(header.data()) != kIFFRiffID) {
-        return false;
-    }
-    formType = FourCharsAt(header.data() + 8);
     if (formType != kEncryptedFormType) {
         return true;
     }
@@ -299,6 +308,15 @@ bool GetIFFFileFormTypeIn(const WideString &fileName, std::span<const TFourChars
 {
     TFourChars formType;
     return GetIFFFileFormType(fileName, formType) && ChunkIDInList(formType, formTypes);
+}
+
+bool IsEncryptedIFFFile(const WideString &fileName)
+{
+    if (!RegularFileExists(fileName)) {
+        return false;
+    }
+    TJxFileStream stream(fileName, fmShareDenyWrite);
+    return IsEncryptedForm(stream);
 }
 
 std::unique_ptr<TStream>

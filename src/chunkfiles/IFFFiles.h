@@ -51,6 +51,9 @@ enum class TPasswordPrompt { Ask, Never };
 bool GetIFFFileFormType(const WideString &fileName, TFourChars &formType);
 // GetIFFFileFormType succeeds and the form type is one of `formTypes`.
 bool GetIFFFileFormTypeIn(const WideString &fileName, std::span<const TFourChars> formTypes);
+// True when the file begins as an encrypted chunk file ("RIFF" of form "ENCR"), whether a key
+// text deciphers it or not and whether its chunks are whole or cut short.
+bool IsEncryptedIFFFile(const WideString &fileName);
 
 // The file opened with `mode` when it is a "RIFF" chunk file, positioned at 0; for mode
 // fmCreate the new, empty file. An encrypted file whose key text is known, or whose password

@@ -122,6 +122,18 @@ TEST_F(IFFFilesTest, FormTypes)
     SetIFFFileKeyTexts({"wrong", "sesame"});
     EXPECT_TRUE(GetIFFFileFormType(encrypted, formType));
     EXPECT_EQ(formType, ID("DESK"));
+
+    // An encrypted file is one under any key, also cut short; its content does not count.
+    SetIFFFileKeyTexts({});
+    const std::string whole = Encrypted(kPlain, "sesame");
+    EXPECT_TRUE(IsEncryptedIFFFile(encrypted));
+    EXPECT_TRUE(IsEncryptedIFFFile(Write("cut.jxs", whole.substr(0, whole.size() / 2))));
+    EXPECT_TRUE(IsEncryptedIFFFile(Write("header.jxs", whole.substr(0, 12))));
+    EXPECT_FALSE(IsEncryptedIFFFile(Write("eleven.jxs", whole.substr(0, 11))));
+    EXPECT_FALSE(IsEncryptedIFFFile(plain));
+    EXPECT_FALSE(IsEncryptedIFFFile(Write("foreign", "FORM\x04\0\0\0ENCR"s)));
+    EXPECT_FALSE(IsEncryptedIFFFile(PathOf("missing")));
+    EXPECT_FALSE(IsEncryptedIFFFile(Utf8ToWide(FFolder.Path().string())));
 }
 
 TEST_F(IFFFilesTest, OpensFilesByMode)

@@ -76,7 +76,8 @@ bool HasRootForm(const WideString &fileName, std::initializer_list<TFourChars> t
                                    std::span<const TFourChars>(types.begin(), types.size()));
 }
 
-// Whether the file begins as a chunk file of a form the loader takes.
+// Whether the file begins as a chunk file of a form the loader takes. An encrypted file
+// counts whatever it holds: without its key its content cannot be told.
 bool HasLoadableRootForm(const WideString &fileName)
 {
     return HasRootForm(fileName,
@@ -87,7 +88,8 @@ bool HasLoadableRootForm(const WideString &fileName)
                         SignalForms[1],
                         SignalForms[2],
                         SignalForms[3],
-                        FormObjectGroup});
+                        FormObjectGroup})
+           || IsEncryptedIFFFile(fileName);
 }
 
 } // namespace

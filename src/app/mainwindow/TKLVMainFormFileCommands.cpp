@@ -173,8 +173,9 @@ void TKLVMainForm::LoadExecute()
     dialog.setDefaultSuffix(ToQString(UITexts.GetItem(SettingsExtensionTextID)));
     SetUpTree(dialog.IFFTree(), LoadDialogSelectableForms());
     dialog.IFFTree().Rules().OnGetSelectable = &CanSelectChunk;
+    // A file cut short shows no tree: it is accepted so that the dispatcher names it.
     dialog.OnApproveFile = [](const WideString &fileName, bool &ok) {
-        ok = ApproveNonIFFFile(fileName);
+        ok = ApproveNonIFFFile(fileName) || IsDamagedChunkFile(fileName);
     };
     if (!dialog.Execute()) {
         return;
@@ -188,11 +189,12 @@ void TKLVMainForm::LoadExecute()
         const WideString fileName = dialog.FileName();
         switch (dialog.FileType()) {
         case TFileType::ftUser:
-            // The dispatcher opens series indexes and imports the Dorvik files.
-            if (IsSeriesIndexFile(fileName)) {
-                (void)LoadFile(fileName, u"l", 0);
-            } else {
+            // Dorvik files are imported; the dispatcher opens series indexes and names
+            // damaged files.
+            if (IsDorvikSettingsFile(fileName)) {
                 LoadDorvikFile(fileName, u"l");
+            } else {
+                (void)LoadFile(fileName, u"l", 0);
             }
             break;
         case TFileType::ftIFF:

@@ -74,6 +74,8 @@ TEST_F(MainWindowRoutinesTest, AFileIsOfTheKindItsNameAndRootFormSay)
         {Write("o.jxo", ChunkFile("OBGP")), false, false, true, false, false, true},
         {Write("o.jxs", ChunkFile("SRC ")), false, false, false, false, false, true},
         {Write("x.jxo", ChunkFile("XXXX")), false, false, false, false, false, false},
+        // Locked: what it holds is known once its password is given.
+        {Write("e.jxs", ChunkFile("ENCR")), false, false, false, false, false, true},
         {Name("missing.jxs"), false, false, false, false, false, false},
     };
     for (const TCase &c : cases) {
@@ -111,6 +113,9 @@ TEST_F(MainWindowRoutinesTest, AChunkFileWhoseFirstChunkRunsPastItsEndIsDamaged)
         {"lacking only its last data byte", cut("DESK", 5, 0), false},
         {"complete desktop", cut("DESK", 4, 0), false},
         {"form of no loadable kind cut short", cut("WAVE", 100, 40), false},
+        // Whatever an encrypted file holds, it is one the loader opens.
+        {"encrypted file cut short", cut("ENCR", 100, 40), true},
+        {"complete encrypted file", cut("ENCR", 4, 0), false},
         {"shorter than a header", std::string("RIFF\x64\0\0\0DE", 10), false},
         {"no chunk file", "not a chunk file, though long enough", false},
     };

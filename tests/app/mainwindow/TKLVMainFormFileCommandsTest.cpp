@@ -1,6 +1,8 @@
 #include "app/desktop/DesktopFile.h"
+#include "app/desktop/FileLoadRules.h"
 #include "app/desktop/MainWindowRoutines.h"
 #include "app/mainwindow/MainFormTestFolders.h"
+#include "app/mainwindow/MainFormTestSupport.h"
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
@@ -283,6 +285,44 @@ TEST_F(TKLVMainFormFileCommandsTest, LoadOffersTheOwnFilesAndLoadsThePickedDeskt
         return false;
     };
     Action("FAcLoad").trigger();
+}
+
+// A desktop cut short, plain or encrypted, is accepted by the dialog and named as damaged,
+// as it is when the command line names it; the current desktop stays.
+TEST_F(TKLVMainFormFileCommandsTest, LoadNamesADamagedDesktopAsSuch)
+{
+    const WideString whole = SettingsFile("whole");
+    ChooseOnSave(whole);
+    Action("FAcSaveDesktopAs").trigger();
+    const std::string bytes = testing::TTemporaryFolder::ReadFile(WideToUtf8(whole));
+    const std::string locked = testing::LockedChunkFile(bytes, "sesame");
+    struct TCase
+    {
+        const char *Name;
+        std::string Bytes;
+    };
+    const std::vector<TCase> cases{
+        {"cut.jxs", bytes.substr(0, bytes.size() / 2)},
+        {"locked-cut.jxs", locked.substr(0, locked.size() / 2)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        testing::TTemporaryFolder::WriteFile(FFolder / c.Name, c.Bytes);
+        const WideString file = Name(c.Name);
+        FDialogs.Messages.clear();
+        bool closed = false;
+        FDialogs.OnIFFOpenDialog = [&](TIFFOpenDialogRequest &request) {
+            request.Dialog.Preview(file);
+            closed = request.Dialog.CanClose(file);
+            return closed;
+        };
+        Action("FAcLoad").trigger();
+        EXPECT_TRUE(closed) << "Open left the dialog open";
+        ASSERT_EQ(FDialogs.Messages.size(), 1U);
+        EXPECT_EQ(FDialogs.Messages[0].Text, DamagedFileMessage(file));
+        EXPECT_EQ(FDialogs.Messages[0].DlgType, TMsgDlgType::mtError);
+        EXPECT_EQ(Form().DesktopFileInfo().wsFileName, whole);
+    }
 }
 
 } // namespace

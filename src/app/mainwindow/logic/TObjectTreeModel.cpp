@@ -52,7 +52,6 @@ constexpr std::uint32_t CaptionChanged = 0x10000000;
 constexpr std::uint32_t ImageChanged = 0x08000000;
 constexpr std::uint32_t OutputsChanged = 0x04000000;
 constexpr std::uint64_t InstrumentOutputsChanged = 4;
-constexpr std::uint64_t ChannelEnabledChanged = 2;
 // The channel's enabled state can be written.
 constexpr std::uint64_t ChannelEnabledWritable = 0x40;
 
@@ -657,11 +656,12 @@ void TObjectTreeModel::InstrumentSettingsChanged(IInterface *sender, TSettingMas
     }
 }
 
-void TObjectTreeModel::ChannelSettingsChanged(IInterface *sender, TSettingMask settings)
+void TObjectTreeModel::ChannelSettingsChanged(IInterface *sender, TSettingMask)
 {
-    if ((settings.Bits() & ChannelEnabledChanged) != 0) {
-        UpdateChannelState(sender);
-    }
+    // Whether the channel is on and whether it may be switched on change with different
+    // flags (a measurement brings the first, the end of one the second): the state is
+    // read anew after every change.
+    UpdateChannelState(sender);
 }
 
 void TObjectTreeModel::ObjectHiding(TObject *, IInterface *object)

@@ -33,7 +33,7 @@ public:
         Log.push_back("remove " + Name(parent) + " " + std::to_string(row));
     }
     void EndRemove() override {}
-    void NodeChanged(TObjectTreeNode *) override {}
+    void NodeChanged(TObjectTreeNode *node) override { Changed.push_back(node); }
     void ExpandNode(TObjectTreeNode *node) override { Log.push_back("expand " + Name(node)); }
 
     static std::string Name(const TObjectTreeNode *node)
@@ -41,6 +41,7 @@ public:
         return node == nullptr ? "top" : node->IsGroup() ? "group" : "object";
     }
     std::vector<std::string> Log;
+    std::vector<TObjectTreeNode *> Changed;
 };
 
 // A sink that cannot be copied: it makes no instance of its own class.
@@ -94,6 +95,35 @@ TEST_F(TObjectTreeModelTest, TheDemonstrationScopeStandsUnderTheInstrumentsWithI
     EXPECT_EQ(Model.FindNodeOf(Scope->Self()), node);
     EXPECT_EQ(Model.FindNodeOf(nullptr), nullptr);
     EXPECT_EQ(Listener.Log.front(), "insert group 0");
+}
+
+// The start-up switches channels on after the scope joined the tree; the measurement that
+// follows brings the change into the current settings, which the tree follows whatever else
+// changed with it.
+TEST_F(TObjectTreeModelTest, AChannelThatMeasuresIsNoLongerGreyed)
+{
+    MakeScope(u"CS31");
+    TObjectTreeNode *node = Model.Add(Scope->Self());
+    ASSERT_GE(node->Children.size(), 2U);
+    TObjectTreeNode *measuring = node->Children[0].get();
+    TObjectTreeNode *off = node->Children[1].get();
+    ASSERT_TRUE(measuring->Disabled);
+    ChannelSettings(0).SetEnabled(true);
+    ChannelSettings(1).SetEnabled(false);
+    Listener.Changed.clear();
+    ASSERT_EQ(Instrument().Put(instrument_index::MeasureCount, 1), S_OK);
+    Loop.AdvanceTime(1000);
+
+    const TComPtr<IChannelSettings> current = Scope->GetChannel(0)->GetCurrentChannelSettings();
+    ASSERT_TRUE(current->GetEnabled());
+    EXPECT_FALSE(measuring->Disabled);
+    EXPECT_NE(std::find(Listener.Changed.begin(), Listener.Changed.end(), measuring),
+              Listener.Changed.end())
+        << "the view is told to draw the channel anew";
+    const TComPtr<IChannelSettings> offSettings = Scope->GetChannel(1)->GetCurrentChannelSettings();
+    EXPECT_EQ(off->Disabled,
+              !offSettings->GetEnabled()
+                  && !offSettings->GetSupportsSet().Contains(channel_index::Enabled));
 }
 
 TEST_F(TObjectTreeModelTest, ObjectsGoUnderTheGroupOfTheirKindAndLeaveWhenTheyHide)

@@ -91,6 +91,14 @@ bool TakesPrefix(const WideString &unit)
     return !unit.empty() && IsPlainUnit(unit) && !LooksPrefixed(unit);
 }
 
+// Whether `value` of a unit that takes prefixes is shown with one: only where a prefix
+// letter exists for it (from pico to exa), so that tiny and huge limits stay exact.
+bool ShowsPrefix(double value, const WideString &unit)
+{
+    const double magnitude = std::fabs(value);
+    return TakesPrefix(unit) && (magnitude == 0 || (magnitude >= 1e-12 && magnitude < 1e21));
+}
+
 WideString ShownNumber(double value, bool prefix)
 {
     return prefix ? FloatToStrSI(value, ShownDigits, ShownDecimals, false)
@@ -117,7 +125,7 @@ WideString NumberText(double value, const TValueRules &rules)
     if (rules.ValidateType == TValidateType::vtInteger) {
         return WithUnit(WholeText(value), rules.Unit);
     }
-    return WithUnit(ShownNumber(value, TakesPrefix(rules.Unit)), rules.Unit);
+    return WithUnit(ShownNumber(value, ShowsPrefix(value, rules.Unit)), rules.Unit);
 }
 
 // One limit as shown. The check accepts from `bound` on (upwards for the lower limit,
@@ -125,11 +133,11 @@ WideString NumberText(double value, const TValueRules &rules)
 // its rounding moved beyond it moves inwards by one step of its last digit.
 WideString LimitText(double limit, double bound, bool lower, const WideString &unit)
 {
-    const bool prefix = TakesPrefix(unit);
     const double value = (lower ? limit < bound : limit > bound) ? bound : limit;
     if (!std::isfinite(value)) {
         return WithUnit(FloatToStr(value), unit);
     }
+    const bool prefix = ShowsPrefix(value, unit);
     WideString text = ShownNumber(value, prefix);
     double shown = 0;
     if (value != 0 && TryStrToFloatEx(text, shown) && (lower ? shown < bound : shown > bound)) {

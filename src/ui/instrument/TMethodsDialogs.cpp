@@ -112,7 +112,7 @@ void TimeBaseChange(TJxMenuItemEx &sender,
         return;
     }
     double value = TimeOf(*scope, divisions, fallback);
-    if (EditFloatValue(Text(caption), min, max, value, -1)) {
+    if (EditFloatValue(Text(caption), min, max, value, -1, Text(JXID_UnitSeconds))) {
         write(*scope, value, mask);
     }
 }
@@ -212,7 +212,7 @@ std::optional<double> EntryTimeOrAsk(const TIMenuItem &item,
         return static_cast<double>(item.Tag) / 1e6;
     }
     double value = ReadFixed(next, index, FixedTimeBits).value_or(0);
-    if (!EditFloatValue(Text(caption), min, max(), value, -1)) {
+    if (!EditFloatValue(Text(caption), min, max(), value, -1, Text(JXID_UnitSeconds))) {
         return std::nullopt;
     }
     return value;
@@ -238,6 +238,7 @@ void TMethods::SampleFreqChange(TJxMenuItemEx &sender)
     TEditForm form;
     form.Caption = Text(JXID_SampleFrequency) + u" [<=" + FloatToStr(max) + u"]";
     form.ValidateType = TValidateType::vtFloat;
+    form.Unit = Text(JXID_UnitHertz);
     form.Min = 0;
     form.Max = max;
     form.EditText = FloatToStrGeneral(
@@ -267,6 +268,7 @@ void TMethods::DataSizeChange(TJxMenuItemEx &sender)
     form.ValidateType = TValidateType::vtInteger;
     form.Min = 1;
     form.Max = static_cast<double>(max);
+    form.Unit = Text(JXID_Samples);
     form.EditText = IntToStr(Read(*next, ins::DataSize).value_or(0));
     if (form.ShowModal() == mrOk) {
         Write(*next, ins::DataSize, std::int64_t{StrToIntEx(form.EditText)});
@@ -384,6 +386,7 @@ void TMethods::TimeOutChange(TJxMenuItemEx &sender)
     TEditForm form;
     form.Caption = Text(JXID_TimeOut);
     form.ValidateType = TValidateType::vtFloat;
+    form.Unit = Text(JXID_UnitSeconds);
     form.Min = -1;
     form.Max = 10000;
     form.EditText =

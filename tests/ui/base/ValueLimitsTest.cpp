@@ -95,6 +95,9 @@ TEST_F(ValueLimitsTest, LimitsAreShownInTheUnitAsTheyCanBeTyped)
         {TValidateType::vtFloat, 0.125, 1, 2, u"", u"0.125..1"},
         {TValidateType::vtFloat, LowestFrequency, 1e9, -1, u"", u"1.01328E-6..1E9"},
         {TValidateType::vtFloat, 1e-9, 1e7, -1, u"s", u"1 ns..10 Ms"},
+        // Beyond the prefix letters the number is written out.
+        {TValidateType::vtFloat, 5e-324, 1e7, -1, u"\u03A9", u"4.94066E-324 \u03A9..10 M\u03A9"},
+        {TValidateType::vtFloat, 0, 1e21, -1, u"Hz", u"0 Hz..1E21 Hz"},
         // A unit with a prefix of its own takes no second one.
         {TValidateType::vtFloat, 0, 2000, -1, u"mV", u"0 mV..2000 mV"},
         // The upper limit is never rounded up beyond itself.

@@ -16,6 +16,7 @@
 #include "app/registrations/ObjectCatalogue.h"
 #include "app/registrations/ui/TAvailableSignalsMenu.h"
 #include "app/startup/TParamStrings.h"
+#include "chunkfiles/ui/IFFFileDialogs.h"
 #include "common/AppIni.h"
 #include "common/IUserPrompts.h"
 #include "common/TAppFolders.h"
@@ -29,6 +30,7 @@
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TSinkLine.h"
 #include "display/meters/MeterWindowHook.h"
+#include "display/meters/TSinkMeter.h"
 #include "files/TSinkDiskWriter.h"
 #include "foundation/IHide.h"
 #include "foundation/ISignal.h"
@@ -38,6 +40,7 @@
 #include "generator/ui/TAWGForm.h"
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/hw/HWObjectInterfaces.h"
+#include "platform/gui/TPaintedControl.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/CategoryLog.h"
@@ -67,6 +70,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -1114,6 +1118,117 @@ TEST_F(ProgramEndTest, TheProgramEndsWhenTheSystemAsksWhileOtherWindowsAreOpen)
     EXPECT_TRUE(fs::is_regular_file(autoSaved)) << autoSaved;
     EXPECT_EQ(fs::weakly_canonical(autoSaved).parent_path(),
               fs::weakly_canonical(folders.Path("program/GlobalAppData/AutoSave")));
+}
+
+// At the first start the demonstration oscilloscope measures on channels 1 and 2: the
+// object tree draws their nodes as usable, and one dragged from the tree onto a meter's
+// node connects the meter to it.
+TEST_F(ProgramWalkTest, TheMeasuringChannelsAreUsableInTheObjectTreeAtTheFirstStart)
+{
+    testing::TScriptedModalWindows windows;
+    windows.OnOtherWindow = [](QDialog &) { return mrCancel; };
+    Measure(1000);
+    // View > Object tree shows the side panel where it is hidden.
+    TJXAction *view = Form().Actions().Find("FAcViewObjectTree");
+    ASSERT_NE(view, nullptr);
+    if (!view->isChecked()) {
+        view->trigger();
+        FLoop.ProcessMessages();
+    }
+    TVTObjectTree &tree = Form().SignalTree();
+    ASSERT_TRUE(tree.isVisible());
+    for (const std::int32_t c : {0, 1}) {
+        SCOPED_TRACE(c);
+        const TComPtr<IChannel> channel = Query<IChannel>(ScopeChannel(c).Get());
+        ASSERT_TRUE(channel);
+        ASSERT_TRUE(channel->GetCurrentChannelSettings()->GetEnabled()) << "it does not measure";
+        TObjectTreeNode *node = tree.FindNodeOf(channel.Get());
+        ASSERT_NE(node, nullptr);
+        EXPECT_FALSE(node->Disabled);
+        EXPECT_TRUE(tree.IndexOf(node).flags().testFlag(Qt::ItemIsEnabled));
+    }
+
+    std::vector<TGUIDMenuItem *> entries;
+    CollectAddEntries(*Form().AvailableSignalsMenu().Popup(), entries);
+    const auto entry = std::find_if(entries.begin(), entries.end(), [](TGUIDMenuItem *item) {
+        return item->GUID() == TSinkMeter::ClassGUID();
+    });
+    ASSERT_NE(entry, entries.end());
+    const std::int32_t before = GetActiveSignals().GetCount();
+    (*entry)->trigger();
+    FLoop.ProcessMessages();
+    ASSERT_EQ(GetActiveSignals().GetCount(), before + 1);
+    const TComPtr<ISink> meter = Query<ISink>(GetActiveSignals().GetSignal(before).Get());
+    ASSERT_TRUE(meter);
+    ASSERT_EQ(meter->GetSourceCount(), 0);
+
+    // The user presses on channel 1's node, moves away from it and lets go on the meter's.
+    const TComPtr<ISource> channel = ScopeChannel(0);
+    const QModelIndex from = tree.IndexOf(tree.FindNodeOf(channel.Get()));
+    const QModelIndex onto = tree.IndexOf(tree.FindNodeOf(meter.Get()));
+    ASSERT_TRUE(from.isValid() && onto.isValid());
+    tree.scrollTo(onto);
+    tree.scrollTo(from);
+    const auto mouse = [&tree](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type,
+                          QPointF(at),
+                          tree.viewport()->mapToGlobal(QPointF(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(tree.viewport(), &event);
+    };
+    const QPoint at = tree.visualRect(from).center();
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    ASSERT_EQ(tree.GetSelectedObjects().size(), 1U) << "the channel's node cannot be chosen";
+    mouse(QEvent::MouseMove, at + QPoint(0, 8), Qt::LeftButton);
+    TDragMachine &machine = TPaintedControl::DragMachine();
+    ASSERT_EQ(machine.Source(), &tree);
+    const QPoint target = tree.viewport()->mapToGlobal(tree.visualRect(onto).center());
+    machine.MouseMove({target.x(), target.y()}, &tree);
+    EXPECT_TRUE(machine.Accepted()) << "the meter refuses the channel";
+    machine.MouseUp({target.x(), target.y()}, &tree);
+    FLoop.ProcessMessages();
+    ASSERT_EQ(meter->GetSourceCount(), 1);
+    EXPECT_EQ(Identity(meter->GetSource(0).Get()), Identity(channel.Get()));
+    // Removed again, as the tree's command removes it.
+    const TComPtr<IHide> hide = Query<IHide>(meter.Get());
+    ASSERT_TRUE(hide);
+    hide->Hide();
+    FLoop.ProcessMessages();
+}
+
+// File > Open of a desktop cut to half its size closes the dialog and names the file as
+// damaged, as the command line does; the setup stays as it was.
+TEST_F(ProgramWalkTest, FileOpenOfADesktopCutShortSaysItIsDamaged)
+{
+    const std::filesystem::path whole = FFolder / "whole.jxs";
+    Form().SaveDesktopFile(Utf8ToWide(whole.string()), u"", 0, false);
+    const std::string bytes = TTemporaryFolder::ReadFile(whole);
+    ASSERT_FALSE(bytes.empty());
+    const std::filesystem::path cut = FFolder / "cut.jxs";
+    TTemporaryFolder::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
+    const WideString file = Utf8ToWide(cut.string());
+    const std::int32_t inUse = GetActiveSignals().GetCount();
+
+    bool closed = false;
+    FDialogs->OnIFFOpenDialog = [&](TIFFOpenDialogRequest &request) {
+        request.Dialog.Preview(file);
+        closed = request.Dialog.CanClose(file);
+        return closed;
+    };
+    const std::size_t shown = FDialogs->Messages.size();
+    TJXAction *open = Form().Actions().Find("FAcLoad");
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(open->isEnabled());
+    open->trigger();
+    FLoop.ProcessMessages();
+    EXPECT_TRUE(closed) << "Open left the dialog open";
+    ASSERT_EQ(FDialogs->Messages.size(), shown + 1);
+    EXPECT_EQ(WideToUtf8(FDialogs->Messages.back().Text),
+              "The file \"" + cut.string() + "\" is damaged or incomplete.");
+    EXPECT_EQ(GetActiveSignals().GetCount(), inUse);
+    EXPECT_EQ(Form().DesktopFileInfo().wsFileName, Utf8ToWide(whole.string()));
 }
 
 // Registers the second process's test when the first process started this one for it.

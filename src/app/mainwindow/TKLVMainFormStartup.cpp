@@ -33,6 +33,7 @@
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "platform/rtl/CategoryLog.h"
 #include "processing/blocks/DataCollectorFolder.h"
+#include "ui/base/TOwnForm.h"
 #include "ui/settings/SettingsReaders.h"
 
 #include <algorithm>
@@ -163,6 +164,8 @@ void TKLVMainForm::OpenInstrumentsAndContinue(bool openNow)
 void TKLVMainForm::StartupOpenInstruments()
 {
     StartupLog("opening instruments");
+    // The windows the program opens on its own leave the keyboard with the main window.
+    const TQuietToolWindows quiet;
     OpenInstrumentsAndContinue(true);
 }
 
@@ -171,6 +174,7 @@ void TKLVMainForm::StartupDeferred()
     if (!FInitializing) {
         return;
     }
+    const TQuietToolWindows quiet;
     try {
         RunStartupDeferredSteps();
     } catch (...) {

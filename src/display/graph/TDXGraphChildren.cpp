@@ -7,6 +7,7 @@
 #include "display/graph/TPanelWithSmartResize.h"
 #include "display/graph/TSplitter.h"
 #include "display/graph/TTopPanel.h"
+#include "display/graph/core/GraphWindowRules.h"
 #include "display/lines/TScaleContainer.h"
 #include "platform/rtl/NumberFormat.h"
 #include "ui/base/TJXAction.h"
@@ -499,6 +500,14 @@ void TDXGraph::MoveToOwnForm(const TRect *bounds)
     form->setWindowTitle(windowTitle());
     if (bounds != nullptr) {
         form->setGeometry(bounds->Left, bounds->Top, bounds->Width(), bounds->Height());
+    } else {
+        // The size it had in its graph window, with room for its scales and a trace; the
+        // form finds its place when it is shown.
+        const TRect client = ClientRect();
+        const TPoint border{width() - client.Width(), height() - client.Height()};
+        const TPoint size = GraphOwnWindowSize(
+            {width(), height()}, {minimumWidth() + border.X, minimumHeight() + border.Y});
+        form->resize(size.X, size.Y);
     }
     if (parentWidget() != nullptr) {
         MoveTo(form);

@@ -11,8 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <utility>
-
 namespace kelvara {
 
 namespace {
@@ -75,16 +73,6 @@ void TOwnDialog::keyPressEvent(QKeyEvent *event)
         return;
     }
     TOwnForm::keyPressEvent(event);
-}
-
-void TOwnDialog::showEvent(QShowEvent *event)
-{
-    if (!std::exchange(FPlaced, true)) {
-        if (QWidget *owner = parentWidget()) {
-            move(owner->window()->geometry().center() - rect().center());
-        }
-    }
-    TOwnForm::showEvent(event);
 }
 
 } // namespace kelvara

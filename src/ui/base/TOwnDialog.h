@@ -9,9 +9,8 @@ namespace kelvara {
 
 // A tool window with a bottom bar: Close at the right, Help left of it (following the
 // form's help action) and the always-on-top check box at the left (following the form's
-// always-on-top action). It starts on top, centred on its owner's window when first shown;
-// Escape closes it. Descendants put their
-// controls on Client(), which fills the window above the bar. Main thread.
+// always-on-top action). It starts on top; Escape closes it. Descendants put their controls
+// on Client(), which fills the window above the bar. Main thread.
 class TOwnDialog : public TOwnForm
 {
 public:
@@ -25,11 +24,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *FClient;
-    bool FPlaced = false;
 };
 
 } // namespace kelvara

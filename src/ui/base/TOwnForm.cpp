@@ -4,10 +4,16 @@
 #include "common/TextTable.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "signals/IHelpServices.h"
+#include "ui/base/AppStatus.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TJXAction.h"
+#include "ui/base/ToolWindowPlacement.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
 #include <QWindow>
 
 namespace kelvara {
@@ -27,6 +33,25 @@ constexpr TPublishedMethod OwnFormMethods[] = {
     PublishedMethod<&TOwnForm::FormToFront>("FormToFront"),
     PublishedMethod<&TOwnForm::Help>("Help"),
 };
+
+int QuietToolWindowScopes = 0;
+
+TRect RectOfQRect(const QRect &r) noexcept
+{
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+// The program's main window: its one main window that is shown; nil without one.
+QWidget *ShownMainWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow *>(widget) != nullptr && widget->isVisible()
+            && !widget->isMinimized()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -56,6 +81,21 @@ TOwnForm::TOwnForm(QWidget *owner)
 }
 
 TOwnForm::~TOwnForm() = default;
+
+TQuietToolWindows::TQuietToolWindows() noexcept
+{
+    ++QuietToolWindowScopes;
+}
+
+TQuietToolWindows::~TQuietToolWindows()
+{
+    --QuietToolWindowScopes;
+}
+
+bool TQuietToolWindows::Active() noexcept
+{
+    return QuietToolWindowScopes > 0 || AppStatusStack().Status() == TApplicationStatus::asLoading;
+}
 
 void TOwnForm::SetAlwaysOnTop(bool value)
 {
@@ -127,6 +167,87 @@ void TOwnForm::FormToFront()
     }
 }
 
+void TOwnForm::PlaceNewWindow()
+{
+    if (testAttribute(Qt::WA_Moved)) {
+        return;
+    }
+    const QWidget *main = ShownMainWindow();
+    const QScreen *screen = main != nullptr ? main->screen() : this->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    TToolWindowPlaceInput input;
+    input.Screen = RectOfQRect(screen->availableGeometry());
+    if (main != nullptr) {
+        // The new window has no frame yet: the main window's stands in for it.
+        const QRect frame = main->frameGeometry();
+        const QRect client = main->geometry();
+        input.MainFrame = RectOfQRect(frame);
+        input.Margins = {client.left() - frame.left(),
+                         client.top() - frame.top(),
+                         frame.right() - client.right(),
+                         frame.bottom() - client.bottom()};
+        if (const auto *bar = main->findChild<QMenuBar *>(); bar != nullptr && bar->isVisible()) {
+            input.MenuBar = RectOfQRect(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()));
+        }
+    }
+    input.WantedSize = {width(), height()};
+    input.MinimumSize = {minimumWidth(), minimumHeight()};
+    for (const QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget != this && widget->isVisible() && dynamic_cast<const TOwnForm *>(widget)) {
+            input.Taken.push_back(RectOfQRect(widget->frameGeometry()));
+        }
+    }
+    const TRect client = ClientRectOfFrame(PlaceToolWindow(input), input.Margins);
+    setGeometry(client.Left, client.Top, client.Width(), client.Height());
+}
+
+void TOwnForm::setVisible(bool visible)
+{
+    const bool first = visible && !FShown && isWindow();
+    const bool quiet = first && TQuietToolWindows::Active();
+    if (quiet) {
+        // Tells the window system, which may otherwise give a new window the keyboard; for
+        // this first showing only.
+        setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    QWidget::setVisible(visible);
+    if (quiet) {
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+    if (first && isVisible()) {
+        FShown = true;
+        if (!quiet) {
+            // The window manager may leave the keyboard with the window the user clicked in.
+            raise();
+            activateWindow();
+        }
+    }
+}
+
+void TOwnForm::SetMinimumSizeOnScreen(const QSize &minimum)
+{
+    const QRect oldFrame = frameGeometry();
+    const QSize oldSize = size();
+    setMinimumSize(minimum);
+    const QSize grown = oldSize.expandedTo(minimum);
+    if (size() != grown) {
+        resize(grown);
+    }
+    const QScreen *screen = this->screen();
+    if (!isVisible() || grown == oldSize || screen == nullptr) {
+        return;
+    }
+    const QSize frameSize = oldFrame.size() + (grown - oldSize);
+    const TRect frame = GrownToolWindow(RectOfQRect(oldFrame),
+                                        {frameSize.width(), frameSize.height()},
+                                        RectOfQRect(screen->availableGeometry()));
+    if (frame.Left != oldFrame.left() || frame.Top != oldFrame.top()) {
+        move(frame.Left, frame.Top);
+    }
+}
+
 void TOwnForm::Help()
 {
     if (IHelpServices *services = GetHelpServices()) {
@@ -141,6 +262,10 @@ bool TOwnForm::event(QEvent *event)
         return true;
     }
     if (event->type() == QEvent::Show) {
+        // Placed before the window system shows it, once.
+        if (!FShown && isWindow()) {
+            PlaceNewWindow();
+        }
         // The window is made (again) before it is shown, with Qt's transient parent.
         ApplyOwnerWindow();
     }

@@ -3,6 +3,7 @@
 #include "foundation/EventMethodTypes.h"
 #include "foundation/TObject.h"
 
+#include <QSize>
 #include <QWidget>
 
 #include <cstdint>
@@ -13,15 +14,18 @@ class TJXAction;
 
 // The base of the program's floating tool windows. It adds an always-on-top switch (a
 // window hint, applied again whenever it changes while the window is shown; off, the window
-// does not stay above its owner's window either), a task-bar
-// button (a normal window has one, a tool window has none, as far as the window manager
-// follows), a help command, a command that brings the window to the user, and the change
-// event of AlwaysOnTop. Closing the window frees it. The window claims every key at the
-// short-cut stage, so short cuts of its own menus and widgets never run from Qt's short-cut
-// map; its owner routes keys to the action managers (TOwnActionManagersKeyFilter) instead.
-// AlwaysOnTop and ShowOnTaskBar are published properties, FormToFront and Help published
-// methods, so owners register them as interface items bound by name to the window. Main
-// thread.
+// does not stay above its owner's window either), a task-bar button (a normal window has one,
+// a tool window has none, as far as the window manager follows), a help command, a command
+// that brings the window to the user, and the change event of AlwaysOnTop. Closing the window
+// frees it. A window shown without a place of its own opens over the main window's work
+// area, clear of its menu bar and on the screen (ToolWindowPlacement.h); one given a place
+// before it is shown (a stored one) keeps it. A window the user opens takes the keyboard;
+// one that the program opens on its own (TQuietToolWindows) leaves it where it is. The
+// window claims every key at the short-cut stage, so short cuts of its own menus and widgets
+// never run from Qt's short-cut map; its owner routes keys to the action managers
+// (TOwnActionManagersKeyFilter) instead. AlwaysOnTop and ShowOnTaskBar are published
+// properties, FormToFront and Help published methods, so owners register them as interface
+// items bound by name to the window. Main thread.
 class TOwnForm : public QWidget, public TObject
 {
 public:
@@ -50,6 +54,12 @@ public:
     // Runs Help; enabled when the application had help services when the form was made.
     TJXAction &HelpAction() const noexcept { return *FAcHelp; }
 
+    // Raises the window's smallest client size: a smaller window grows to it, and a shown
+    // window that then passes the right or bottom edge of its screen moves back onto it.
+    void SetMinimumSizeOnScreen(const QSize &minimum);
+
+    void setVisible(bool visible) override;
+
     // Fired with "AlwaysOnTop" after that changed.
     TNotifyString OnPropertyChanged;
 
@@ -60,11 +70,29 @@ private:
     void ApplyWindowFlags();
     // Keeps the window above its owner's window only while it is on top.
     void ApplyOwnerWindow();
+    // The first time the window is shown without a place of its own.
+    void PlaceNewWindow();
 
     bool FAlwaysOnTop = false;
     bool FShowOnTaskBar = true;
+    bool FShown = false;
     TJXAction *FAcAlwaysOnTop;
     TJXAction *FAcHelp;
+};
+
+// While one lives, the tool windows that open leave the keyboard where it is: the program
+// holds one while it opens windows on its own at start-up. Nests. Main thread.
+class TQuietToolWindows
+{
+public:
+    TQuietToolWindows() noexcept;
+    ~TQuietToolWindows();
+    TQuietToolWindows(const TQuietToolWindows &) = delete;
+    TQuietToolWindows &operator=(const TQuietToolWindows &) = delete;
+
+    // Whether tool windows open without taking the keyboard now: while a scope lives or the
+    // program loads a setup.
+    static bool Active() noexcept;
 };
 
 } // namespace kelvara

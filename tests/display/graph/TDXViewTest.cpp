@@ -6,6 +6,7 @@
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TPanelWithSmartResize.h"
 #include "display/graph/TSplitter.h"
+#include "display/graph/core/GraphWindowRules.h"
 #include "platform/gui/SystemColors.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemoryStream.h"
@@ -455,6 +456,30 @@ TEST_F(DXViewTest, GraphMovesIntoAFloatingWindowOfItsOwn)
     // A floating graph does not count for new empty graphs.
     TDXGraph *created = View->CreateEmptyGraph(2);
     EXPECT_EQ(created, View->GetGraph(2));
+    delete form;
+}
+
+TEST_F(DXViewTest, GraphWithoutAPlaceOpensItsWindowAtItsSizeWithRoomForATrace)
+{
+    TDXGraph *right = View->NewGraph({300, 100, 400, 500});
+    const QSize inWindow = right->size();
+    ASSERT_GE(inWindow.width(), 320);
+    right->MoveToOwnForm();
+    QWidget *form = right->parentWidget();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->isWindow());
+    EXPECT_EQ(form->size(), inWindow);
+    EXPECT_EQ(right->size(), inWindow);
+    delete form;
+
+    // A narrow graph: its window shows the scales and a trace beside them.
+    TDXGraph *narrow = View->NewGraph({780, 100, 795, 500});
+    ASSERT_LT(narrow->width(), 100);
+    narrow->MoveToOwnForm();
+    form = narrow->parentWidget();
+    ASSERT_TRUE(form->isWindow());
+    EXPECT_GE(narrow->DrawRect().Width(), GraphOwnWindowTraceRoom.X);
+    EXPECT_GE(narrow->DrawRect().Height(), GraphOwnWindowTraceRoom.Y);
     delete form;
 }
 

@@ -4,6 +4,8 @@
 #include "foundation/IJxAction.h"
 #include "foundation/IJxProperty.h"
 #include "signals/IHelpServices.h"
+#include "support/MainWindowStandIn.h"
+#include "ui/base/AppStatus.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TOwnDialog.h"
 
@@ -201,20 +203,130 @@ TEST_F(TOwnFormTest, DialogBarFollowsTheFormsActions)
     EXPECT_TRUE(watch.isNull()) << "Escape closes, closing frees";
 }
 
-TEST_F(TOwnFormTest, DialogStartsCentredOnItsOwner)
+class TToolWindowPlaceTest : public TOwnFormTest
 {
-    QWidget owner;
-    owner.setGeometry(100, 100, 1000, 800);
-    auto *dialog = new TOwnDialog(&owner);
-    dialog->resize(400, 200);
+protected:
+    QRect Screen() const { return Main.Screen(); }
+    QRect MenuBar() const { return Main.MenuBar(); }
+
+    test::TMainWindowStandIn Main;
+};
+
+TEST_F(TToolWindowPlaceTest, NewWindowOpensClearOfTheMenusOnTheScreenAtLeastAtItsMinimum)
+{
+    ASSERT_GT(MenuBar().height(), 0);
+    TOwnForm form;
+    form.resize(300, 200);
+    form.show();
+    EXPECT_TRUE(Main.ClearOfTheMenusOnTheScreen(form));
+    EXPECT_EQ(form.size(), QSize(300, 200));
+
+    // A window of a layout's small size: the minimum counts, centred over the work area.
+    TOwnForm small;
+    small.setMinimumSize(240, 180);
+    small.resize(88, 77);
+    small.show();
+    EXPECT_EQ(small.size(), QSize(240, 180));
+    EXPECT_TRUE(Main.ClearOfTheMenusOnTheScreen(small));
+    const QRect work(QPoint(0, MenuBar().bottom() + 1), Screen().bottomRight());
+    EXPECT_LE((small.frameGeometry().center() - work.center()).manhattanLength(), 2);
+
+    // Too tall for the room below the menu bar: made smaller, on the screen.
+    TOwnDialog dialog(&Main.Window);
+    dialog.resize(400, 3000);
+    dialog.show();
+    EXPECT_TRUE(Main.ClearOfTheMenusOnTheScreen(dialog));
+}
+
+TEST_F(TToolWindowPlaceTest, StoredPlaceIsKeptAndShownAgainTheWindowStaysWhereItWas)
+{
+    TOwnForm form;
+    form.setGeometry(20, 10, 200, 100);
+    form.show();
+    EXPECT_EQ(form.geometry(), QRect(20, 10, 200, 100)) << "a stored place over the menus too";
+
+    TOwnForm moved;
+    moved.show();
+    moved.move(5, 5);
+    moved.hide();
+    moved.show();
+    EXPECT_EQ(moved.pos(), QPoint(5, 5)) << "placed once";
+}
+
+TEST_F(TToolWindowPlaceTest, GrowingWindowStaysOnItsScreen)
+{
+    TOwnForm form;
+    form.setGeometry(Screen().right() - 160, 100, 150, 100);
+    form.show();
+    form.SetMinimumSizeOnScreen(QSize(400, 120));
+    EXPECT_EQ(form.size(), QSize(400, 120));
+    EXPECT_EQ(form.frameGeometry().right(), Screen().right()) << "moved back by what passed";
+    EXPECT_EQ(form.minimumSize(), QSize(400, 120));
+
+    // Smaller minimum: neither shrunk nor moved.
+    const QRect before = form.geometry();
+    form.SetMinimumSizeOnScreen(QSize(100, 50));
+    EXPECT_EQ(form.geometry(), before);
+}
+
+// Whether the window system was told to leave the keyboard where it is when the window
+// showed.
+class TShownQuietly : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            Quiet.push_back(
+                static_cast<QWidget *>(watched)->testAttribute(Qt::WA_ShowWithoutActivating));
+        }
+        return false;
+    }
+    std::vector<bool> Quiet;
+};
+
+TEST_F(TToolWindowPlaceTest, WindowTheUserOpensTakesTheKeyboard)
+{
+    ASSERT_EQ(QApplication::activeWindow(), &Main.Window);
+    auto *dialog = new TOwnDialog(&Main.Window);
+    TShownQuietly shown;
+    dialog->installEventFilter(&shown);
     dialog->show();
-    // Up to the window frame, which the window manager adds.
-    const QPoint offset = dialog->geometry().center() - owner.geometry().center();
-    EXPECT_LE(offset.manhattanLength(), 6) << offset.x() << ", " << offset.y();
-    dialog->move(0, 0);
-    dialog->hide();
-    dialog->show();
-    EXPECT_EQ(dialog->pos(), QPoint(0, 0)) << "placed once";
+    QApplication::processEvents();
+    EXPECT_EQ(shown.Quiet, std::vector<bool>{false});
+    EXPECT_EQ(QApplication::activeWindow(), dialog);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->window(), dialog);
+
+    // Escape reaches the window at once: it closes.
+    const QPointer<TOwnDialog> watch(dialog);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull());
+}
+
+TEST_F(TToolWindowPlaceTest, WindowTheProgramOpensOnItsOwnLeavesTheKeyboard)
+{
+    TShownQuietly shown;
+    TOwnForm atStart;
+    atStart.installEventFilter(&shown);
+    {
+        const TQuietToolWindows quiet;
+        atStart.show();
+    }
+    TOwnForm loaded;
+    loaded.installEventFilter(&shown);
+    {
+        const TLoadingStatusScope loading;
+        loaded.show();
+    }
+    EXPECT_EQ(shown.Quiet, (std::vector<bool>{true, true}));
+
+    // Shown again later, they are windows like any other.
+    atStart.hide();
+    atStart.show();
+    EXPECT_EQ(shown.Quiet, (std::vector<bool>{true, true, false}));
 }
 
 } // namespace

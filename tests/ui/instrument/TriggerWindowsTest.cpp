@@ -2,7 +2,9 @@
 #include "instruments/SettingsFakes.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
 #include "instruments/trigger/TChannelTriggerSettings.h"
+#include "support/MainWindowStandIn.h"
 #include "ui/base/TJxImageList.h"
+#include "ui/base/TriggerWindowHook.h"
 #include "ui/instrument/TTriggerInputConnectedFrame.h"
 #include "ui/instrument/TTriggerInputFrame.h"
 #include "ui/instrument/TTriggerPropertiesFrameConnected.h"
@@ -343,6 +345,32 @@ TEST_F(TriggerWindowsTest, OneWindowPerTriggerAndToggleClosesIt)
     ToggleTriggerPropertiesForm(trigger.Get());
     EXPECT_NE(FindTriggerPropertiesForm(trigger.Get()), nullptr);
     EXPECT_TRUE(CloseTriggerPropertiesForm(trigger.Get()));
+}
+
+TEST_F(TriggerWindowsTest, TheOpenedWindowTakesTheKeyboardClearOfTheMenus)
+{
+    test::TMainWindowStandIn main;
+    SetTriggerWindowOwner(&main.Window);
+    ASSERT_EQ(QApplication::activeWindow(), &main.Window);
+    ShowTriggerPropertiesForm(ChannelTrigger(0).Get());
+    QApplication::processEvents();
+    TCustomTriggerForm *form = FindTriggerPropertiesForm(ChannelTrigger(0).Get());
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(main.ClearOfTheMenusOnTheScreen(*form));
+    EXPECT_EQ(QApplication::activeWindow(), form);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->window(), form);
+
+    // Tab goes on to the window's next control, Escape closes the window.
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(focus, &tab);
+    ASSERT_NE(QApplication::focusWidget(), focus);
+    EXPECT_EQ(QApplication::focusWidget()->window(), form);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &escape);
+    EXPECT_EQ(FindTriggerPropertiesForm(ChannelTrigger(0).Get()), nullptr);
+    SetTriggerWindowOwner(nullptr);
 }
 
 TEST_F(TriggerWindowsTest, WindowsCloseAndGoWhenTheirInstrumentCloses)

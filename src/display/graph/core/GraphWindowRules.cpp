@@ -86,4 +86,10 @@ std::int32_t SmartResizePartSize(double ratio, std::int32_t panelSize) noexcept
     return std::max<std::int32_t>(1, static_cast<std::int32_t>(size));
 }
 
+TPoint GraphOwnWindowSize(TPoint sizeInWindow, TPoint graphMinimum) noexcept
+{
+    return {std::max(sizeInWindow.X, graphMinimum.X + GraphOwnWindowTraceRoom.X),
+            std::max(sizeInWindow.Y, graphMinimum.Y + GraphOwnWindowTraceRoom.Y)};
+}
+
 } // namespace kelvara

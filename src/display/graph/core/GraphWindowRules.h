@@ -40,4 +40,13 @@ TSplitChoice ChooseSplit(const TRect &container, const TRect &rect) noexcept;
 double SplitRatio(std::int32_t partSize, std::int32_t panelSize) noexcept;
 std::int32_t SmartResizePartSize(double ratio, std::int32_t panelSize) noexcept;
 
+// The smallest room a graph in a window of its own keeps for its trace, besides its scales,
+// top panel and scroll bar.
+inline constexpr TPoint GraphOwnWindowTraceRoom{240, 140};
+
+// The client size of the window a graph moves into: its size in the graph window, at least
+// its smallest size (`graphMinimum`: border, scales, top panel and scroll bar) with the trace
+// room.
+TPoint GraphOwnWindowSize(TPoint sizeInWindow, TPoint graphMinimum) noexcept;
+
 } // namespace kelvara

@@ -106,7 +106,7 @@ TMeterWindowForm::TMeterWindowForm(TSinkMeter &meter, bool ownForm)
         FForm->OnPropertyChanged = TNotifyString(FFilter, &TFormFilter::PropertyChanged);
         FForm->installEventFilter(FFilter);
         FMeter.RegisterFormToFront(FForm);
-        FForm->show();
+        // Shown with its first column (AddColumn), at the size that column asks for.
     } else {
         FPanel = new TMeterDropPanel(meter, nullptr);
         FPanel->resize(10, 10);
@@ -225,6 +225,11 @@ void TMeterWindowForm::AddColumn(std::int32_t row, ISource *source)
     FColumns.push_back(column);
     column->show();
     LayoutRows();
+    if (FForm && !FFormShown) {
+        // A window without a stored place opens centred at its full size.
+        FFormShown = true;
+        FForm->show();
+    }
 }
 
 void TMeterWindowForm::RemoveColumn(std::int32_t column)
@@ -313,13 +318,15 @@ void TMeterWindowForm::LayoutRows()
     FLayingOut = true;
     TMeterLayout layout = CurrentLayout();
     const TPoint min = ColumnMinSizeChanged(layout, {0, 0}, FForm != nullptr);
-    QWidget &outer = FForm ? static_cast<QWidget &>(*FForm) : static_cast<QWidget &>(*FPanel);
-    outer.setMinimumSize(min.X, min.Y);
-    if (outer.width() < min.X || outer.height() < min.Y) {
-        outer.resize(std::max(outer.width(), min.X), std::max(outer.height(), min.Y));
-    }
     if (FForm) {
+        // Readouts that widen grow the window, which stays on its screen.
+        FForm->SetMinimumSizeOnScreen(QSize(min.X, min.Y));
         FPanel->setGeometry(0, 0, FForm->width(), FForm->height());
+    } else {
+        FPanel->setMinimumSize(min.X, min.Y);
+        if (FPanel->width() < min.X || FPanel->height() < min.Y) {
+            FPanel->resize(std::max(FPanel->width(), min.X), std::max(FPanel->height(), min.Y));
+        }
     }
     LayoutRowsOf(layout);
     FLayingOut = false;

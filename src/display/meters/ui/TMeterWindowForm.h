@@ -22,9 +22,10 @@ class TSinkMeter;
 // The window of a meter: a floating tool window (TOwnForm) or a docked panel holding rows of
 // columns, laid out by the functions of MeterLayout.h without Qt layouts. It builds the
 // meter's column and display menus from the meter's menu states and runs the meter's
-// commands; closing the form ends the meter. Owned by the meter (TMeterWindow); the form
-// itself is handed to Qt for deletion, since the meter may drop its window while the form is
-// still handling its close event. Main thread.
+// commands; closing the form ends the meter. The form shows with its first column, at the
+// size the column asks for; readouts that widen grow it on its screen. Owned by the meter
+// (TMeterWindow); the form itself is handed to Qt for deletion, since the meter may drop its window
+// while the form is still handling its close event. Main thread.
 class TMeterWindowForm final : public TMeterWindow
 {
 public:
@@ -80,6 +81,7 @@ private:
     std::vector<TMeterRow *> FRows;
     std::vector<TMeterColumn *> FColumns;
     bool FLayingOut = false;
+    bool FFormShown = false;
 };
 
 // The meter's window made by the factory, or nullptr.

@@ -70,5 +70,14 @@ TEST(SmartResize, RatioSurvivesResizingAndAPartKeepsOnePixel)
     EXPECT_EQ(SplitRatio(10, 0), 0);
 }
 
+TEST(GraphOwnWindowSize, SizeInTheWindowWithRoomForScalesAndATrace)
+{
+    // A graph of 700 x 400 keeps its size; one of a layout's 88 x 77 gets its scales (60 x 70
+    // here) and the room of a trace.
+    EXPECT_EQ(GraphOwnWindowSize({700, 400}, {60, 70}), (TPoint{700, 400}));
+    EXPECT_EQ(GraphOwnWindowSize({88, 77}, {60, 70}), (TPoint{300, 210}));
+    EXPECT_EQ(GraphOwnWindowSize({700, 100}, {60, 70}), (TPoint{700, 210}));
+}
+
 } // namespace
 } // namespace kelvara

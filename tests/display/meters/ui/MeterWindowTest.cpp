@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,21 @@ TEST_F(MeterWindowTest, TheCopyCommandPutsTheTableOnTheClipboard)
     const QString text = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(text.contains(QString::fromStdU16String(StdMeasurementCaption(TStdMeasurement::smRMS))))
         << text.toStdString();
+}
+
+TEST_F(MeterWindowTest, AWindowThatGrowsStaysOnItsScreen)
+{
+    ASSERT_EQ(Meter->ConnectSource(AddSource("A")), 0);
+    TOwnForm &form = *Window()->Form();
+    const QRect screen = form.screen()->availableGeometry();
+    form.move(screen.right() + 1 - form.frameGeometry().width(), screen.top() + 40);
+    const int width = form.width();
+    // A second column widens the window past the screen's right edge.
+    ASSERT_EQ(Meter->ConnectSource(AddSource("B")), 0);
+    EXPECT_GT(form.width(), width);
+    EXPECT_TRUE(screen.contains(form.frameGeometry()))
+        << form.frameGeometry().x() << ", " << form.frameGeometry().width();
+    EXPECT_EQ(Window()->Panel().width(), form.width()) << "the rows fill the window";
 }
 
 TEST_F(MeterWindowTest, ADockedMeterShowsItsPanel)

@@ -17,6 +17,7 @@
 #include "signals/SignalFlags.h"
 #include "signals/SignalTestSupport.h"
 #include "support/CatalogueTexts.h"
+#include "support/MainWindowStandIn.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SignalGraphTestSupport.h"
 #include "support/TemporaryFolder.h"
@@ -243,6 +244,16 @@ TEST_F(TDataGridWindowTest, CopyOffersAllRowsInFiveFormatsWithoutSelecting)
               RenderDataGrid(grid, std::vector<std::int32_t>{1}, TDataGridFormat::CSV));
 }
 
+TEST_F(TDataGridWindowTest, TheWindowOpensClearOfTheMainWindowsMenusOnTheScreen)
+{
+    const test::TMainWindowStandIn main;
+    TSinkDataGrid &sink = NewSink();
+    TDataGridWindow *window = WindowOf(sink);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(main.ClearOfTheMenusOnTheScreen(*window));
+    EXPECT_EQ(window->size(), QSize(500, 400));
+}
+
 TEST_F(TDataGridWindowTest, TheWindowsPlaceIsSavedWithTheSink)
 {
     TMemoryStream stream;
@@ -264,6 +275,7 @@ TEST_F(TDataGridWindowTest, TheWindowsPlaceIsSavedWithTheSink)
     ASSERT_NE(copy.Form(), nullptr);
     EXPECT_TRUE(copy.Form()->GetAlwaysOnTop());
     const TRect r = copy.Form()->GetBounds();
+    EXPECT_EQ(r.TopLeft(), (TPoint{40, 50})) << "a stored place is kept";
     EXPECT_EQ(r.Width(), 420);
     EXPECT_EQ(r.Height(), 300);
     iff->Free();

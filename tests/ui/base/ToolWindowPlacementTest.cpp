@@ -1,0 +1,165 @@
+#include "ui/base/ToolWindowPlacement.h"
+
+#include "common/RectRoutines.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvara {
+namespace {
+
+// A 1920 x 1050 screen under a 30-pixel panel; the main window fills it with its menu bar in
+// the top 25 pixels below a 20-pixel title bar.
+constexpr TRect Screen{0, 30, 1920, 1080};
+constexpr TRect MainFrame{0, 30, 1920, 1080};
+constexpr TRect MenuBar{0, 50, 600, 75};
+constexpr TFrameMargins Margins{1, 20, 1, 1};
+
+TToolWindowPlaceInput Input(TPoint wanted, TPoint minimum)
+{
+    TToolWindowPlaceInput input;
+    input.Screen = Screen;
+    input.MainFrame = MainFrame;
+    input.MenuBar = MenuBar;
+    input.WantedSize = wanted;
+    input.MinimumSize = minimum;
+    input.Margins = Margins;
+    return input;
+}
+
+TEST(ToolWindowPlacementTest, NewWindowOpensOverTheWorkAreaClearOfTheMenusAndOnTheScreen)
+{
+    struct TCase
+    {
+        const char *name;
+        TRect mainFrame;
+        TRect menuBar;
+        TPoint wanted;
+        TPoint minimum;
+        TRect frame;
+    };
+    const TCase cases[] = {
+        // Centred over (0, 75, 1920, 1080): 502 x 421 around (960, 577).
+        {"centred below the menu bar",
+         MainFrame,
+         MenuBar,
+         {500, 400},
+         {0, 0},
+         {709, 367, 1211, 788}},
+        {"at least the minimum", MainFrame, MenuBar, {88, 77}, {300, 200}, {809, 467, 1111, 688}},
+        // The graph's window of 88 x 77 at the top-left corner is what this prevents.
+        {"small main window at the top-left corner",
+         {0, 30, 400, 300},
+         {0, 50, 400, 75},
+         {500, 400},
+         {0, 0},
+         {0, 75, 502, 496}},
+        {"main window past the right edge",
+         {1700, 200, 2600, 900},
+         {1700, 220, 2600, 245},
+         {500, 400},
+         {0, 0},
+         {1418, 362, 1920, 783}},
+        {"taller than the room below the menu bar: made smaller",
+         MainFrame,
+         MenuBar,
+         {500, 2000},
+         {100, 100},
+         {709, 75, 1211, 1080}},
+        {"a minimum taller than that room: on the screen, as low as it fits",
+         {0, 600, 1920, 1080},
+         {0, 620, 1920, 645},
+         {500, 700},
+         {500, 700},
+         {709, 359, 1211, 1080}},
+        {"wider than the screen: the left edge stays on it",
+         MainFrame,
+         MenuBar,
+         {2500, 400},
+         {2500, 400},
+         {0, 367, 2502, 788}},
+        {"no main window: centred on the screen",
+         {},
+         {},
+         {500, 400},
+         {0, 0},
+         {709, 344, 1211, 765}},
+        {"main window on another screen: centred on this one",
+         {-1920, 30, 0, 1080},
+         {-1920, 50, -1320, 75},
+         {500, 400},
+         {0, 0},
+         {709, 344, 1211, 765}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TToolWindowPlaceInput input = Input(c.wanted, c.minimum);
+        input.MainFrame = c.mainFrame;
+        input.MenuBar = c.menuBar;
+        const TRect frame = PlaceToolWindow(input);
+        EXPECT_EQ(frame, c.frame) << frame.Left << ", " << frame.Top << ", " << frame.Right << ", "
+                                  << frame.Bottom;
+    }
+}
+
+TEST(ToolWindowPlacementTest, WindowOverAnotherOneMovesDownAndRightWhileThereIsRoom)
+{
+    TToolWindowPlaceInput input = Input({500, 400}, {0, 0});
+    const TRect first = PlaceToolWindow(input);
+    input.Taken = {first, {0, 0, 100, 100}};
+    const TRect second = PlaceToolWindow(input);
+    EXPECT_EQ(second, OffsetRectBy(first, {24, 24}));
+    input.Taken.push_back(second);
+    EXPECT_EQ(PlaceToolWindow(input), OffsetRectBy(first, {48, 48}));
+
+    // No room further down: it stays where it would have opened.
+    input = Input({500, 1005}, {0, 0});
+    const TRect full = PlaceToolWindow(input);
+    ASSERT_EQ(full.Bottom, 1080);
+    input.Taken = {full};
+    EXPECT_EQ(PlaceToolWindow(input), full);
+}
+
+TEST(ToolWindowPlacementTest, ClientRectLiesInsideTheFrame)
+{
+    EXPECT_EQ(ClientRectOfFrame({709, 367, 1211, 788}, Margins), (TRect{710, 387, 1210, 787}));
+}
+
+TEST(ToolWindowPlacementTest, GrowingWindowStaysOnItsScreen)
+{
+    struct TCase
+    {
+        const char *name;
+        TRect oldFrame;
+        TPoint newSize;
+        TRect frame;
+    };
+    const TCase cases[] = {
+        {"fits: the top-left corner stays", {100, 100, 300, 300}, {400, 350}, {100, 100, 500, 450}},
+        {"past the right edge: moved back",
+         {1700, 100, 1900, 300},
+         {400, 200},
+         {1520, 100, 1920, 300}},
+        {"past the bottom edge: moved up",
+         {100, 900, 300, 1000},
+         {200, 300},
+         {100, 780, 300, 1080}},
+        {"user put it partly off: moved by no more than it grew",
+         {1800, 100, 2000, 300},
+         {250, 200},
+         {1750, 100, 2000, 300}},
+        {"shrinking: not moved", {1800, 100, 2000, 300}, {150, 200}, {1800, 100, 1950, 300}},
+        {"wider than the screen: the left edge on the screen's",
+         {300, 100, 500, 300},
+         {2500, 200},
+         {0, 100, 2500, 300}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRect frame = GrownToolWindow(c.oldFrame, c.newSize, Screen);
+        EXPECT_EQ(frame, c.frame) << frame.Left << ", " << frame.Top << ", " << frame.Right << ", "
+                                  << frame.Bottom;
+    }
+}
+
+} // namespace
+} // namespace kelvara

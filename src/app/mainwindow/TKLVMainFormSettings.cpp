@@ -79,7 +79,10 @@ void TKLVMainForm::SettingsExecute()
     auto window = std::make_unique<TSettingsWindow>(this);
     try {
         window->IniFile = &ini;
-        ReadFormBounds(ini, SettingsWindowSection, *window);
+        // Without a stored place the window fits its pages, centred on this window.
+        if (ini.ValueExists(SettingsWindowSection, u"Width")) {
+            ReadFormBounds(ini, SettingsWindowSection, *window);
+        }
         window->OnFrameApply = [this](TSettingsWindow &sender, TSettingsFrame &frame) {
             SettingsFrameApply(sender, frame);
         };

@@ -24,12 +24,18 @@ void WriteDataCollectorFrameSettings(TMemIniFile &ini, const TDataCollectorFrame
 
 TDataCollectorFrameStates DataCollectorFrameStates(const TDataCollectorFrameSettings &shown,
                                                    const TDataCollectorFrameSettings &current,
+                                                   const TDataCollectorFrameSettings &loaded,
                                                    bool folderExists)
 {
+    const auto differ = [&shown](const TDataCollectorFrameSettings &other) {
+        return shown.UseUserFolder != other.UseUserFolder
+               || (shown.UseUserFolder && shown.UserFolder != other.UserFolder);
+    };
     TDataCollectorFrameStates states;
-    states.Modified = shown.UseUserFolder != current.UseUserFolder
-                      || (shown.UseUserFolder && shown.UserFolder != current.UserFolder);
-    states.CanApply = !shown.UseUserFolder || (!shown.UserFolder.empty() && folderExists);
+    states.Modified = differ(current);
+    // A page only visited has nothing to apply.
+    const bool sound = !shown.UseUserFolder || (!shown.UserFolder.empty() && folderExists);
+    states.CanApply = sound && differ(loaded);
     return states;
 }
 

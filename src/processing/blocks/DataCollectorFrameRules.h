@@ -24,7 +24,9 @@ void WriteDataCollectorFrameSettings(TMemIniFile &ini, const TDataCollectorFrame
 
 // The page's states for the controls as they stand: modified when the radio buttons differ
 // from `current`, or the user's folder is chosen and the edit differs from its folder; can
-// apply with the standard folder, or with a user's folder that is not empty and exists.
+// apply when the page shows other settings than it loaded (`loaded`; the user's folder
+// counts only while chosen) and these are sound: the standard folder, or a user's folder
+// that is not empty and exists.
 struct TDataCollectorFrameStates
 {
     bool Modified = false;
@@ -32,6 +34,7 @@ struct TDataCollectorFrameStates
 };
 TDataCollectorFrameStates DataCollectorFrameStates(const TDataCollectorFrameSettings &shown,
                                                    const TDataCollectorFrameSettings &current,
+                                                   const TDataCollectorFrameSettings &loaded,
                                                    bool folderExists);
 
 } // namespace kelvara

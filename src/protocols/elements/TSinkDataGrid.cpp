@@ -213,7 +213,17 @@ void TSinkDataGrid::HideNotify() noexcept
 
 WideString TSinkDataGrid::WindowCaption() const
 {
-    return GetName(1, FSourceNameFlags);
+    // The name lists the sources as "Data grid( CAN decoder )"; a title reads
+    // "Data grid (CAN decoder)".
+    const WideString name = GetName(0, FSourceNameFlags);
+    const WideString full = GetName(1, FSourceNameFlags);
+    const std::u16string_view sources =
+        std::u16string_view(full).substr(std::min(name.size(), full.size()));
+    if (full.compare(0, name.size(), name) != 0 || sources.size() < 4 || !sources.starts_with(u"( ")
+        || !sources.ends_with(u" )")) {
+        return full;
+    }
+    return name + u" (" + WideString(sources.substr(2, sources.size() - 4)) + u")";
 }
 
 void TSinkDataGrid::FramePropertyChanged(TObject * /*sender*/, std::string_view name)

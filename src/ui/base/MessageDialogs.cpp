@@ -9,6 +9,7 @@
 #include "ui/base/TDialogProvider.h"
 
 #include <array>
+#include <vector>
 
 namespace kelvara {
 
@@ -59,6 +60,39 @@ TModalResult ModalResultOfButton(TMsgDlgBtn button) noexcept
     return ButtonInfos[static_cast<std::size_t>(button)].Result;
 }
 
+namespace {
+
+// The patterns of a filter or of a caption's list, split at ";", "," and blanks.
+std::vector<WideString> FilterPatternList(std::u16string_view text)
+{
+    std::vector<WideString> patterns;
+    WideString pattern;
+    for (const char16_t c : text) {
+        if (c == u';' || c == u',' || c == u' ') {
+            if (!pattern.empty()) {
+                patterns.push_back(std::move(pattern));
+                pattern.clear();
+            }
+        } else {
+            pattern += c;
+        }
+    }
+    if (!pattern.empty()) {
+        patterns.push_back(std::move(pattern));
+    }
+    return patterns;
+}
+
+WideString WithoutTrailingBlanks(WideString text)
+{
+    while (!text.empty() && text.back() == u' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
+} // namespace
+
 WideString FileFilterToQtForm(std::u16string_view filter)
 {
     if (filter.empty()) {
@@ -74,16 +108,29 @@ WideString FileFilterToQtForm(std::u16string_view filter)
     }
     WideString result;
     for (std::size_t i = 0; i < parts.size(); i += 2) {
-        WideString patterns = i + 1 < parts.size() ? parts[i + 1] : WideString(u"*");
-        for (char16_t &c : patterns) {
-            if (c == u';') {
-                c = u' ';
-            }
+        std::vector<WideString> patterns =
+            i + 1 < parts.size() ? FilterPatternList(parts[i + 1]) : std::vector<WideString>{};
+        if (patterns.empty()) {
+            patterns.emplace_back(u"*");
+        }
+        // A caption that lists its patterns already, "Setting files (*.jxs)", keeps them
+        // once: Qt's dialog shows the caption as it stands and reads the last list.
+        WideString caption = WithoutTrailingBlanks(parts[i]);
+        const std::size_t open = caption.rfind(u'(');
+        if (!caption.empty() && caption.back() == u')' && open != WideString::npos
+            && FilterPatternList(
+                   std::u16string_view(caption).substr(open + 1, caption.size() - open - 2))
+                   == patterns) {
+            caption = WithoutTrailingBlanks(caption.substr(0, open));
+        }
+        WideString list;
+        for (const WideString &pattern : patterns) {
+            list += (list.empty() ? u"" : u" ") + pattern;
         }
         if (!result.empty()) {
             result += u";;";
         }
-        result += parts[i] + u" (" + patterns + u")";
+        result += caption + u" (" + list + u")";
     }
     return result;
 }

@@ -187,4 +187,35 @@ std::string SettingsFrameName(std::string_view frameName,
     return name + suffix;
 }
 
+TSettingsWindowSize SettingsWindowSize(const TSettingsWindowSizeParts &parts) noexcept
+{
+    constexpr std::int32_t Border = 6;
+    constexpr std::int32_t Splitter = 6;
+    constexpr std::int32_t BottomPanel = 30;
+    constexpr std::int32_t LeastTreeWidth = 180;
+    constexpr std::int32_t LeastWidth = 700;
+    constexpr std::int32_t LeastHeight = 630;
+    TSettingsWindowSize size;
+    std::int32_t contentsWidth = parts.PageWidth;
+    std::int32_t contentsHeight = parts.PageHeight;
+    if (parts.TreeShown) {
+        size.TreeWidth = std::max(parts.TreeWidth, LeastTreeWidth);
+        contentsWidth += size.TreeWidth + Splitter;
+        contentsHeight = std::max(contentsHeight, parts.TreeHeight);
+    }
+    size.Width = std::max(2 * Border + contentsWidth, parts.ButtonsWidth);
+    size.Height = 2 * Border + contentsHeight + BottomPanel;
+    if (parts.TreeShown) {
+        size.Width = std::max(size.Width, LeastWidth);
+        size.Height = std::max(size.Height, LeastHeight);
+    }
+    if (parts.ScreenWidth > 0) {
+        size.Width = std::min(size.Width, parts.ScreenWidth);
+    }
+    if (parts.ScreenHeight > 0) {
+        size.Height = std::min(size.Height, parts.ScreenHeight);
+    }
+    return size;
+}
+
 } // namespace kelvara

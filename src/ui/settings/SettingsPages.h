@@ -93,6 +93,34 @@ std::string SettingsFrameName(std::string_view frameName,
                               std::int32_t level,
                               std::int32_t index);
 
+// What the settings window's first size is made of, in pixels: the room the tree's captions
+// need (0 x 0 when the tree is hidden), the largest room any page needs, the width of the
+// buttons below them and the screen's available size.
+struct TSettingsWindowSizeParts
+{
+    std::int32_t TreeWidth = 0;
+    std::int32_t TreeHeight = 0;
+    bool TreeShown = true;
+    std::int32_t PageWidth = 0;
+    std::int32_t PageHeight = 0;
+    std::int32_t ButtonsWidth = 0;
+    std::int32_t ScreenWidth = 0;
+    std::int32_t ScreenHeight = 0;
+};
+struct TSettingsWindowSize
+{
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    // The tree's part of the width.
+    std::int32_t TreeWidth = 0;
+    bool operator==(const TSettingsWindowSize &) const = default;
+};
+// The settings window's first client size: a border of 6 around the tree, a splitter of 6
+// and the pages, with the bottom panel of 30 below. With the tree it is at least 700 x 630
+// and the tree at least 180 wide; a window of one page without tree fits that page. Never
+// larger than the screen (0: no limit), where the pages scroll.
+TSettingsWindowSize SettingsWindowSize(const TSettingsWindowSizeParts &parts) noexcept;
+
 // The top of the link to sub-page `index` on a grouping page, whose labels are
 // `labelHeight` high; they stand 10 pixels from the left.
 inline constexpr std::int32_t LinkedLabelLeft = 10;

@@ -34,6 +34,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedModalWindows.h"
 #include "support/TemporaryFolder.h"
+#include "support/TextFit.h"
 #include "ui/base/AppUIItems.h"
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/QtTexts.h"
@@ -289,6 +290,13 @@ TEST_F(TKLVMainFormSettingsTest, TheFirstStartAsksUntilOkStoresTheAnswer)
             EXPECT_TRUE(window->btApply->isHidden());
             EXPECT_TRUE(window->btResetFrame->isHidden());
             EXPECT_FALSE(window->btOK->isHidden());
+            // Sized to its two tick boxes, not to the pages of the full settings window, and
+            // showing them whole.
+            EXPECT_LT(window->width(), 500);
+            EXPECT_LT(window->height(), 300);
+            QApplication::processEvents();
+            const std::vector<std::string> cut = testing::TTextFit::CutTexts(*window);
+            EXPECT_TRUE(cut.empty()) << testing::TTextFit::Report(cut);
             if (!page) {
                 return mrCancel;
             }

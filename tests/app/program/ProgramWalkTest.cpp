@@ -58,6 +58,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedModalWindows.h"
 #include "support/TemporaryFolder.h"
+#include "support/TextFit.h"
 #include "support/WhenModalOpens.h"
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/TDialogProvider.h"
@@ -79,6 +80,7 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -952,6 +954,161 @@ private:
     std::string FSetup;
     std::string FRecords;
 };
+
+// ---- Texts shown whole ----
+
+// The parts of the text-fit report that stand for cuts not mended yet.
+constexpr std::array<std::string_view, 7> KnownOpenCuts{
+    "TGraphDisplayAppearanceFrame_",
+    "TGraphPrintAppearanceFrame_",
+    "TGraphImageAppearanceFrame_",
+    "TToolbarFrameInstrument_",
+    "TToolbarFrameChannel_",
+    "TToolbarFrameGeneratorBottom_",
+    "value window: ",
+};
+
+// Every page of the settings windows and every tool window, at the size it first opens
+// with, shows its labels, buttons, tree items, column titles, tabs and group titles
+// whole: the settings window of the main window and of the generator window, the
+// generator and value windows, the trigger windows, and every window that an object of
+// the add-object menus opens (meters, data grids, bus analysers, the compression test, ...)
+// together with the set-up windows they ask with.
+TEST_F(ProgramWalkTest, EverySettingsPageAndToolWindowShowsItsTextsWhole)
+{
+    std::vector<std::string> cut;
+    std::set<std::string> checked;
+    const auto check = [&](const QWidget &window, const std::string &where) {
+        checked.insert(where);
+        // The layouts and first placements that the window's widgets wait for are done
+        // first (only theirs: what other objects left waiting stays as it is).
+        for (int round = 0; round < 2; ++round) {
+            QCoreApplication::sendPostedEvents(const_cast<QWidget *>(&window), 0);
+            for (QObject *child : window.findChildren<QObject *>()) {
+                QCoreApplication::sendPostedEvents(child, 0);
+            }
+        }
+        for (const std::string &line : testing::TTextFit::CutTexts(window)) {
+            // Still open: the graph previews of the look pages show the graph's own toolbars
+            // in less room than they need, the toolbar layout pages lay a whole toolbar out
+            // in the page's width, and the value window's row of toolbars is wider than the
+            // window once the measurements of its sources show.
+            const std::string report = where + ": " + line;
+            const bool open = std::any_of(
+                KnownOpenCuts.begin(), KnownOpenCuts.end(), [&report](std::string_view part) {
+                    return report.find(part) != std::string::npos;
+                });
+            if (!open) {
+                cut.push_back(report);
+            }
+        }
+    };
+    const auto checkNewWindows = [&](const std::set<QWidget *> &before, const std::string &how) {
+        for (QWidget *window : OtherWindows(Form())) {
+            if (before.count(window) == 0) {
+                check(*window, how + " > " + window->windowTitle().toStdString());
+            }
+        }
+    };
+    testing::TScriptedModalWindows windows;
+    int settingsPages = 0;
+    windows.OnOtherWindow = [&](QDialog &dialog) {
+        auto *window = dynamic_cast<TSettingsWindow *>(&dialog);
+        if (window == nullptr) {
+            // A set-up window of a new object: checked, then taken as it stands.
+            dialog.show();
+            check(dialog, "window " + dialog.windowTitle().toStdString());
+            dialog.hide();
+            return mrOk;
+        }
+        window->show();
+        const std::string title = window->windowTitle().toStdString();
+        std::vector<QTreeWidgetItem *> pages;
+        for (int i = 0; i < window->Tree->topLevelItemCount(); ++i) {
+            CollectPages(*window->Tree->topLevelItem(i), pages);
+        }
+        for (QTreeWidgetItem *page : pages) {
+            window->Tree->setCurrentItem(page);
+            std::string path = page->text(0).toStdString();
+            for (QTreeWidgetItem *up = page->parent(); up != nullptr; up = up->parent()) {
+                path = up->text(0).toStdString() + " > " + path;
+            }
+            check(*window, title + " > " + path);
+            ++settingsPages;
+        }
+        window->btCancel->click();
+        return mrCancel;
+    };
+
+    TJXAction *settings = Form().Actions().Find("FAcSettings");
+    ASSERT_NE(settings, nullptr);
+    settings->trigger();
+    const int mainPages = settingsPages;
+    EXPECT_GT(mainPages, 20);
+    TAWGForm *generator = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *form = dynamic_cast<TAWGForm *>(widget); form != nullptr && form->isVisible()) {
+            generator = form;
+        }
+    }
+    ASSERT_NE(generator, nullptr) << "the generator window is not open";
+    check(*generator, "generator window");
+    ASSERT_TRUE(generator->AcSettings().isEnabled());
+    generator->AcSettings().trigger();
+    EXPECT_GT(settingsPages, mainPages) << "the generator's settings window showed no page";
+
+    // The value window of the channels' graph, and the trigger windows of the scope and its
+    // first channel.
+    const TComPtr<ISource> channel = ScopeChannel(0);
+    ASSERT_TRUE(channel);
+    TDXGraph *graph = GraphShowing(*Form().View(), channel.Get());
+    ASSERT_NE(graph, nullptr);
+    graph->findChild<TJXAction *>(QStringLiteral("acShowValueWindow"))->trigger();
+    Measure(500);
+    ASSERT_NE(graph->CursorWindow(), nullptr);
+    check(*graph->CursorWindow(), "value window");
+    {
+        const std::set<QWidget *> before = OtherWindows(Form());
+        const auto scopes = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+        ASSERT_FALSE(scopes.empty());
+        OpenTriggerWindow(scopes.front().Get());
+        OpenTriggerWindow(channel.Get());
+        FLoop.ProcessMessages();
+        checkNewWindows(before, "trigger windows");
+    }
+
+    // Every object of the add-object menus fed by the first channel, with the windows it
+    // opens.
+    std::vector<TGUIDMenuItem *> entries;
+    CollectAddEntries(*Form().AvailableSignalsMenu().Popup(), entries);
+    ASSERT_FALSE(entries.empty());
+    TActiveSignals &active = GetActiveSignals();
+    for (TGUIDMenuItem *entry : entries) {
+        const std::string name = entry->text().toStdString();
+        const std::int32_t count = active.GetCount();
+        const std::set<QWidget *> before = OtherWindows(Form());
+        entry->trigger();
+        FLoop.ProcessMessages();
+        if (active.GetCount() != count + 1) {
+            continue;
+        }
+        TComPtr<ISignal> made = active.GetSignal(count);
+        if (const TComPtr<ISink> sink = Query<ISink>(made.Get());
+            sink && sink->GetSourceCount() == 0 && sink->Compatible(channel.Get())) {
+            (void)sink->ConnectSource(channel.Get());
+        }
+        Measure(300);
+        checkNewWindows(before, "object " + name);
+        if (const TComPtr<IHide> hide = Query<IHide>(made.Get())) {
+            made = nullptr;
+            hide->Hide();
+        }
+        FLoop.ProcessMessages();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_GT(checked.size(), 10u) << ::testing::PrintToString(checked);
+    EXPECT_TRUE(cut.empty()) << cut.size() << " texts cut:\n" << testing::TTextFit::Report(cut);
+}
 
 // The generator window opens pinned beside the main window at the first start; the question
 // of the Quick CAN decoder, a box of Qt's here, stands above it while it is open, and the

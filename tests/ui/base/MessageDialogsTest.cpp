@@ -204,6 +204,12 @@ TEST_F(MessageDialogsTest, FileFiltersTakeQtsForm)
         {u"Setting files|*.jxs", u"Setting files (*.jxs)"},
         {u"Data|*.jxd;*.mat|All files|*.*", u"Data (*.jxd *.mat);;All files (*.*)"},
         {u"Odd", u"Odd (*)"},
+        // The program's own filters name their patterns in the caption too: once is enough.
+        {u"Kelvara setting files (*.jxs) | *.jxs", u"Kelvara setting files (*.jxs)"},
+        {u"All files (*.jxs, *.jxo)| *.jxs;*.jxo;", u"All files (*.jxs *.jxo)"},
+        {u"Pictures (*.png)|*.png|Series (*.jxidx) | *.jxidx",
+         u"Pictures (*.png);;Series (*.jxidx)"},
+        {u"Other (*.a)|*.b", u"Other (*.a) (*.b)"},
     };
     for (const TCase &c : cases) {
         EXPECT_EQ(FileFilterToQtForm(c.Filter), c.Expected) << WideToUtf8(c.Filter);

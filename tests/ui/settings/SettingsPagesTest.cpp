@@ -95,5 +95,30 @@ TEST(SettingsPagesTest, FrameNamesAndLinkPlaces)
     EXPECT_EQ(LinkedLabelTop(2, 13), 46);
 }
 
+// The first size grows from 700 x 630 to what the tree's captions and the largest page
+// need; a window of one page fits that page and its buttons; the screen bounds both.
+TEST(SettingsPagesTest, TheFirstSizeFitsTheTreeAndTheLargestPage)
+{
+    struct TCase
+    {
+        const char *Name;
+        TSettingsWindowSizeParts Parts;
+        TSettingsWindowSize Expected;
+    };
+    const TCase cases[] = {
+        {"small pages", {120, 300, true, 300, 200, 250, 0, 0}, {700, 630, 180}},
+        {"wide captions", {230, 300, true, 480, 200, 250, 0, 0}, {6 + 230 + 6 + 480 + 6, 630, 230}},
+        {"tall page", {150, 300, true, 400, 640, 250, 0, 0}, {700, 6 + 640 + 6 + 30, 180}},
+        {"long tree", {150, 700, true, 400, 640, 250, 0, 0}, {700, 6 + 700 + 6 + 30, 180}},
+        {"one page", {0, 0, false, 330, 80, 120, 0, 0}, {6 + 330 + 6, 6 + 80 + 6 + 30, 0}},
+        {"one narrow page", {0, 0, false, 60, 80, 120, 0, 0}, {120, 6 + 80 + 6 + 30, 0}},
+        {"small screen", {230, 700, true, 480, 640, 250, 600, 500}, {600, 500, 230}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(SettingsWindowSize(c.Parts), c.Expected);
+    }
+}
+
 } // namespace
 } // namespace kelvara

@@ -105,8 +105,8 @@ void TDataCollectorFrame::Show(const TDataCollectorFrameSettings &settings)
 void TDataCollectorFrame::UpdateStates()
 {
     const TDataCollectorFrameSettings shown = Shown();
-    const TDataCollectorFrameStates states =
-        DataCollectorFrameStates(shown, FCurrentSettings, FolderExists(shown.UserFolder));
+    const TDataCollectorFrameStates states = DataCollectorFrameStates(
+        shown, FCurrentSettings, FOriginalSettings, FolderExists(shown.UserFolder));
     SetModified(states.Modified);
     SetCanApply(states.CanApply);
 }

@@ -52,7 +52,10 @@ void ShowGeneratorSettingsWindow(TAWGForm &window)
                 ApplyGeneratorPage(*generatorWindow, frame);
             }
         };
-        ReadFormBounds(ini, GeneratorSettingsWindowSection, *settings);
+        // Without a stored place the window fits its pages, centred on the generator window.
+        if (ini.ValueExists(GeneratorSettingsWindowSection, u"Width")) {
+            ReadFormBounds(ini, GeneratorSettingsWindowSection, *settings);
+        }
         settings->SetRootPage(std::move(root));
         const TModalResult result = ModalWindows().ShowModal(*settings);
         if (settings && result == mrOk) {

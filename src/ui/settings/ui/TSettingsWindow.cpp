@@ -11,12 +11,15 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 
 namespace kelvara {
 
@@ -83,7 +86,6 @@ TSettingsWindow::TSettingsWindow(QWidget *owner)
     setObjectName(QStringLiteral("TSettingsWindow"));
     SetUIFontFamily(*this, UIFontName);
     setSizeGripEnabled(true);
-    resize(700, 630);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -135,12 +137,10 @@ TSettingsWindow::TSettingsWindow(QWidget *owner)
     connect(btCancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(btApply, &QPushButton::clicked, this, [this] { ApplyClick(); });
     connect(btResetFrame, &QPushButton::clicked, this, [this] { ResetFrameClick(); });
-    connect(Tree, &QTreeWidget::currentItemChanged, this,
+    connect(Tree,
+            &QTreeWidget::currentItemChanged,
+            this,
             [this](QTreeWidgetItem *current, QTreeWidgetItem *) { CurrentItemChanged(current); });
-    if (owner) {
-        const QRect outer = owner->frameGeometry();
-        move(outer.center() - rect().center());
-    }
 }
 
 TSettingsWindow::~TSettingsWindow()
@@ -464,6 +464,115 @@ void TSettingsWindow::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
+QSize TSettingsWindow::LargestPageSize()
+{
+    QSize largest(0, 0);
+    std::set<std::string> measured;
+    std::vector<const TSettingsPage *> pending{FRootPage.get()};
+    while (!pending.empty()) {
+        const TSettingsPage *page = pending.back();
+        pending.pop_back();
+        if (page == nullptr) {
+            continue;
+        }
+        for (std::int32_t i = 0; i < page->Count(); ++i) {
+            pending.push_back(&page->Items(i));
+        }
+        const std::string &name = page->FrameClass();
+        if (name.empty()) {
+            // A page of links: one caption a line.
+            QSize links(0, 0);
+            for (std::int32_t i = 0; i < page->Count(); ++i) {
+                const QSize text = fontMetrics().size(0, ToQString(page->Items(i).Caption()));
+                links.setWidth(
+                    std::max(links.width(), LinkedLabelLeft + text.width() + LinkedLabelLeft));
+                links.setHeight(LinkedLabelTop(i + 1, text.height()));
+            }
+            largest = largest.expandedTo(links);
+            continue;
+        }
+        const TSettingsFrameClass frameClass = FindSettingsFrameClass(name);
+        if (frameClass == nullptr || !measured.insert(name).second) {
+            continue;
+        }
+        // Made for the question only: never loaded, never shown, gone at once.
+        const std::unique_ptr<TSettingsFrame> frame(frameClass(FrameArea));
+        QWidget *contents = frame->Page();
+        QSize needs = contents->minimumSize();
+        if (contents->layout() != nullptr) {
+            needs = needs.expandedTo(contents->layout()->totalSizeHint());
+        } else {
+            const QRect children = contents->childrenRect();
+            needs = needs.expandedTo(QSize(children.right() + 1, children.bottom() + 1));
+        }
+        largest = largest.expandedTo(needs);
+    }
+    return largest;
+}
+
+void TSettingsWindow::FitToPages()
+{
+    TSettingsWindowSizeParts parts;
+    parts.TreeShown = !Tree->isHidden();
+    if (parts.TreeShown) {
+        // Every caption whole, indented by its level, without a scroll bar.
+        QStyleOptionViewItem option;
+        option.initFrom(Tree);
+        option.font = Tree->font();
+        option.fontMetrics = Tree->fontMetrics();
+        option.widget = Tree;
+        const QAbstractItemModel &model = *Tree->model();
+        const int indent = Tree->indentation();
+        int width = 0;
+        int height = 0;
+        std::vector<std::pair<QModelIndex, int>> pending{
+            {QModelIndex(), Tree->rootIsDecorated() ? 1 : 0}};
+        while (!pending.empty()) {
+            const auto [parent, level] = pending.back();
+            pending.pop_back();
+            for (int row = 0; row < model.rowCount(parent); ++row) {
+                const QModelIndex index = model.index(row, 0, parent);
+                const QSize hint = Tree->itemDelegate()->sizeHint(option, index);
+                width = std::max(width, level * indent + hint.width());
+                height += hint.height();
+                pending.emplace_back(index, level + 1);
+            }
+        }
+        const int frame = 2 * Tree->frameWidth();
+        parts.TreeWidth = width + frame;
+        parts.TreeHeight = height + frame;
+    }
+    const QSize page = LargestPageSize();
+    parts.PageWidth = page.width();
+    parts.PageHeight = page.height();
+    parts.ButtonsWidth = BottomPanel->sizeHint().width();
+    if (const QScreen *shown = screen()) {
+        const QRect available = shown->availableGeometry();
+        // The frame of the window manager around the client area.
+        parts.ScreenWidth = available.width() - 16;
+        parts.ScreenHeight = available.height() - 40;
+    }
+    const TSettingsWindowSize size = SettingsWindowSize(parts);
+    if (!testAttribute(Qt::WA_Resized)) {
+        resize(size.Width, size.Height);
+        if (QWidget *owner = parentWidget(); owner != nullptr && !testAttribute(Qt::WA_Moved)) {
+            move(owner->frameGeometry().center() - rect().center());
+        }
+    }
+    // The splitter takes the tree's width once it has its own (at the show): sizes given
+    // before are scaled to the splitter's size of then.
+    FTreeWidth = parts.TreeShown ? std::min(size.TreeWidth, std::max(width() / 2, TreeWidth)) : 0;
+}
+
+void TSettingsWindow::setVisible(bool visible)
+{
+    if (visible && !FFitted) {
+        FFitted = true;
+        FitToPages();
+    }
+    QDialog::setVisible(visible);
+}
+
 void TSettingsWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -471,6 +580,10 @@ void TSettingsWindow::showEvent(QShowEvent *event)
         return;
     }
     FFormShowing = true;
+    if (FTreeWidth > 0) {
+        Splitter1->setSizes(
+            {FTreeWidth, std::max(Splitter1->width() - FTreeWidth - SplitterWidth, 1)});
+    }
     if (!Tree->currentItem() && FNodeToFocus) {
         QTreeWidgetItem *node = *FNodeToFocus;
         FNodeToFocus.reset();

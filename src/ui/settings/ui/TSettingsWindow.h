@@ -87,6 +87,9 @@ public:
     TSettingsPage *PageOf(QTreeWidgetItem *node) const;
 
 protected:
+    // The first time it is shown, a window the caller did not size takes the size that its
+    // tree's captions and its largest page need (SettingsWindowSize), centred on its owner.
+    void setVisible(bool visible) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -101,6 +104,9 @@ private:
     };
 
     void AddNodes(QTreeWidgetItem *parent, TSettingsPage &page);
+    void FitToPages();
+    // The room the largest page of the tree needs; each frame class is made once to ask it.
+    QSize LargestPageSize();
     void SelectNode(QTreeWidgetItem *node);
     void CreateFrame(QTreeWidgetItem *node, TNode &slot);
     void FocusNode(QTreeWidgetItem *node);
@@ -117,6 +123,9 @@ private:
     QPointer<TSettingsFrame> FActiveFrame;
     std::vector<QPointer<TSettingsFrame>> FFrames;
     bool FFormShowing = false;
+    bool FFitted = false;
+    // The width the tree's captions need; 0 without tree.
+    int FTreeWidth = 0;
     // The node to select when the window is shown; nil stands for the root page.
     std::optional<QTreeWidgetItem *> FNodeToFocus;
     bool FClosingByBox = false;

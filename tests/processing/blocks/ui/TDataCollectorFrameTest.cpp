@@ -45,6 +45,7 @@ TEST_F(DataCollectorFrameTest, UserFolderNeedsAnExistingFolderAndSavesBothKeys)
     frame.Load(&ini);
     EXPECT_TRUE(frame.rbAutoSavePathDefault->isChecked());
     EXPECT_FALSE(frame.edtUserAutoSavePath->isEnabled());
+    EXPECT_FALSE(frame.GetCanApply()) << "a page only loaded has nothing to apply";
 
     frame.rbAutoSavePathUser->click();
     EXPECT_TRUE(frame.edtUserAutoSavePath->isEnabled());

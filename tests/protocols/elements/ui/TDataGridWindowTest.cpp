@@ -4,7 +4,9 @@
 #include "app/registrations/TAvailableSignalsMenuModel.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
+#include "foundation/IJXObject.h"
 #include "foundation/IJxInterfaceItem.h"
+#include "foundation/InterfaceRoutines.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "protocols/decoders/CanReferenceSignal.h"
@@ -31,10 +33,9 @@
 #include <QTableView>
 #include <QToolBar>
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 
 namespace kelvara {
@@ -152,6 +153,13 @@ TEST_F(TDataGridWindowTest, TheAddObjectMenuMakesAGridThatListsDecodedFrames)
     ASSERT_EQ(sink->ConnectSource(decoder->GetOutput(0).Get()), 0);
     EXPECT_EQ(sink->Frame()->RowCount(), 6);
     EXPECT_EQ(window->View()->Table()->model()->rowCount(), 6);
+    // The title names the source as a title does, not as the object's name lists it.
+    const TNameFlags flags{TNameFlag::nfShort, TNameFlag::nfNoNumber};
+    const WideString decoderName =
+        decoder->GetOutput(0) ? Query<IJXObject>(decoder->GetOutput(0).Get())->GetName(0, flags)
+                              : WideString();
+    EXPECT_EQ(window->windowTitle().toStdU16String(),
+              sink->GetName(0, flags) + u" (" + decoderName + u")");
 
     // Closing the window ends the sink.
     window->close();

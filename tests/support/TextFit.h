@@ -1,0 +1,357 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QWidget>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace kelvara::testing {
+
+// Finds the texts a window cuts as it stands: every visible label, button, tree item, header
+// section, tab and group-box title whose text needs more room than its widget gives it, or
+// that lies partly outside what the widget's parents (scroll-area viewports among them) show
+// of it. Each offender is one line, "<object path>: \"<text>\" needs <n> px, has <m> px".
+// The widths are those of the widgets' own fonts, so under the tests' fonts the result is
+// the same on every machine. Main thread.
+class TTextFit
+{
+public:
+    static std::vector<std::string> CutTexts(const QWidget &window)
+    {
+        TTextFit fit;
+        fit.Walk(window);
+        return fit.FProblems;
+    }
+
+    // The offenders of CutTexts as one text, a line each.
+    static std::string Report(const std::vector<std::string> &problems)
+    {
+        std::string text;
+        for (const std::string &line : problems) {
+            text += line + "\n";
+        }
+        return text;
+    }
+
+private:
+    void Walk(const QWidget &widget)
+    {
+        if (!widget.isVisible()) {
+            return;
+        }
+        if (const auto *label = qobject_cast<const QLabel *>(&widget)) {
+            CheckLabel(*label);
+        } else if (const auto *button = qobject_cast<const QAbstractButton *>(&widget)) {
+            CheckButton(*button);
+        } else if (const auto *group = qobject_cast<const QGroupBox *>(&widget)) {
+            CheckGroupBox(*group);
+        } else if (const auto *tabs = qobject_cast<const QTabBar *>(&widget)) {
+            CheckTabs(*tabs);
+        } else if (const auto *header = qobject_cast<const QHeaderView *>(&widget)) {
+            CheckHeader(*header);
+        }
+        if (const auto *toolbar = qobject_cast<const QToolBar *>(&widget)) {
+            CheckToolbar(*toolbar);
+        }
+        if (const auto *tree = qobject_cast<const QTreeView *>(&widget)) {
+            CheckTreeItems(*tree);
+        }
+        for (const QObject *child : widget.children()) {
+            if (child->isWidgetType()) {
+                const auto *sub = static_cast<const QWidget *>(child);
+                if (!sub->isWindow()) {
+                    Walk(*sub);
+                }
+            }
+        }
+    }
+
+    // The widget's name and those of its named parents up to its window.
+    static std::string PathOf(const QWidget &widget)
+    {
+        std::string path;
+        for (const QWidget *w = &widget; w != nullptr; w = w->parentWidget()) {
+            std::string name = w->objectName().toStdString();
+            if (name.empty() && w != &widget && !w->isWindow()) {
+                continue;
+            }
+            if (name.empty()) {
+                name = w->metaObject()->className();
+            }
+            path = path.empty() ? name : name + "/" + path;
+            if (w->isWindow()) {
+                break;
+            }
+        }
+        return path;
+    }
+
+    void Problem(const QWidget &widget,
+                 const QString &text,
+                 int needed,
+                 int room,
+                 const char *dimension = "wide")
+    {
+        FProblems.push_back(PathOf(widget) + ": \"" + text.toStdString() + "\" needs "
+                            + std::to_string(needed) + " px " + dimension + ", has "
+                            + std::to_string(room) + " px");
+    }
+
+    // The part of `rect` (in the widget's coordinates) that the widget's parents show.
+    static QRect ShownPart(const QWidget &widget, QRect rect)
+    {
+        rect &= widget.rect();
+        for (const QWidget *w = &widget; !w->isWindow() && w->parentWidget() != nullptr;
+             w = w->parentWidget()) {
+            rect.translate(w->pos());
+            rect &= w->parentWidget()->rect();
+        }
+        return rect;
+    }
+
+    // Reports when the parents cut the part `occupied` of the widget.
+    void CheckShown(const QWidget &widget, const QString &text, const QRect &occupied)
+    {
+        const QRect shown = ShownPart(widget, occupied);
+        if (shown.width() < occupied.width()) {
+            Problem(widget, text, occupied.width(), std::max(0, shown.width()));
+        } else if (shown.height() + 1 < occupied.height()) {
+            Problem(widget, text, occupied.height(), std::max(0, shown.height()), "high");
+        }
+    }
+
+    static QString Plain(QString text)
+    {
+        text.remove(QLatin1Char('&'));
+        return text;
+    }
+
+    void CheckLabel(const QLabel &label)
+    {
+        if (label.text().isEmpty() || !label.pixmap().isNull()) {
+            return;
+        }
+        QString text = label.text();
+        if (Qt::mightBeRichText(text) || label.textFormat() == Qt::RichText) {
+            QTextDocument document;
+            document.setDefaultFont(label.font());
+            document.setHtml(text);
+            text = document.toPlainText();
+        }
+        const QRect contents = label.contentsRect();
+        const QSize hint = label.sizeHint();
+        if (label.wordWrap()) {
+            const int height = label.heightForWidth(label.width());
+            if (height > label.height()) {
+                Problem(label, text, height, label.height(), "high");
+                return;
+            }
+        } else if (hint.width() > label.width()) {
+            Problem(label, text, hint.width(), label.width());
+            return;
+        }
+        // The lines of text themselves, without the label's margins.
+        const QSize lines = label.fontMetrics().size(0, text);
+        // A pixel of the line's leading may go.
+        if (!label.wordWrap() && lines.height() > contents.height() + 1) {
+            Problem(label, text, lines.height(), contents.height(), "high");
+            return;
+        }
+        const QSize used(std::min(hint.width(), contents.width()),
+                         std::min(lines.height(), contents.height()));
+        CheckShown(label,
+                   text,
+                   QStyle::alignedRect(label.layoutDirection(), label.alignment(), used, contents));
+    }
+
+    // The width a button's text and picture need, without the least width the style gives
+    // every push button.
+    static int ButtonNeeds(const QAbstractButton &button)
+    {
+        const QString text = Plain(button.text());
+        int width = button.fontMetrics().horizontalAdvance(text);
+        if (!button.icon().isNull()) {
+            width += button.iconSize().width() + 4;
+        }
+        const QStyle *style = button.style();
+        if (qobject_cast<const QPushButton *>(&button) != nullptr) {
+            // The label inside the frame, with a pixel to spare on each side.
+            width += 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &button) + 2;
+        } else if (qobject_cast<const QCheckBox *>(&button) != nullptr
+                   || qobject_cast<const QRadioButton *>(&button) != nullptr) {
+            return button.sizeHint().width();
+        } else {
+            width += 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &button);
+        }
+        return width;
+    }
+
+    void CheckButton(const QAbstractButton &button)
+    {
+        if (const auto *tool = qobject_cast<const QToolButton *>(&button);
+            tool != nullptr && tool->toolButtonStyle() == Qt::ToolButtonIconOnly) {
+            // A picture alone: it shows whole or the toolbar holding it is cut.
+            CheckShown(button, tool->toolTip(), button.rect());
+            return;
+        }
+        if (button.text().isEmpty()) {
+            return;
+        }
+        const int needed = ButtonNeeds(button);
+        if (needed > button.width()) {
+            Problem(button, Plain(button.text()), needed, button.width());
+            return;
+        }
+        const bool leftAligned = qobject_cast<const QCheckBox *>(&button) != nullptr
+                                 || qobject_cast<const QRadioButton *>(&button) != nullptr;
+        CheckShown(button,
+                   Plain(button.text()),
+                   leftAligned ? QRect(0, 0, needed, button.height()) : button.rect());
+    }
+
+    // A toolbar too short for its items hides the last ones behind its extension button.
+    void CheckToolbar(const QToolBar &toolbar)
+    {
+        for (const QObject *child : toolbar.children()) {
+            const auto *button = qobject_cast<const QToolButton *>(child);
+            if (button != nullptr && button->objectName() == QLatin1String("qt_toolbar_ext_button")
+                && button->isVisible()) {
+                const QSize hint = toolbar.sizeHint();
+                Problem(toolbar,
+                        QStringLiteral("(%1 items)").arg(toolbar.actions().size()),
+                        toolbar.orientation() == Qt::Horizontal ? hint.width() : hint.height(),
+                        toolbar.orientation() == Qt::Horizontal ? toolbar.width()
+                                                                : toolbar.height());
+            }
+        }
+    }
+
+    void CheckGroupBox(const QGroupBox &group)
+    {
+        if (group.title().isEmpty()) {
+            return;
+        }
+        const int needed = group.minimumSizeHint().width();
+        if (needed > group.width()) {
+            Problem(group, Plain(group.title()), needed, group.width());
+        }
+    }
+
+    void CheckTabs(const QTabBar &tabs)
+    {
+        const int space = tabs.style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, &tabs);
+        for (int i = 0; i < tabs.count(); ++i) {
+            if (!tabs.isTabVisible(i) || tabs.tabText(i).isEmpty()) {
+                continue;
+            }
+            const QString text = Plain(tabs.tabText(i));
+            const QRect rect = tabs.tabRect(i);
+            int needed = tabs.fontMetrics().horizontalAdvance(text) + space;
+            if (!tabs.tabIcon(i).isNull()) {
+                needed += tabs.iconSize().width() + 4;
+            }
+            if (needed > rect.width() || rect.right() > tabs.width()) {
+                Problem(tabs, text, needed, std::min(rect.width(), tabs.width() - rect.left()));
+            }
+        }
+    }
+
+    void CheckHeader(const QHeaderView &header)
+    {
+        const QAbstractItemModel *model = header.model();
+        if (model == nullptr) {
+            return;
+        }
+        for (int i = 0; i < header.count(); ++i) {
+            if (header.isSectionHidden(i)) {
+                continue;
+            }
+            const QString text = model->headerData(i, header.orientation()).toString();
+            if (text.isEmpty()) {
+                continue;
+            }
+            QStyleOptionHeader option;
+            option.initFrom(&header);
+            option.section = i;
+            option.text = text;
+            option.fontMetrics = header.fontMetrics();
+            const QSize needs = header.style()->sizeFromContents(
+                QStyle::CT_HeaderSection, &option, QSize(), &header);
+            const int room = header.sectionSize(i);
+            if (header.orientation() == Qt::Horizontal && needs.width() > room) {
+                Problem(header, text, needs.width(), room);
+            }
+        }
+    }
+
+    void CheckTreeItems(const QTreeView &tree)
+    {
+        const QAbstractItemModel *model = tree.model();
+        if (model == nullptr) {
+            return;
+        }
+        const int viewWidth = tree.viewport()->width();
+        std::vector<QModelIndex> pending{QModelIndex()};
+        while (!pending.empty()) {
+            const QModelIndex parent = pending.back();
+            pending.pop_back();
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                if (tree.isRowHidden(row, parent)) {
+                    continue;
+                }
+                for (int column = 0; column < model->columnCount(parent); ++column) {
+                    if (tree.isColumnHidden(column)) {
+                        continue;
+                    }
+                    const QModelIndex index = model->index(row, column, parent);
+                    CheckTreeItem(tree, index, viewWidth);
+                }
+                const QModelIndex first = model->index(row, 0, parent);
+                if (tree.isExpanded(first)) {
+                    pending.push_back(first);
+                }
+            }
+        }
+    }
+
+    void CheckTreeItem(const QTreeView &tree, const QModelIndex &index, int viewWidth)
+    {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty()) {
+            return;
+        }
+        const QRect rect = tree.visualRect(index);
+        QStyleOptionViewItem option;
+        option.initFrom(&tree);
+        option.font = tree.font();
+        option.fontMetrics = tree.fontMetrics();
+        option.widget = &tree;
+        option.rect = rect;
+        const QAbstractItemDelegate *delegate = tree.itemDelegateForIndex(index);
+        const int needed = delegate->sizeHint(option, index).width();
+        const int room = std::min(rect.right() + 1, viewWidth) - rect.left();
+        if (needed > room) {
+            Problem(tree, text, needed, room);
+        }
+    }
+
+    std::vector<std::string> FProblems;
+};
+
+} // namespace kelvara::testing

@@ -227,13 +227,13 @@ void SortNamesNaturalDescending(std::span<WideString> names)
 void WriteFileReplacing(const WideString &fileName,
                         bool copyOriginal,
                         const std::function<void(const WideString &temporaryName)> &write,
-                        const std::function<void()> &cannotCreate)
+                        const std::function<void(int error)> &cannotCreate)
 {
     const std::string target = WideToUtf8(fileName);
     std::string temporary;
     const int handle = CreateReplacementFile(target, temporary);
     if (handle < 0) {
-        cannotCreate();
+        cannotCreate(errno);
         return;
     }
     ::close(handle);
@@ -243,7 +243,7 @@ void WriteFileReplacing(const WideString &fileName,
             std::filesystem::copy_file(
                 target, temporary, std::filesystem::copy_options::overwrite_existing, error);
             if (error) {
-                cannotCreate();
+                cannotCreate(error.value());
                 ::unlink(temporary.c_str());
                 return;
             }
@@ -268,7 +268,7 @@ void WriteFileReplacing(const WideString &fileName,
         if (::rename(temporary.c_str(), target.c_str()) == 0) {
             return;
         }
-        cannotCreate();
+        cannotCreate(errno);
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;

@@ -69,13 +69,14 @@ bool ExpandRelativePath(WideString &path);
 // part of it. The new file keeps the permissions and, where the user may, the group of the
 // file it replaces; a file new to its folder gets what the user's umask gives. Every
 // failure removes the temporary and leaves `fileName` as it was; when the temporary cannot
-// be made, copied or renamed, `cannotCreate` raises the caller's error. An error of `write`
+// be made, copied or renamed, `cannotCreate` raises the caller's error, given the system's
+// reason (errno). An error of `write`
 // propagates with `fileName` in place of the temporary's name in its message; data that
 // does not reach the disk raises EWriteError naming `fileName` and the system's reason.
 void WriteFileReplacing(const WideString &fileName,
                         bool copyOriginal,
                         const std::function<void(const WideString &temporaryName)> &write,
-                        const std::function<void()> &cannotCreate);
+                        const std::function<void(int error)> &cannotCreate);
 
 // A new, empty file with the name prefix "JX" in the system's temporary folder ($TMPDIR,
 // else /tmp), created exclusively so that no other file can take its place; its full name,

@@ -1,10 +1,12 @@
 #include "files/IDiskWriterFiles.h"
 
+#include "platform/rtl/SystemErrors.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <unordered_map>
 #include <fcntl.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace kelvara {
 
@@ -38,6 +40,7 @@ public:
                 continue;
             }
             if (written <= 0) {
+                errno = ShortWriteReason(written < 0 ? errno : 0);
                 return false;
             }
             bytes += written;

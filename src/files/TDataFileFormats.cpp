@@ -1,12 +1,11 @@
 #include "files/TDataFileFormats.h"
 
 #include "common/AppIni.h"
-#include "common/TextTable.h"
+#include "common/FileErrorTexts.h"
 #include "foundation/InterfaceRoutines.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SoftCheck.h"
-#include "platform/rtl/TextFormat.h"
 
 #include <algorithm>
 
@@ -40,19 +39,6 @@ WideString WithExtension(const WideString &name, const WideString &extension)
     const std::size_t dot = name.find_last_of(u'.');
     const bool hasExtension = dot != WideString::npos && (slash == WideString::npos || dot > slash);
     return (hasExtension ? name.substr(0, dot) : name) + u"." + extension;
-}
-
-constexpr std::uint32_t CannotCreateTextID = 0x100119;
-
-// The error of a save the user asked for that did not complete: the file and, when known,
-// the reason.
-EFCreateError NotSavedError(const WideString &fileName, const WideString &reason)
-{
-    WideString text = WideFormat(UITexts.GetItem(CannotCreateTextID), {Variant(fileName)});
-    if (!reason.empty()) {
-        text += u"\n" + reason;
-    }
-    return EFCreateError(text);
 }
 
 } // namespace
@@ -203,7 +189,15 @@ bool TDataFileFormats::SaveObjectDataS(const std::vector<TComPtr<IInterface>> &o
     if (wsFilename.empty()) {
         return false;
     }
-    return format->SaveObjectData(objects, wsFilename, options);
+    try {
+        return format->SaveObjectData(objects, wsFilename, options);
+    } catch (const EFCreateError &e) {
+        // Told as every other file the program could not create.
+        if (e.ErrorCode() == 0) {
+            throw;
+        }
+        throw FileNotCreatedError(FileNotCreatedTextID, wsFilename, e.ErrorCode());
+    }
 }
 
 TCustomSaveOptionsFrame *TDataFileFormats::GetEmptySaveOptionsFrame()
@@ -272,14 +266,12 @@ bool TDataFileFormats::ExecuteSaveDialog(const WideString &wsFilename)
     bool saved = false;
     try {
         saved = format.SaveObjectData(*FSavingObjects, fileName, FOptions);
-    } catch (const Exception &e) {
-        throw NotSavedError(fileName, e.Message());
     } catch (const std::exception &e) {
-        throw NotSavedError(fileName, Utf8ToWide(e.what()));
+        throw FileNotSavedError(FileNotCreatedTextID, fileName, &e);
     }
     // The user chose the file: a format that gives up on the way must not pass as a save.
     if (!saved) {
-        throw NotSavedError(fileName, WideString());
+        throw FileNotSavedError(FileNotCreatedTextID, fileName, nullptr);
     }
     return true;
 }

@@ -64,8 +64,10 @@ public:
     // section, given to the format in a temporary ini; empty options use the settings file.
     // Answers whether a file was written: false for an unknown ID, a format that refuses the
     // objects, a cancelled dialog and, without a dialog runner, every dialog path. A
-    // format's exceptions pass after the clean-up. A file chosen in the dialog is saved or
-    // the failure raises EFCreateError naming it (text 0x100119) with the format's reason.
+    // format's exceptions pass after the clean-up, except that a file the system would not
+    // create is told by FileNotCreatedError (text 0x100119 with the system's reason). A file
+    // chosen in the dialog is saved or the failure raises FileNotSavedError naming it with
+    // the format's reason.
     bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
                         const WideString &wsFilename,
                         std::uint32_t dwFileTypeID,

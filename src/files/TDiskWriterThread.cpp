@@ -363,7 +363,7 @@ void TDiskWriterThread::Execute(TCommand &command)
         state.Handle = FFiles->Create(command.Path);
         FOpenFiles.emplace_back(command.File, std::move(state));
         if (FOpenFiles.back().second.Handle < 0) {
-            Fail(command.File, FOpenFiles.back().second);
+            Fail(command.File, FOpenFiles.back().second, /*notCreated=*/true);
         }
         return;
     }
@@ -413,7 +413,7 @@ void TDiskWriterThread::CloseHandle(std::uint32_t file, TFileState &state)
     }
 }
 
-void TDiskWriterThread::Fail(std::uint32_t file, TFileState &state)
+void TDiskWriterThread::Fail(std::uint32_t file, TFileState &state, bool notCreated)
 {
     // A double of the disk may fail without a reason: a failure still has one.
     const int error = errno != 0 ? errno : EIO;
@@ -423,7 +423,7 @@ void TDiskWriterThread::Fail(std::uint32_t file, TFileState &state)
     }
     {
         const std::lock_guard lock(FLock);
-        FFailures.push_back({file, state.Path, state.Committed, error});
+        FFailures.push_back({file, state.Path, state.Committed, error, notCreated});
     }
     if (FOnFailure) {
         FOnFailure();

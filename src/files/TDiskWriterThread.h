@@ -24,6 +24,8 @@ struct TDiskWriterFailure
     std::int64_t CommittedSize = 0;
     // The system's reason (errno).
     int Error = 0;
+    // The file could not be created at all.
+    bool NotCreated = false;
 };
 
 // The write-behind thread of one disk writer: takes (file, offset, bytes) writes in order
@@ -138,7 +140,7 @@ private:
     void Run();
     void Execute(TCommand &command);
     void CloseHandle(std::uint32_t file, TFileState &state);
-    void Fail(std::uint32_t file, TFileState &state);
+    void Fail(std::uint32_t file, TFileState &state, bool notCreated = false);
 
     std::unique_ptr<IDiskWriterFiles> FFiles;
     const std::int64_t FBudget;

@@ -2,6 +2,7 @@
 
 #include "chunkfiles/TIFFHelper.h"
 #include "common/FieldReplace.h"
+#include "common/FileErrorTexts.h"
 #include "common/IUserPrompts.h"
 #include "common/TextTable.h"
 #include "common/TimeRoutines.h"
@@ -46,11 +47,14 @@ constexpr std::uint32_t TextDisconnection = 0x1002D6;
 constexpr std::uint32_t TextLostBlocks = 0x180161;
 constexpr std::uint32_t TextLostBlockCount = 0x180160;
 
-// Logs a file the writer thread could not write and answers what the user is told of it:
-// the file and the system's reason.
+// Logs a file the writer thread could not create or write and answers what the user is
+// told of it: the file and the system's reason.
 WideString LogDiskWriterFailure(const TDiskWriterFailure &failure)
 {
-    const WideString text = FileErrorMessage(u"Cannot write", Utf8ToWide(failure.Path), failure.Error);
+    const WideString file = Utf8ToWide(failure.Path);
+    const WideString text = failure.NotCreated
+                                ? FileNotCreatedText(FileNotCreatedTextID, file, failure.Error)
+                                : FileErrorMessage(u"Cannot write", file, failure.Error);
     LogLine("diskwriter", "writing " + failure.Path + " failed; kept " + std::to_string(failure.CommittedSize)
                               + " bytes: " + WideToUtf8(text));
     return text;

@@ -247,7 +247,7 @@ TEST(FileSystemRoutinesTest, ReplacingAFileKeepsItsModeAndGroupANewOneFollowsThe
                 // As the savers do: the temporary is opened again by name and emptied.
                 TTemporaryFolder::WriteFile(WideToUtf8(temporary), "new");
             },
-            [] { ADD_FAILURE() << "not saved"; });
+            [](int) { ADD_FAILURE() << "not saved"; });
         ::umask(before);
         EXPECT_EQ(TTemporaryFolder::Mode(path), c.Expected);
         EXPECT_EQ(TTemporaryFolder::EntryCount(folder.Path()), 1);
@@ -272,7 +272,7 @@ TEST(FileSystemRoutinesTest, ReplacingAFileKeepsItsModeAndGroupANewOneFollowsThe
         [](const WideString &temporary) {
             TTemporaryFolder::WriteFile(WideToUtf8(temporary), "new");
         },
-        [] { ADD_FAILURE() << "not saved"; });
+        [](int) { ADD_FAILURE() << "not saved"; });
     struct stat info
     {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -303,7 +303,7 @@ TEST(FileSystemRoutinesTest, AReplacementThatFailsNamesTheChosenFile)
                         throw MakeWriteError(temporary, ENOSPC);
                     }
                 },
-                [] { ADD_FAILURE() << "reported as not created"; });
+                [](int) { ADD_FAILURE() << "reported as not created"; });
         } catch (const EWriteError &e) {
             return e.Message();
         }

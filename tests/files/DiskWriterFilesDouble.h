@@ -3,6 +3,7 @@
 #include "files/IDiskWriterFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -58,6 +59,9 @@ public:
     std::string FailPath;
     // Closing this file reports that its data did not reach the disk.
     std::string FailClosePath;
+    // This file cannot be created; the system's reason is CreateError.
+    std::string FailCreatePath;
+    int CreateError = ENOENT;
     std::int64_t Written = 0;
     std::int64_t WriteCalls = 0;
     std::map<std::string, std::vector<std::uint8_t>> Files;
@@ -73,6 +77,10 @@ public:
     std::int64_t Create(const std::string &path) override
     {
         const std::lock_guard lock(FDisk.Lock);
+        if (path == FDisk.FailCreatePath) {
+            errno = FDisk.CreateError;
+            return -1;
+        }
         FDisk.Files[path].clear();
         FDisk.Handles.push_back(path);
         return static_cast<std::int64_t>(FDisk.Handles.size()) - 1;

@@ -4,12 +4,16 @@
 #include "common/TextTable.h"
 #include "files/TMATFileFormat.h"
 #include "foundation/InterfaceRoutines.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/TFileStream.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "signals/SignalTestSupport.h"
 #include "support/CatalogueTexts.h"
 #include "support/SoftCheckCapture.h"
 #include "support/TemporaryFolder.h"
+#include "support/UncreatableFiles.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -216,6 +220,33 @@ TEST_F(TDataFileFormatsSaveTest, DialogPathsWithoutADialogAndSavesInsideSaves)
     EXPECT_EQ(capture.Messages(), (std::vector<std::string>{"a save call inside a save call"}));
 }
 
+// A file a format cannot create is told as every file the program could not create, with
+// the system's reason, also when no dialog chose it; the format's other errors pass as they
+// are.
+TEST_F(TDataFileFormatsSaveTest, AFileAFormatCannotCreateIsToldWithTheReason)
+{
+    test::FillTextTablesFromCatalogue();
+    LoadNewTexts(UITexts, EnglishTexts);
+    for (const testing::TUncreatableFile &place :
+         testing::UncreatableFiles(Folder.Path(), "data.bin")) {
+        SCOPED_TRACE(place.What);
+        const WideString name = Utf8ToWide(place.Path.string());
+        Format->OnSave = [&name] { TFileStream file(name, fmCreate); };
+        std::string message;
+        try {
+            (void)DataFileFormats().SaveObjectData(Object.Get(), name, 3, u"");
+        } catch (const EFCreateError &e) {
+            message = WideToUtf8(e.Message());
+        }
+        EXPECT_EQ(message,
+                  "The file \"" + place.Path.string() + "\" could not be created. " + place.Reason);
+    }
+    Format->OnSave = [] { throw EWriteError(u"Stream write error"); };
+    EXPECT_THROW((void)DataFileFormats().SaveObjectData(Object.Get(), u"/tmp/c.bin", 3, u""),
+                 EWriteError);
+    Format->OnSave = {};
+}
+
 // A file the user chose in the dialog is saved, or the user learns which file failed and
 // why: neither a format's exception nor its plain "not saved" passes without the file.
 TEST_F(TDataFileFormatsSaveTest, AFailedSaveFromTheDialogNamesTheFileAndTheReason)
@@ -234,8 +265,14 @@ TEST_F(TDataFileFormatsSaveTest, AFailedSaveFromTheDialogNamesTheFileAndTheReaso
         {"raises",
          [] { throw EWriteError(u"Stream write error"); },
          true,
-         u"The file /tmp/chosen.bin could not be created.\nStream write error"},
-        {"gives up", {}, false, u"The file /tmp/chosen.bin could not be created."},
+         u"The file \"/tmp/chosen.bin\" could not be created.\nStream write error"},
+        {"gives up", {}, false, u"The file \"/tmp/chosen.bin\" could not be created."},
+        // Not the stream's own words after the text: the system's reason, as for every file
+        // the program could not create.
+        {"cannot create",
+         [] { throw MakeCreateError(u"/tmp/chosen.bin", ENOENT); },
+         true,
+         u"The file \"/tmp/chosen.bin\" could not be created. No such file or directory"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -5,16 +5,20 @@
 #include "files/TWriteBehindSave.h"
 #include "files/TWriteBehindStream.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FileReplace.h"
+#include "platform/rtl/SystemErrors.h"
+#include "platform/rtl/TFileStream.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "support/LateWriteErrors.h"
 #include "support/TemporaryFolder.h"
-
-#include <gtest/gtest.h>
+#include "support/UncreatableFiles.h"
+#include "support/ZeroWrites.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace kelvara {
@@ -340,6 +344,72 @@ TEST(SystemDiskWriterFiles, ARefusedFileIsReportedWithTheSystemsReason)
         EXPECT_EQ(failures[0].Path, path);
         EXPECT_EQ(failures[0].Error, late ? ENOSPC : EFBIG);
     }
+}
+
+// A file the system does not let the writer thread create comes back as not created, with
+// the system's reason.
+TEST(SystemDiskWriterFiles, AFileThatCannotBeCreatedIsReportedWithTheSystemsReason)
+{
+    testing::TTemporaryFolder folder;
+    for (const testing::TUncreatableFile &place :
+         testing::UncreatableFiles(folder.Path(), "run.bin")) {
+        SCOPED_TRACE(place.What);
+        TDiskWriterThread writer(CreateSystemDiskWriterFiles());
+        {
+            TWriteBehindStream stream(writer, place.Path.string());
+            stream.WriteBuffer(Block(100, 7).data(), 100);
+        }
+        writer.Drain();
+        const auto failures = writer.TakeFailures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_TRUE(failures[0].NotCreated);
+        EXPECT_EQ(SystemErrorText(failures[0].Error), place.Reason);
+    }
+}
+
+// A write the system takes nothing of without an error means a full disk to every writer of
+// files: the file stream, the replacement of a whole file (the settings file) and the disk
+// writer's thread give the same reason.
+TEST(SystemDiskWriterFiles, AWriteThatTakesNothingHasOneReasonInEveryWriter)
+{
+    testing::TTemporaryFolder folder;
+    const std::string path = (folder / "zero.bin").string();
+    const WideString full =
+        u"Cannot write file \"" + Utf8ToWide(path) + u"\". No space left on device";
+    WideString streamMessage;
+    {
+        TFileStream file(Utf8ToWide(path), fmCreate);
+        const test::TZeroWrites zero;
+        try {
+            file.WriteBuffer("0123", 4);
+        } catch (const EWriteError &e) {
+            streamMessage = e.Message();
+        }
+    }
+    EXPECT_EQ(streamMessage, full);
+    WideString replaceMessage;
+    {
+        const test::TZeroWrites zero;
+        try {
+            ReplaceFileContents(Utf8ToWide(path), "0123");
+        } catch (const EWriteError &e) {
+            replaceMessage = e.Message();
+        }
+    }
+    EXPECT_EQ(replaceMessage, full);
+    TDiskWriterThread writer(CreateSystemDiskWriterFiles());
+    {
+        const test::TZeroWrites zero;
+        {
+            TWriteBehindStream stream(writer, path);
+            stream.WriteBuffer(Block(100, 7).data(), 100);
+        }
+        writer.Drain();
+    }
+    const auto failures = writer.TakeFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_FALSE(failures[0].NotCreated);
+    EXPECT_EQ(failures[0].Error, ENOSPC);
 }
 
 } // namespace

@@ -416,6 +416,40 @@ TEST_F(TSinkDiskWriterTest, DeletedWhileRecordingItReportsAFileThatDidNotReachTh
     EXPECT_NE(Prompts.Texts[0].find(u"/data/run_01.mat"), WideString::npos);
 }
 
+// A file the writer thread cannot create is told as such, with the system's reason, in the
+// log while recording and in the message when the writer goes - not as a refused write.
+TEST_F(TSinkDiskWriterTest, AFileTheThreadCannotCreateIsToldWithTheReason)
+{
+    Disk.FailCreatePath = Path("run_01.mat");
+    Disk.CreateError = ENOENT;
+    const std::string expected =
+        "The file \"/data/run_01.mat\" could not be created. No such file or directory";
+    for (const bool recording : {true, false}) {
+        SCOPED_TRACE(recording ? "recording" : "deleted");
+        gLogLines.clear();
+        Prompts.Texts.clear();
+        MakeWriter(FormatMat);
+        Writer->SetAllChunksInOne(true);
+        Deliver(AddSource(100), ChangeStreamContinues);
+        if (recording) {
+            Writer->Writer().Drain();
+            Loop.ProcessMessages();
+            EXPECT_TRUE(
+                std::any_of(gLogLines.begin(), gLogLines.end(), [&](const std::string &line) {
+                    return line.find(expected) != std::string::npos;
+                }));
+            EXPECT_EQ(Writer->GetSourceCount(), 0);
+        } else {
+            Writer->Free();
+            WriterRef = nullptr;
+            ASSERT_EQ(Prompts.Texts.size(), 1u);
+            EXPECT_NE(WideToUtf8(Prompts.Texts[0]).find(expected), std::string::npos)
+                << WideToUtf8(Prompts.Texts[0]);
+        }
+        EXPECT_FALSE(Disk.Exists(Path("run_01.mat")));
+    }
+}
+
 TEST_F(TSinkDiskWriterTest, WithoutABaseNameTheWriterStaysIdle)
 {
     Writer = CreateObject<TSinkDiskWriter>();

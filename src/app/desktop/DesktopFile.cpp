@@ -6,16 +6,15 @@
 #include "chunkfiles/IIFFLoadSave.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TMultiLanguageData.h"
+#include "common/FileErrorTexts.h"
 #include "common/FileSystemRoutines.h"
 #include "common/StringRoutines.h"
 #include "common/TJxFileStream.h"
-#include "common/TextTable.h"
 #include "display/graph/core/TMultiLanguageTextIFF.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "platform/rtl/TMemoryStream.h"
-#include "platform/rtl/TextFormat.h"
 #include "signals/IMIMO.h"
 #include "signals/TActiveSignals.h"
 #include "signals/TCustomConnectionList.h"
@@ -23,7 +22,6 @@
 
 #include <array>
 #include <fcntl.h>
-#include <filesystem>
 #include <unistd.h>
 
 namespace kelvara {
@@ -41,7 +39,6 @@ constexpr std::array<TFourChars, 4> TextForms{TFourChars::FromText("TITL"),
                                               TFourChars::FromText("LABL"),
                                               TFourChars::FromText("DESC"),
                                               TFourChars::FromText("URL ")};
-constexpr std::uint32_t CannotCreateTextID = 0x100119;
 
 std::array<std::unique_ptr<TMultiLanguageTextIFF> TDesktopFileInfoEx::*, 4> TextFields{
     &TDesktopFileInfoEx::Title,
@@ -55,20 +52,6 @@ void SaveObject(IIFFLoadSave *aObject, TIFFStream *aIFF, PChunkItem aDesk, std::
     PChunkItem target = aDesk;
     bool parent = true;
     (void)aObject->SaveToIFFStream(aIFF, target, parent, dwOptions);
-}
-
-WideString ExpandedName(const WideString &fileName)
-{
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::absolute(WideToUtf8(fileName), error);
-    return error ? fileName : Utf8ToWide(path.lexically_normal().string());
-}
-
-// The error of a desktop file that cannot be written, naming the file in full.
-EFCreateError CannotCreate(const WideString &fileName)
-{
-    return EFCreateError(
-        WideFormat(UITexts.GetItem(CannotCreateTextID), {Variant(ExpandedName(fileName))}));
 }
 
 } // namespace
@@ -238,7 +221,7 @@ void SaveDesktopFile(const WideString &fileName,
             }
             iff->Free();
         },
-        [&] { throw CannotCreate(fileName); });
+        [&](int error) { throw FileNotCreatedError(FileNotCreatedTextID, fileName, error); });
     aInfo = std::move(fresh);
 }
 

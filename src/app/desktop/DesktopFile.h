@@ -137,7 +137,8 @@ TDesktopFields ReadDesktopFields(TIFFStream *aIFF, PChunkItem aDesk);
 // the options ("SAVO", left out when 0) and aInfo. The file is written beside the target and
 // renamed over it when complete, so on any failure the old file stays as it was and no
 // partial file remains; aInfo then is unchanged too. On success aInfo is re-read from what
-// was written. A file that cannot be created raises EFCreateError naming the expanded file.
+// was written. A file that cannot be created raises EFCreateError naming the expanded file
+// and the system's reason (FileNotCreatedError).
 void SaveDesktopFile(const WideString &fileName,
                      const WideString &description,
                      std::uint32_t dwSaveOptions,

@@ -6,6 +6,7 @@
 #include "chunkfiles/IIFFLoadSave.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
+#include "common/FileErrorTexts.h"
 #include "common/FileSystemRoutines.h"
 #include "common/TJxFileStream.h"
 #include "files/objects/ObjectFiles.h"
@@ -75,7 +76,9 @@ bool SaveObjectsFile(const WideString &fileName,
                 fields.WriteDWORDDef(ChunkSaveOptions, saveOptions, 0);
                 iff->Close();
             },
-            [&fileName] { throw FileNotCreatedError(ObjectFileNotCreatedTextID, fileName); });
+            [&fileName](int error) {
+                throw FileNotCreatedError(ObjectFileNotCreatedTextID, fileName, error);
+            });
     } catch (const TNothingWritten &) {
         return false;
     }

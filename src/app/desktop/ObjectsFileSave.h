@@ -19,7 +19,8 @@ class IInterface;
 // What to write is decided before any file is touched: when the objects write nothing the
 // answer is false and an existing file stays as it was. The file is written beside the
 // target and renamed over it only when complete; one that cannot be created raises
-// EFCreateError with text 0x1001B1 naming the full file, leaving the old file. Main thread.
+// FileNotCreatedError with text 0x1001B1 and the system's reason, leaving the old file.
+// Main thread.
 bool SaveObjectsFile(const WideString &fileName,
                      const std::vector<TComPtr<IInterface>> &objects,
                      const WideString &description,

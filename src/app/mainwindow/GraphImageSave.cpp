@@ -1,9 +1,9 @@
 #include "app/mainwindow/GraphImageSave.h"
 
+#include "common/FileErrorTexts.h"
 #include "common/FileSystemRoutines.h"
 #include "common/TGifWriter.h"
 #include "display/graph/TDXGraph.h"
-#include "files/objects/ObjectFiles.h"
 #include "platform/gui/TCanvas.h"
 #include "platform/gui/TEnhancedMetafile.h"
 #include "platform/rtl/Exception.h"
@@ -20,7 +20,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t CannotCreateTextID = 0x100119;
 constexpr int JpegQuality = 90;
 
 // Switches the graph's XOR drawing for the painting and back afterwards, whatever happens.
@@ -64,8 +63,8 @@ std::vector<std::uint8_t> EncodeGif(const QImage &image)
 
 void WriteImage(const QImage &image, const WideString &fileName, TGraphImageKind kind)
 {
-    const auto cannotCreate = [&fileName] {
-        throw FileNotCreatedError(CannotCreateTextID, fileName);
+    const auto cannotCreate = [&fileName](int error) {
+        throw FileNotCreatedError(FileNotCreatedTextID, fileName, error);
     };
     if (kind == TGraphImageKind::gikGIF) {
         const std::vector<std::uint8_t> bytes = EncodeGif(image);
@@ -96,7 +95,7 @@ void WriteImage(const QImage &image, const WideString &fileName, TGraphImageKind
                 writer.setQuality(JpegQuality);
             }
             if (!writer.write(image)) {
-                cannotCreate();
+                cannotCreate(/*error=*/0);
             }
             WriteBytes(temporary, encoded.constData(), encoded.size());
         },
@@ -123,7 +122,12 @@ void SaveGraphImage(TDXGraph &graph,
             TCanvas canvas(picture);
             graph.PrintTo(canvas, TRect{0, 0, width + 1, height + 1}, looks);
         }
-        picture.SaveToFile(fileName);
+        try {
+            picture.SaveToFile(fileName);
+        } catch (const EFCreateError &e) {
+            // Told as the other kinds of picture are.
+            throw FileNotSavedError(FileNotCreatedTextID, fileName, &e);
+        }
         return;
     }
     QImage image(width, height, QImage::Format_RGB32);

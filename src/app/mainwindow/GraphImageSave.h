@@ -17,8 +17,9 @@ class TGraphSettings;
 // PNG, BMP or JPEG (quality 90) by Qt's writers, as GIF by TGifWriter. The graph's XOR
 // drawing is restored in every case. The file is written beside the target and renamed over
 // it, so a failure leaves the old file as it was; one that cannot be created raises
-// EFCreateError (text 0x100119 with the full name), one the disk refuses EWriteError naming
-// the file and the system's reason. Main thread.
+// FileNotCreatedError (text 0x100119 with the system's reason, none when the picture could
+// not be encoded), one the disk refuses EWriteError naming the file and the system's
+// reason. Main thread.
 void SaveGraphImage(TDXGraph &graph,
                     const TGraphSettings *looks,
                     const WideString &fileName,

@@ -5,6 +5,7 @@
 #include "chunkfiles/IIFFLoadSave.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
+#include "common/FileErrorTexts.h"
 #include "common/FileSystemRoutines.h"
 #include "common/StringConversionRoutines.h"
 #include "common/TJxFileStream.h"
@@ -19,10 +20,10 @@
 #include "generator/model/IFunctionGenerator.h"
 #include "generator/model/TValidFGJXData.h"
 #include "platform/rtl/Exception.h"
-#include "platform/rtl/TextFormat.h"
 #include "signals/IJXDataWorker.h"
 #include "ui/settings/SettingsReaders.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -34,23 +35,16 @@ namespace {
 constexpr TFourChars ChunkDescription = TFourChars::FromText("DESC");
 constexpr TFourChars ChunkSaveOptions = TFourChars::FromText("SAVO");
 constexpr TFourChars GeneratorForm = TFourChars::FromText("AWG ");
-constexpr std::uint32_t CannotCreateTextID = 0x100119;
 
-WideString ExpandedName(const WideString &fileName)
+[[noreturn]] void RaiseCannotCreate(const WideString &fileName, int error)
 {
-    WideString name = fileName;
-    (void)ExpandRelativePath(name);
-    return name;
+    throw FileNotCreatedError(FileNotCreatedTextID, fileName, error);
 }
 
-[[noreturn]] void RaiseCannotCreate(const WideString &fileName)
+// 0 for a file the user may write, else the system's reason.
+int WriteAccessError(const WideString &fileName)
 {
-    throw FileNotCreatedError(CannotCreateTextID, fileName);
-}
-
-bool IsWritableFile(const WideString &fileName)
-{
-    return ::access(WideToUtf8(fileName).c_str(), W_OK) == 0;
+    return ::access(WideToUtf8(fileName).c_str(), W_OK) == 0 ? 0 : errno;
 }
 
 // Only for a chunk file on disk: a copy in memory names no file to come back to.
@@ -66,7 +60,7 @@ void RecordFileInfo(IIFFLoadSave *aObject, TIFFStream *aIFF, PChunkItem aChunk)
     const WideString description = helper.ReadWS(ChunkDescription, WideString());
     const std::uint32_t saveOptions = helper.ReadDWORD(ChunkSaveOptions, 0);
     const bool canSaveHere = Query<IFunctionGenerator>(aObject) && aChunk->sTypeID == GeneratorForm
-                             && position == 0 && IsWritableFile(file->FileName());
+                             && position == 0 && WriteAccessError(file->FileName()) == 0;
     info->SetFileInfo(file->FileName(),
                       description,
                       saveOptions,
@@ -238,8 +232,10 @@ std::uint32_t SaveObjectToFile(IIFFLoadSave *aObject,
         dwChunkPos != 0 && std::filesystem::is_regular_file(WideToUtf8(wsFileName), error);
     const std::uint32_t position = intoChunk ? dwChunkPos : 0;
     // The file is replaced, not written into: a write-protected one must stay.
-    if (std::filesystem::exists(WideToUtf8(wsFileName), error) && !IsWritableFile(wsFileName)) {
-        RaiseCannotCreate(wsFileName);
+    if (std::filesystem::exists(WideToUtf8(wsFileName), error)) {
+        if (const int refused = WriteAccessError(wsFileName); refused != 0) {
+            RaiseCannotCreate(wsFileName, refused);
+        }
     }
     std::uint32_t result = 0;
     WriteFileReplacing(
@@ -255,15 +251,10 @@ std::uint32_t SaveObjectToFile(IIFFLoadSave *aObject,
             helper.WriteDWORDDef(ChunkSaveOptions, dwSaveOptions, 0);
             iff->Close();
         },
-        [&] { RaiseCannotCreate(wsFileName); });
+        [&](int refused) { RaiseCannotCreate(wsFileName, refused); });
     TCustomObjectAttachment::GetFor<TObjectFileInfo>(aObject)->SetFileInfo(
         wsFileName, wsDescription, dwSaveOptions, position, true);
     return result;
-}
-
-EFCreateError FileNotCreatedError(std::uint32_t textID, const WideString &fileName)
-{
-    return EFCreateError(WideFormat(UITexts.GetItem(textID), {Variant(ExpandedName(fileName))}));
 }
 
 WideString SavedFileMailNote(const WideString &description)

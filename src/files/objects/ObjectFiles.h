@@ -58,17 +58,14 @@ std::uint32_t LoadObjectFromFileList(IInterface *aObject, std::span<const WideSt
 // written anew with the object's form as its first chunk; otherwise the object is saved
 // into the chunk at dwChunkPos of the existing file, EIFFChunkNotFound when there is none.
 // The file is written through a temporary file beside it, so a failed save leaves it as it
-// was; one that cannot be created raises EFCreateError (text 0x100119 with the full name).
+// was; one that cannot be created (also an existing file the user may not write) raises
+// FileNotCreatedError (text 0x100119) with the system's reason.
 // The record then names the file and the position and allows saving back.
 std::uint32_t SaveObjectToFile(IIFFLoadSave *aObject,
                                const WideString &wsFileName,
                                std::uint32_t dwChunkPos,
                                std::uint32_t dwSaveOptions,
                                const WideString &wsDescription);
-
-// The error of a file that cannot be created: the text `textID` with the file's full name
-// for its "%s".
-EFCreateError FileNotCreatedError(std::uint32_t textID, const WideString &fileName);
 
 // The body of the mail that carries a saved file: a fixed first line, then, with a
 // description, the description under its label (text 0x1001A3).

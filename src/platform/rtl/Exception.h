@@ -79,7 +79,19 @@ KELVARA_DECLARE_EXCEPTION_MSG(EUnderflow, EMathError, "Floating point underflow"
 
 // Streams and files.
 KELVARA_DECLARE_EXCEPTION(EStreamError, Exception);
-KELVARA_DECLARE_EXCEPTION(EFCreateError, EStreamError);
+// A file that could not be created. ErrorCode is the system's reason (errno) when the
+// system refused the file, 0 when something else did (a stream that is no chunk file).
+class EFCreateError : public EStreamError
+{
+public:
+    using EStreamError::EStreamError;
+    EFCreateError(WideString message, int errorCode);
+    int ErrorCode() const noexcept { return FErrorCode; }
+    const char *ClassName() const noexcept override { return "EFCreateError"; }
+
+private:
+    int FErrorCode = 0;
+};
 KELVARA_DECLARE_EXCEPTION(EFOpenError, EStreamError);
 KELVARA_DECLARE_EXCEPTION_MSG(EReadError, EStreamError, "Stream read error");
 KELVARA_DECLARE_EXCEPTION_MSG(EWriteError, EStreamError, "Stream write error");
@@ -100,12 +112,19 @@ private:
 // the object the call was about.
 EOSError MakeOSError(int errorCode, std::u16string_view about = {});
 
-// The text of a file operation the system refused: `action` ("Cannot write"), the file in
-// quotes and the system's text for errno value `errorCode`, as in
+// The one form of every message about a file the system refused: `text` with `fileName`
+// for its "%s" (the text puts the name in quotes), then, after a blank, the system's text
+// for errno value `errorCode`; with 0 (no reason of the system's) the text alone.
+WideString FileErrorText(std::u16string_view text, std::u16string_view fileName, int errorCode);
+// The run time's messages in that form: `action` ("Cannot write") + ` file "<name>".` and
+// the reason, as in
 // Cannot write file "/data/desk.jxs". No space left on device
 WideString FileErrorMessage(std::u16string_view action, std::u16string_view fileName, int errorCode);
 // The EWriteError of the file `fileName` that the system refused with `errorCode`.
 EWriteError MakeWriteError(std::u16string_view fileName, int errorCode);
+// The EFCreateError of the file `fileName` that the system would not create, keeping
+// `errorCode`: Cannot create file "/data/desk.jxs". No such file or directory
+EFCreateError MakeCreateError(std::u16string_view fileName, int errorCode);
 
 // Variant faults.
 KELVARA_DECLARE_EXCEPTION(EVariantError, Exception);

@@ -1,6 +1,7 @@
 #include "platform/rtl/FileReplace.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/SystemErrors.h"
 
 #include <atomic>
 #include <cerrno>
@@ -18,7 +19,7 @@ namespace {
 
 [[noreturn]] void RaiseCreateError(const WideString &fileName, int error)
 {
-    throw EFCreateError(FileErrorMessage(u"Cannot create", fileName, error));
+    throw MakeCreateError(fileName, error);
 }
 
 bool WriteAll(int handle, std::string_view bytes) noexcept
@@ -30,9 +31,7 @@ bool WriteAll(int handle, std::string_view bytes) noexcept
             continue;
         }
         if (n <= 0) {
-            if (n == 0) {
-                errno = ENOSPC;
-            }
+            errno = ShortWriteReason(n < 0 ? errno : 0);
             return false;
         }
         done += static_cast<std::size_t>(n);

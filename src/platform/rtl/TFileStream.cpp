@@ -1,6 +1,7 @@
 #include "platform/rtl/TFileStream.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/SystemErrors.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -19,10 +20,13 @@ constexpr std::int64_t kMaxTransfer = std::int64_t(1) << 30;
 
 // Moves `count` bytes through `transfer` (read or write) in calls of at most kMaxTransfer,
 // repeating interrupted calls; answers the bytes moved, fewer at the end of the file or
-// after an error. Stopped short, errno is the system's reason, 0 when a call moved nothing.
+// after an error. Stopped short, `stopError` is the system's reason, 0 when a call moved
+// nothing without one.
 template <class TByte, class TTransfer>
-std::int64_t TransferAll(int handle, TByte *bytes, std::int64_t count, TTransfer transfer)
+std::int64_t
+TransferAll(int handle, TByte *bytes, std::int64_t count, TTransfer transfer, int &stopError)
 {
+    stopError = 0;
     std::int64_t done = 0;
     while (done < count) {
         const std::int64_t step = count - done < kMaxTransfer ? count - done : kMaxTransfer;
@@ -31,9 +35,7 @@ std::int64_t TransferAll(int handle, TByte *bytes, std::int64_t count, TTransfer
             continue;
         }
         if (n <= 0) {
-            if (n == 0) {
-                errno = 0;
-            }
+            stopError = n < 0 ? errno : 0;
             break;
         }
         done += n;
@@ -80,7 +82,7 @@ TFileStream::TFileStream(const WideString &fileName, std::uint16_t mode)
     }
     if (error != 0) {
         if (create) {
-            throw EFCreateError(FileErrorMessage(u"Cannot create", fileName, error));
+            throw MakeCreateError(fileName, error);
         }
         throw EFOpenError(FileErrorMessage(u"Cannot open", fileName, error));
     }
@@ -116,19 +118,20 @@ void TFileStream::Close()
 
 std::int64_t TFileStream::Read(void *buffer, std::int64_t count)
 {
-    return TransferAll(FHandle, static_cast<char *>(buffer), count, ::read);
+    int stopError = 0;
+    return TransferAll(FHandle, static_cast<char *>(buffer), count, ::read, stopError);
 }
 
 std::int64_t TFileStream::Write(const void *buffer, std::int64_t count)
 {
+    int stopError = 0;
     const std::int64_t done =
-        TransferAll(FHandle, static_cast<const char *>(buffer), count, ::write);
+        TransferAll(FHandle, static_cast<const char *>(buffer), count, ::write, stopError);
     if (done > 0) {
         FWritten = true;
     }
     if (done < count) {
-        // A regular file that takes nothing without an error is as full as a full disk.
-        FWriteError = errno != 0 ? errno : ENOSPC;
+        FWriteError = ShortWriteReason(stopError);
     }
     return done;
 }

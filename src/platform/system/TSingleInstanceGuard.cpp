@@ -1,5 +1,6 @@
 #include "platform/system/TSingleInstanceGuard.h"
 
+#include "platform/rtl/SystemErrors.h"
 #include "platform/system/GeneratorWriteBlock.h"
 
 #include <cerrno>
@@ -26,7 +27,7 @@ using std::chrono::steady_clock;
 
 std::string SystemError(const std::string &what)
 {
-    return what + ": " + std::strerror(errno);
+    return what + ": " + SystemErrorText(errno);
 }
 
 void CloseFd(int &fd) noexcept

@@ -12,6 +12,7 @@
 #include "support/CatalogueTexts.h"
 #include "support/LateWriteErrors.h"
 #include "support/TemporaryFolder.h"
+#include "support/UncreatableFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -224,14 +225,21 @@ TEST_F(DesktopFileTest, ARefusedWriteNamesTheFileAndTheReason)
     }
 }
 
-TEST_F(DesktopFileTest, AFileThatCannotBeCreatedNamesTheExpandedPath)
+// A file that cannot be created is named in quotes with the system's reason, as a refused
+// write is.
+TEST_F(DesktopFileTest, AFileThatCannotBeCreatedNamesTheFileAndTheReason)
 {
-    const std::string missing = (Folder / "none" / "bench.jxs").string();
-    try {
-        SaveDesktopFile(Utf8ToWide(missing), u"", 0, Content, Info);
-        FAIL() << "no exception";
-    } catch (const EFCreateError &error) {
-        EXPECT_NE(WideToUtf8(error.Message()).find(missing), std::string::npos);
+    for (const testing::TUncreatableFile &place :
+         testing::UncreatableFiles(Folder.Path(), "bench.jxs")) {
+        SCOPED_TRACE(place.What);
+        std::string message;
+        try {
+            SaveDesktopFile(Utf8ToWide(place.Path.string()), u"", 0, Content, Info);
+        } catch (const EFCreateError &error) {
+            message = WideToUtf8(error.Message());
+        }
+        EXPECT_EQ(message,
+                  "The file \"" + place.Path.string() + "\" could not be created. " + place.Reason);
     }
 }
 

@@ -10,7 +10,6 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TFileStream.h"
 #include "platform/rtl/TMemoryStream.h"
-#include "platform/rtl/TextFormat.h"
 #include "signals/SignalTestSupport.h"
 #include "support/CatalogueTexts.h"
 #include "support/TemporaryFolder.h"
@@ -365,7 +364,8 @@ TEST_F(ObjectsFileSaveTest, NothingToWriteOrNoFolderLeavesTheOldFile)
         ADD_FAILURE() << "no error";
     } catch (const EFCreateError &error) {
         EXPECT_EQ(Text(error.Message()),
-                  Text(WideFormat(UITexts.GetItem(0x1001B1), {Variant(missing)})));
+                  "The object file \"" + Text(missing)
+                      + "\" could not be created. No such file or directory");
     }
 }
 

@@ -37,6 +37,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TemporaryFolder.h"
+#include "support/UncreatableFiles.h"
 #include "ui/base/AppUIItems.h"
 #include "ui/base/TJxImageList.h"
 
@@ -470,6 +471,47 @@ TEST_F(TKLVMainFormCommandLineTest, ALockedDesktopHandedOverIsNotReplacedBySaves
     EXPECT_EQ(dialogs.Messages[0].Text, skipped + u" -SaveAll " + locked);
     EXPECT_TRUE(RunFailed());
     EXPECT_NE(FForm->DesktopFileInfo().wsFileName, locked);
+}
+
+// A file a command-line save cannot create - a desktop, a setting file or a picture - is
+// named in quotes with the system's reason, in the message as on the console's error
+// line.
+TEST_F(TKLVMainFormCommandLineTest, ASaveThatCannotCreateItsFileNamesTheFileAndTheReason)
+{
+    testing::TScriptedDialogs dialogs;
+    Start({});
+    ASSERT_TRUE(RunUntilOperationsDone(FLoop));
+    struct TSave
+    {
+        const char16_t *Switch;
+        std::string Name;
+        std::string Text;
+    };
+    const TSave saves[] = {
+        {u"-SaveAll", "all.jxs", "The file"},
+        {u"-SaveScp", "scope.jxs", "The object file"},
+        {u"-SaveImg", "graph.png", "The file"},
+    };
+    const std::string stopped = WideToUtf8(UITexts.GetItem(0x180124));
+    for (const TSave &save : saves) {
+        for (const testing::TUncreatableFile &place :
+             testing::UncreatableFiles(FFolder.Path(), save.Name)) {
+            SCOPED_TRACE(WideToUtf8(save.Switch) + " " + save.Name + ": " + place.What);
+            dialogs.Messages.clear();
+            Lines().clear();
+            ::testing::internal::CaptureStderr();
+            AppParamStrings().HandOver(WideString(save.Switch) + u"\r\n"
+                                       + Utf8ToWide(place.Path.string()) + u"\r\n");
+            const bool done = RunUntilOperationsDone(FLoop);
+            const std::string console = ::testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(done);
+            const std::string expected = stopped + " " + save.Text + " \"" + place.Path.string()
+                                         + "\" could not be created. " + place.Reason;
+            ASSERT_EQ(dialogs.Messages.size(), 1U);
+            EXPECT_EQ(WideToUtf8(dialogs.Messages[0].Text), expected);
+            EXPECT_NE(console.find("error: " + expected + "\n"), std::string::npos) << console;
+        }
+    }
 }
 
 TEST_F(TKLVMainFormCommandLineTest, GeneratorWritesFromOutsideReachTheOpenGenerators)

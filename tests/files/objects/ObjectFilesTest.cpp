@@ -7,22 +7,23 @@
 #include "common/StringConversionRoutines.h"
 #include "common/TJxFileStream.h"
 #include "common/TextTable.h"
-#include "platform/com/TInterfacedObject.h"
 #include "files/objects/TApplicationFiles.h"
 #include "files/objects/TObjectFileInfo.h"
 #include "generator/model/IAWG.h"
 #include "generator/model/IFGSettings.h"
 #include "generator/model/TDemoFG.h"
 #include "instruments/TextTablesFixture.h"
+#include "platform/com/TInterfacedObject.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "support/TemporaryFolder.h"
-
-#include <gtest/gtest.h>
+#include "support/UncreatableFiles.h"
 
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace kelvara {
@@ -127,6 +128,33 @@ TEST_F(ObjectFilesTest, ASavedGeneratorFileIsWrittenBackAndReloadedWithItsRunnin
     EXPECT_EQ(Info().SaveOptions(), 0x1000u);
     EXPECT_TRUE(Info().CanSave());
     Info().ChangedEvent().Remove({&counter, &TCounter::Changed});
+}
+
+// A setting file that cannot be created - nor an existing one the user may not write -
+// is named in quotes with the system's reason, and the record keeps no file.
+TEST_F(ObjectFilesTest, AFileThatCannotBeCreatedNamesTheFileAndTheReason)
+{
+    std::vector<testing::TUncreatableFile> places =
+        testing::UncreatableFiles(Folder.Path(), "gen.awg");
+    // Root may write any file: the check of a protected one then lets the save go on.
+    if (::geteuid() != 0) {
+        const std::filesystem::path protectedFile = Folder / "protected.awg";
+        TTemporaryFolder::WriteFile(protectedFile, "old");
+        std::filesystem::permissions(protectedFile, std::filesystem::perms::owner_read);
+        places.push_back({"write-protected", protectedFile, "Permission denied"});
+    }
+    for (const testing::TUncreatableFile &place : places) {
+        SCOPED_TRACE(place.What);
+        std::string message;
+        try {
+            (void)SaveObjectToFile(Loader.Get(), Utf8ToWide(place.Path.string()), 0, 0, u"");
+        } catch (const EFCreateError &error) {
+            message = WideToUtf8(error.Message());
+        }
+        EXPECT_EQ(message,
+                  "The file \"" + place.Path.string() + "\" could not be created. " + place.Reason);
+        EXPECT_TRUE(Info().FileName().empty());
+    }
 }
 
 TEST_F(ObjectFilesTest, AnInnerChunkLoadsAndReloadsButIsNotSavedBackAndMissingChunksLoadNothing)

@@ -1,5 +1,7 @@
 #include "platform/rtl/Exception.h"
 
+#include "platform/rtl/SystemErrors.h"
+
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <string>
@@ -61,6 +63,26 @@ TEST(ExceptionTest, OSErrorCarriesTheCodeAndTheObject)
     const std::string what = error.what();
     EXPECT_EQ(what.rfind("System Error.  Code: 2.\r\n", 0), 0u) << what;
     EXPECT_EQ(what.substr(what.size() - 10), ": data.bin") << what;
+}
+
+// Every message about a file the system refused has one form: the text naming the file,
+// then the system's reason after a blank; without a reason the text alone. The reasons are
+// the C library's, also for a number it does not know.
+TEST(ExceptionTest, FileErrorsNameTheFileThenTheSystemsReason)
+{
+    const std::u16string_view notCreated = u"The file \"%s\" could not be created.";
+    EXPECT_EQ(FileErrorText(notCreated, u"/d/a.jxs", ENOENT),
+              u"The file \"/d/a.jxs\" could not be created. No such file or directory");
+    EXPECT_EQ(FileErrorText(notCreated, u"/d/100%s.jxs", 0),
+              u"The file \"/d/100%s.jxs\" could not be created.");
+    const EFCreateError created = MakeCreateError(u"/ro/a.jxs", EROFS);
+    EXPECT_EQ(created.Message(), u"Cannot create file \"/ro/a.jxs\". Read-only file system");
+    EXPECT_EQ(created.ErrorCode(), EROFS);
+    EXPECT_EQ(EFCreateError("This is not a valid IFF stream.").ErrorCode(), 0);
+    EXPECT_EQ(MakeWriteError(u"/d/a.jxs", EACCES).Message(),
+              u"Cannot write file \"/d/a.jxs\". Permission denied");
+    EXPECT_EQ(SystemErrorText(ENOSPC), "No space left on device");
+    EXPECT_EQ(SystemErrorText(98765), "Unknown error 98765");
 }
 
 } // namespace

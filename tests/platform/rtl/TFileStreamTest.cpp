@@ -128,6 +128,8 @@ TEST_F(TFileStreamTest, FailuresNameTheFile)
     } catch (const EFCreateError &e) {
         EXPECT_EQ(e.Message(),
                   u"Cannot create file \"" + inMissingFolder + u"\". No such file or directory");
+        // Kept, so that a save can tell the reason in its own words.
+        EXPECT_EQ(e.ErrorCode(), ENOENT);
     }
 
     EXPECT_THROW(TFileStream(Utf8ToWide(FFolder.string()), fmOpenRead), EFOpenError);

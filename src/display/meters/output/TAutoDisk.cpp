@@ -3,6 +3,7 @@
 #include "chunkfiles/IIFFLoadSave.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/FieldReplace.h"
+#include "common/FileErrorTexts.h"
 #include "common/IUserPrompts.h"
 #include "common/TJxFileStream.h"
 #include "common/TextTable.h"
@@ -13,7 +14,6 @@
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TFileStream.h"
-#include "platform/rtl/TextFormat.h"
 
 #include <filesystem>
 #include <string>
@@ -25,7 +25,6 @@ namespace {
 constexpr std::uint64_t MeasurementCompleted = std::uint64_t{1} << 63;
 constexpr std::uint32_t TextCaption = 0x1000B8;
 constexpr std::uint32_t TextSerialNumber = 0x10005E;
-constexpr std::uint32_t TextNotCreated = 0x100119;
 
 } // namespace
 
@@ -156,8 +155,12 @@ void TInstrumentAutoDisk::InstrumentSettingsChanged(IInterface * /*sender*/, TSe
 void TInstrumentAutoDisk::SaveMeasurement()
 {
     WideString reason;
+    WideString message;
     bool made = false;
     FAttemptedFileName.clear();
+    const auto attempted = [this] {
+        return FAttemptedFileName.empty() ? FFileName + FExtension : FAttemptedFileName;
+    };
     try {
         const TComPtr<IInstrument> instrument = GetInstrument();
         const auto save = instrument ? Query<IIFFLoadSave>(instrument.Get()) : TComPtr<IIFFLoadSave>();
@@ -178,20 +181,19 @@ void TInstrumentAutoDisk::SaveMeasurement()
         }
         iff->Free();
         return;
-    } catch (const Exception &error) {
-        reason = error.Message();
     } catch (const std::exception &error) {
-        reason = Utf8ToWide(error.what());
+        const auto *exception = dynamic_cast<const Exception *>(&error);
+        reason = exception != nullptr ? exception->Message() : Utf8ToWide(error.what());
+        message = FileNotSavedError(FileNotCreatedTextID, attempted(), &error).Message();
     }
-    const WideString file = FAttemptedFileName.empty() ? FFileName + FExtension : FAttemptedFileName;
+    const WideString file = attempted();
     if (made) {
         std::error_code error;
         std::filesystem::remove(WideToUtf8(file), error);
     }
     LogLine("autodisk", "saving " + WideToUtf8(file) + " failed: " + WideToUtf8(reason));
     FCounter = MaxFileCount;
-    (void)PromptMessage(WideFormat(UITexts.GetItem(TextNotCreated), {Variant(file)}) + u"\n" + reason, TPromptType::ptError,
-                        TPromptButtons::pbOK, 1162);
+    (void)PromptMessage(message, TPromptType::ptError, TPromptButtons::pbOK, 1162);
 }
 
 } // namespace kelvara

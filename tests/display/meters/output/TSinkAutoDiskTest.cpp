@@ -297,7 +297,10 @@ TEST_F(TSinkAutoDiskTest, AFailedSaveReportsOnceAndEndsTheSaving)
     EXPECT_FALSE(std::filesystem::exists(Folder.Path()));
     std::filesystem::create_directories(Folder.Path());
     ASSERT_EQ(Prompts.Texts.size(), 1u);
-    EXPECT_NE(Prompts.Texts[0].find(u"scope000001.jxs"), WideString::npos);
+    // The file in quotes with the system's reason, as for every file not created.
+    EXPECT_EQ(Prompts.Texts[0],
+              u"The file \"" + Utf8ToWide((Folder / "scope000001.jxs").string())
+                  + u"\" could not be created. No such file or directory");
     EXPECT_EQ(Sink->AutoDisk(), nullptr);
     EXPECT_FALSE(Active.IsInList(SinkRef.Get()));
 }

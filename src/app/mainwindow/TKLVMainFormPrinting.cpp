@@ -8,6 +8,7 @@
 #include "common/AppIni.h"
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
+#include "common/XdgUserDirs.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "platform/gui/TCanvas.h"
@@ -19,6 +20,7 @@
 #include "ui/base/TDialogProvider.h"
 #include "ui/base/TJXAction.h"
 
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -27,7 +29,12 @@
 #include <QPrinterInfo>
 #include <QToolBar>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
 #include <utility>
 
 namespace kelvara {
@@ -39,6 +46,8 @@ using main_form::TraceMainAction;
 constexpr std::uint32_t PrintPreviewCaptionTextID = 0x10014E;
 constexpr std::uint32_t NoPrintableRoomTextID = 0x100204;
 constexpr std::uint32_t NoPrinterTextID = 0x10020A;
+constexpr std::uint32_t PrintToFileTitleTextID = 0x10020C;
+constexpr std::uint32_t PdfFilesTextID = 0x1001F6;
 
 TPrinterFactory &InstalledPrinterFactory()
 {
@@ -70,9 +79,10 @@ std::vector<TDXGraph *> ViewGraphs(const TDXView *view)
     return graphs;
 }
 
-// Draws the graph into `rect` with its XOR drawing off, switched back afterwards whatever
-// happens.
-void PrintGraph(TDXGraph &graph, TCanvas &canvas, const TRect &rect)
+// Draws the graph into `rect` on `device`, whose painter is active, with the graph's XOR
+// drawing off, switched back afterwards whatever happens. A picture must have its painter
+// active all the while: each new painter on a picture starts it afresh.
+void PrintGraph(TDXGraph &graph, QPaintDevice &device, const TRect &rect)
 {
     struct TRestoreXOR
     {
@@ -81,7 +91,69 @@ void PrintGraph(TDXGraph &graph, TCanvas &canvas, const TRect &rect)
         ~TRestoreXOR() { Graph.SetDrawXOR(Value); }
     } restore{graph, graph.DrawXOR()};
     graph.SetDrawXOR(false);
+    TCanvas canvas(device);
     graph.PrintTo(canvas, rect, nullptr);
+}
+
+// A printer of PDF files in place of the missing system printer, set to write `fileName`.
+std::unique_ptr<QPrinter> NewPdfPrinter(const WideString &fileName)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(ToQString(fileName));
+    return printer;
+}
+
+// The system's printer, else a printer of PDF files: the paper the pages are laid out on.
+std::unique_ptr<QPrinter> PrinterOrPdf()
+{
+    std::unique_ptr<QPrinter> printer = CreatePrinter();
+    return printer != nullptr ? std::move(printer) : NewPdfPrinter({});
+}
+
+// The folder a PDF print is proposed in: the user's documents folder, or the home folder
+// while there is none.
+WideString PrintFolder()
+{
+    const WideString documents = XdgDocumentsFolderOfSystem();
+    std::error_code error;
+    if (!documents.empty() && std::filesystem::is_directory(WideToUtf8(documents), error)) {
+        return documents;
+    }
+    const char *home = std::getenv("HOME");
+    return home != nullptr && home[0] == '/' ? Utf8ToWide(home) : documents;
+}
+
+// Asks for the PDF file to print into with the program's save dialog; false when cancelled.
+bool AskPrintFileName(QPrinter &printer)
+{
+    TFileNameRequest request;
+    request.Title = UITexts.GetItem(PrintToFileTitleTextID);
+    request.Filter = UITexts.GetItem(PdfFilesTextID) + u" (*.pdf) | *.pdf";
+    request.DefaultExt = u"pdf";
+    request.FileName = FromQString(printer.outputFileName());
+    request.InitialDir = request.FileName.substr(0, request.FileName.find_last_of(u'/'));
+    request.SaveDialog = true;
+    if (!Dialogs().PromptForFileName(request)) {
+        return false;
+    }
+    printer.setOutputFileName(ToQString(request.FileName));
+    return true;
+}
+
+// A printer that writes a file gets it made (or emptied) here first, so that a file that
+// cannot be written is told by name with the system's reason (EWriteError).
+void MakeOutputFile(const QPrinter &printer)
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
+        return;
+    }
+    const QByteArray name = QFile::encodeName(printer.outputFileName());
+    const int handle = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (handle < 0) {
+        throw MakeWriteError(FromQString(printer.outputFileName()), errno);
+    }
+    ::close(handle);
 }
 
 } // namespace
@@ -119,10 +191,7 @@ void TKLVMainForm::PageSetupExecute()
 {
     TraceMainAction("FAcPageSetup");
     // The dialog needs a printer to show the paper; without one it edits a PDF printer's page.
-    std::unique_ptr<QPrinter> printer = CreatePrinter();
-    if (printer == nullptr) {
-        printer = std::make_unique<QPrinter>();
-    }
+    const std::unique_ptr<QPrinter> printer = PrinterOrPdf();
     {
         const TAppIniUse use;
         TMemIniFile &ini = use.Ini();
@@ -157,10 +226,11 @@ void TKLVMainForm::PrintExecute(const TJXAction &sender)
         const TAppIniUse use;
         setup = StoredPageSetupOrDefault(use.Ini());
     }
+    // Without a printer of the system the print goes into a PDF file, as on paper.
     std::unique_ptr<QPrinter> printer = CreatePrinter();
-    if (printer == nullptr) {
-        ShowMessageW(UITexts.GetItem(NoPrinterTextID));
-        return;
+    const bool toFile = printer == nullptr;
+    if (toFile) {
+        printer = NewPdfPrinter(ProposedPrintFileName(FDesktopFileInfo.wsFileName, PrintFolder()));
     }
     const std::vector<TDXGraph *> graphs = ViewGraphs(FView);
     if (graphs.empty()) {
@@ -180,13 +250,17 @@ void TKLVMainForm::PrintExecute(const TJXAction &sender)
         to = std::min(request.ToPage, count);
     } else {
         printer->setCopyCount(1);
+        if (toFile && !AskPrintFileName(*printer)) {
+            return;
+        }
     }
-    // Coordinates from the paper's corner, so the margins are measured from its edges.
+    // The pages are laid out as the preview shows them, in its pixels from the paper's
+    // corner (so the margins are measured from its edges), and scaled to the printer's.
     printer->setFullPage(true);
-    const QRect paper = printer->paperRect(QPrinter::DevicePixel).toRect();
+    const QRect paper = printer->pageLayout().fullRectPixels(TPreviewForm::PreviewDpi);
     const TRect rect = PrintableRect({0, 0, paper.width(), paper.height()},
-                                     printer->logicalDpiX(),
-                                     printer->logicalDpiY(),
+                                     TPreviewForm::PreviewDpi,
+                                     TPreviewForm::PreviewDpi,
                                      *setup);
     if (!HasPrintableRoom(rect)) {
         ShowMessageW(UITexts.GetItem(NoPrintableRoomTextID));
@@ -196,13 +270,16 @@ void TKLVMainForm::PrintExecute(const TJXAction &sender)
     if (plan.empty()) {
         return;
     }
+    MakeOutputFile(*printer);
     QPainter painter;
     if (!painter.begin(printer.get())) {
-        throw Exception("The printer cannot start the document.");
+        ShowMessageW(UITexts.GetItem(NoPrinterTextID));
+        return;
     }
+    painter.scale(static_cast<double>(printer->logicalDpiX()) / TPreviewForm::PreviewDpi,
+                  static_cast<double>(printer->logicalDpiY()) / TPreviewForm::PreviewDpi);
     for (const TPrintPage &page : plan) {
-        TCanvas canvas(*printer);
-        PrintGraph(*graphs[static_cast<std::size_t>(page.Graph)], canvas, rect);
+        PrintGraph(*graphs[static_cast<std::size_t>(page.Graph)], *printer, rect);
         if (page.NewPageAfter) {
             printer->newPage();
         }
@@ -234,8 +311,8 @@ void TKLVMainForm::RenderPreview(TPreviewForm &preview)
     for (TDXGraph *graph : ViewGraphs(FView)) {
         QPicture picture;
         {
-            TCanvas canvas(picture);
-            PrintGraph(*graph, canvas, rect);
+            QPainter painter(&picture);
+            PrintGraph(*graph, picture, rect);
         }
         preview.AddPage(std::move(picture));
     }
@@ -263,8 +340,9 @@ void TKLVMainForm::PrintPreviewExecute()
     TraceMainAction("FAcPrintPreview");
     auto form = std::make_unique<TPreviewForm>(this);
     form->setWindowTitle(ToQString(UITexts.GetItem(PrintPreviewCaptionTextID)));
-    if (const std::unique_ptr<QPrinter> printer = CreatePrinter()) {
-        const QSizeF paper = printer->pageLayout().pageSize().size(QPageSize::Millimeter);
+    // The paper the print goes on: the printer's, or a PDF file's without one.
+    {
+        const QSizeF paper = PrinterOrPdf()->pageLayout().pageSize().size(QPageSize::Millimeter);
         form->SetPaperHiMetric(static_cast<std::int32_t>(std::lround(paper.width() * 100)),
                                static_cast<std::int32_t>(std::lround(paper.height() * 100)));
     }

@@ -8,6 +8,7 @@
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QListWidget>
@@ -138,6 +139,7 @@ TPreviewForm::TPreviewForm(QWidget *owner)
     FPageArea->setWidgetResizable(false);
     FPageView = new TPreviewPageView(*this);
     FPageArea->setWidget(FPageView);
+    FPageArea->viewport()->installEventFilter(this);
     body->addWidget(FPageArea, 1);
     layout->addLayout(body, 1);
 
@@ -289,10 +291,12 @@ void TPreviewForm::AssignOrientation(TPrinterOrientation value)
     UpdateActions();
 }
 
-void TPreviewForm::resizeEvent(QResizeEvent *event)
+bool TPreviewForm::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::resizeEvent(event);
-    ShowCurrentPage();
+    if (watched == FPageArea->viewport() && event->type() == QEvent::Resize) {
+        ShowCurrentPage();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TPreviewForm::ShowCurrentPage()

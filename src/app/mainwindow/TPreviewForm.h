@@ -61,6 +61,11 @@ public:
     // Shows the recorded pages: the thumbnails anew and the current page kept where it can be.
     void PagesDone();
     std::int32_t TotalPages() const noexcept { return static_cast<std::int32_t>(FPages.size()); }
+    // The recorded page `page` (1 … TotalPages).
+    const QPicture &Page(std::int32_t page) const
+    {
+        return FPages.at(static_cast<std::size_t>(page - 1));
+    }
     // 1-based; 0 without pages.
     std::int32_t CurrentPage() const noexcept { return FCurrentPage; }
     // Clamped to 1 … TotalPages.
@@ -87,7 +92,9 @@ public:
     TJXAction &OrientationAction(std::size_t index) const { return *FOrientationActions.at(index); }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    // Fits the page anew whenever the page's view changes size: laid out, resized, or
+    // narrowed by a scroll bar.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class TPreviewPageView;

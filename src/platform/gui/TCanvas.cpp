@@ -196,7 +196,9 @@ void TCanvas::Paint(const std::function<void(QPainter &)> &draw) const
     const std::vector<TRect> *clip =
         FSurface != nullptr ? &FSurface->ClipRects() : (FClip ? &*FClip : nullptr);
     // A device with an active painter (a printer or PDF writer, which end their document
-    // with their painter) is drawn on through that painter, in a saved state.
+    // with their painter) is drawn on through that painter, in a saved state. A QPicture
+    // needs one too: every painter that begins on a picture starts it afresh, so a canvas
+    // drawing on its own painters would leave only its last drawing on it.
     QPainter *active = FSurface == nullptr && device->paintingActive()
                            ? device->paintEngine()->painter()
                            : nullptr;

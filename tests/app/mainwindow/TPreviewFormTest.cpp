@@ -7,6 +7,7 @@
 
 #include <QListWidget>
 #include <QPainter>
+#include <QScrollArea>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -75,8 +76,13 @@ TEST_F(TPreviewFormTest, ZoomFitsThePageAndOrientationFiresOnlyOnAChange)
 {
     TPreviewForm form(nullptr);
     form.resize(800, 600);
-    form.show();
+    // Recorded before the window opens, as its opener does: shown, the page fills the view.
     Record(form, 1);
+    form.show();
+    const QScrollArea &area = *form.findChild<QScrollArea *>();
+    EXPECT_EQ(area.widget()->size(), area.viewport()->size());
+    const TRect page = form.PagePixels();
+    EXPECT_GT(page.Height() * form.ZoomFactor(), area.viewport()->height() - 30);
     // Portrait A4 in a wide view: the whole page is as high as the page-height zoom.
     form.ZoomAction(2).trigger();
     const double height = form.ZoomFactor();

@@ -7,6 +7,7 @@
 
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/mainwindow/TMainActions.h"
+#include "app/mainwindow/TPreviewForm.h"
 #include "app/mainwindow/TVTObjectTree.h"
 #include "app/mainwindow/logic/MainActionTable.h"
 #include "app/mainwindow/logic/QuickFunctionRules.h"
@@ -24,10 +25,12 @@
 #include "display/graph/TCursorWindow.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
+#include "display/graph/TGraphSettings.h"
 #include "display/graph/TMinMaxScrollBar.h"
 #include "display/graph/core/StdMeasurements.h"
 #include "display/graph/core/TValueCollection.h"
 #include "display/lines/TCoupledScale.h"
+#include "display/lines/TScaleSettings.h"
 #include "display/lines/TSinkLine.h"
 #include "display/meters/MeterWindowHook.h"
 #include "display/meters/TSinkMeter.h"
@@ -40,6 +43,7 @@
 #include "generator/ui/TAWGForm.h"
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/hw/HWObjectInterfaces.h"
+#include "platform/gui/SystemColors.h"
 #include "platform/gui/TPaintedControl.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
@@ -74,6 +78,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -1113,6 +1118,53 @@ TEST_F(ProgramWalkTest, EverySettingsPageAndToolWindowShowsItsTextsWhole)
 // The generator window opens pinned beside the main window at the first start; the question
 // of the Quick CAN decoder, a box of Qt's here, stands above it while it is open, and the
 // generator window is pinned again once the box is answered.
+TEST_F(ProgramWalkTest, ThePrintPreviewOpensOnAWholePageShowingTheMeasuredGraph)
+{
+    Measure(500);
+    // What the preview's view shows when it opens: the paper, the scales' background of the
+    // print looks, and the ink of grid, texts and traces.
+    struct TShown
+    {
+        std::int32_t Pages = 0;
+        std::int64_t Area = 0;
+        std::int64_t Paper = 0;
+        std::int64_t Scales = 0;
+        std::int64_t Ink = 0;
+    } shown;
+    const std::uint32_t scales =
+        ColorToPixel(PrintLooks().ScaleSettings().BackGndColor()) & 0xFFFFFFu;
+    testing::TScriptedModalWindows windows;
+    windows.OnOtherWindow = [&](QDialog &dialog) {
+        auto *preview = dynamic_cast<TPreviewForm *>(&dialog);
+        if (preview == nullptr) {
+            return mrCancel;
+        }
+        preview->show();
+        QCoreApplication::processEvents();
+        shown.Pages = preview->TotalPages();
+        const QImage image = preview->findChild<QScrollArea *>()->viewport()->grab().toImage();
+        shown.Area = static_cast<std::int64_t>(image.width()) * image.height();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                shown.Paper += pixel == qRgb(255, 255, 255);
+                shown.Scales += (pixel & 0xFFFFFFu) == scales;
+                shown.Ink += qGray(pixel) < 96;
+            }
+        }
+        preview->hide();
+        return mrCancel;
+    };
+    TJXAction *command = Form().Actions().Find("FAcPrintPreview");
+    ASSERT_NE(command, nullptr);
+    command->trigger();
+    ASSERT_EQ(windows.Shown, 1);
+    EXPECT_EQ(shown.Pages, Form().View()->GraphCount());
+    EXPECT_GT(shown.Paper, shown.Area / 4) << "the page is not fitted to the view";
+    EXPECT_GT(shown.Scales, 2000) << "no scales on the page";
+    EXPECT_GT(shown.Ink, 2000) << "no graph on the page";
+}
+
 TEST_F(ProgramWalkTest, ABoxStandsAboveThePinnedGeneratorWindowWhileItIsOpen)
 {
     testing::TScriptedModalWindows windows;

@@ -143,4 +143,18 @@ std::vector<TPrintPage> PrintPlan(std::int32_t from, std::int32_t to)
     return pages;
 }
 
+WideString ProposedPrintFileName(std::u16string_view desktopFileName, std::u16string_view folder)
+{
+    std::u16string_view name = desktopFileName.substr(desktopFileName.find_last_of(u'/') + 1);
+    if (const std::size_t dot = name.find_last_of(u'.'); dot != 0 && dot != name.npos) {
+        name = name.substr(0, dot);
+    }
+    WideString fileName(folder);
+    if (!fileName.empty() && fileName.back() != u'/') {
+        fileName += u'/';
+    }
+    fileName += name.empty() ? std::u16string_view(u"Kelvara") : name;
+    return fileName + u".pdf";
+}
+
 } // namespace kelvara

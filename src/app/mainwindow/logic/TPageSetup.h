@@ -2,6 +2,7 @@
 
 #include "foundation/TObject.h"
 #include "platform/rtl/TRect.h"
+#include "platform/rtl/WideString.h"
 
 #include <cstdint>
 #include <memory>
@@ -80,5 +81,10 @@ struct TPrintPage
 // Pages `from` … `to` (1-based, inclusive), graph p - 1 on page p, a new page between pages
 // and none after the last; empty when `to` < `from`.
 std::vector<TPrintPage> PrintPlan(std::int32_t from, std::int32_t to);
+
+// The PDF file a print proposes where no printer is installed: in `folder`, the name of the
+// desktop file `desktopFileName` (its folder and last extension dropped) with ".pdf", or
+// "Kelvara.pdf" while no desktop file is named.
+WideString ProposedPrintFileName(std::u16string_view desktopFileName, std::u16string_view folder);
 
 } // namespace kelvara

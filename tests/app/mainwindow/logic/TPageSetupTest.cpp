@@ -133,5 +133,27 @@ TEST(PageSetupTest, PrintPlans)
     EXPECT_EQ(PrintPlan(0, 1), (P{{0, false}}));
 }
 
+TEST(PageSetupTest, TheProposedPrintFileIsNamedAfterTheDesktop)
+{
+    struct TCase
+    {
+        std::u16string_view Desktop;
+        std::u16string_view Folder;
+        std::u16string_view File;
+    };
+    const TCase cases[] = {
+        {u"/data/setups/bench.jxs", u"/home/u/Documents", u"/home/u/Documents/bench.pdf"},
+        {u"", u"/home/u/Documents/", u"/home/u/Documents/Kelvara.pdf"},
+        // Only the last extension goes; dots in folders stay where they are.
+        {u"/data/v1.2/run.old.jxs", u"/docs", u"/docs/run.old.pdf"},
+        {u"/data/v1.2/bench", u"/docs", u"/docs/bench.pdf"},
+        {u"/data/.hidden", u"/docs", u"/docs/.hidden.pdf"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(WideToUtf8(WideString(c.Desktop)));
+        EXPECT_EQ(ProposedPrintFileName(c.Desktop, c.Folder), c.File);
+    }
+}
+
 } // namespace
 } // namespace kelvara

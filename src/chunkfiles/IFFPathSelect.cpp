@@ -5,6 +5,7 @@
 #include "common/StringRoutines.h"
 #include "common/TextToTypedBytes.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/TStream.h"
 
 #include <algorithm>
 #include <array>
@@ -47,19 +48,26 @@ void DropRepeated(TItems &items)
     std::erase_if(items, [&](PChunkItem item) { return !seen.insert(item).second; });
 }
 
-// Every chunk of the trees that hold `contexts`, each tree counted once.
-std::uint64_t ChunksOfTrees(const TItems &contexts)
+// The virtual roots of the trees that hold `contexts`, each once.
+TItems RootsOf(const TItems &contexts)
 {
-    std::unordered_set<PChunkItem> roots;
-    std::uint64_t count = 0;
+    TItems roots;
     for (PChunkItem item : contexts) {
         PChunkItem root = item;
         while (root->pParent) {
             root = root->pParent;
         }
-        if (!roots.insert(root).second) {
-            continue;
-        }
+        roots.push_back(root);
+    }
+    DropRepeated(roots);
+    return roots;
+}
+
+// Every chunk of the trees below `roots`.
+std::uint64_t ChunksOfTrees(const TItems &roots)
+{
+    std::uint64_t count = 0;
+    for (PChunkItem root : roots) {
         // Depth first without recursion: down when there are children, else on to the next
         // sibling of the nearest item below the root that has one.
         for (PChunkItem at = root; at;) {
@@ -313,19 +321,27 @@ struct TNodeTest
 class TPathEvaluator
 {
 public:
-    TPathEvaluator(TIFFStream *iff, std::string_view path, std::uint64_t workLimit)
+    TPathEvaluator(TIFFStream *iff, std::string_view path, TItems roots)
         : FIFF(iff)
         , FPath(path)
-        , FWorkLimit(workLimit)
+        , FRoots(std::move(roots))
+        , FWorkLimit(kIFFPathBaseWork + kIFFPathWorkPerChunk * ChunksOfTrees(FRoots))
     {}
 
-    TItems Expression(std::string_view text, const TItems &contexts, int nesting);
+    // The whole path from `contexts`; its text is charged here, once.
+    TItems Evaluate(const TItems &contexts)
+    {
+        Spend(FPath.size());
+        return Expression(FPath, contexts, 0);
+    }
 
 private:
+    TItems Expression(std::string_view text, const TItems &contexts, int nesting);
     using TGroups = std::vector<TItems>;
 
     TItems Merge(const TGroups &groups);
     void Spend(std::uint64_t units);
+    void SpendCompared(std::uint64_t bytes);
     void CheckNesting(std::string_view text, std::size_t pos, int nesting);
     TNodeTest ReadNodeTest(std::string_view text, std::size_t &pos, bool attribute);
     TFourChars ReadID(std::string_view text, std::size_t &pos, bool typeID);
@@ -344,8 +360,12 @@ private:
 
     TIFFStream *FIFF;
     std::string_view FPath;
+    TItems FRoots;
     std::uint64_t FWorkLimit;
     std::uint64_t FWork = 0;
+    // Known once the first data are compared.
+    std::uint64_t FCompareLimit = 0;
+    std::uint64_t FCompared = 0;
 };
 
 TItems TPathEvaluator::Merge(const TGroups &groups)
@@ -370,6 +390,28 @@ void TPathEvaluator::Spend(std::uint64_t units)
     }
 }
 
+// The allowance follows the bytes of the trees, as far as the stream holds them.
+void TPathEvaluator::SpendCompared(std::uint64_t bytes)
+{
+    if (FCompareLimit == 0) {
+        const std::uint64_t streamBytes =
+            static_cast<std::uint64_t>(std::max<std::int64_t>(FIFF->Stream()->Size(), 0));
+        std::uint64_t treeBytes = 0;
+        for (PChunkItem root : FRoots) {
+            treeBytes += std::min(static_cast<std::uint64_t>(
+                                      std::max<std::int64_t>(FIFF->GetChunkSizeLarge(root), 0)),
+                                  streamBytes);
+        }
+        FCompareLimit = kIFFPathBaseCompareBytes + kIFFPathComparesPerByte * treeBytes;
+    }
+    FCompared += bytes;
+    if (FCompared > FCompareLimit) {
+        Fail(FPath,
+             "The query needs too much work: more than " + std::to_string(FCompareLimit)
+                 + " bytes of chunk data compared.");
+    }
+}
+
 void TPathEvaluator::CheckNesting(std::string_view text, std::size_t pos, int nesting)
 {
     if (nesting > kMaxIFFPathNesting) {
@@ -383,7 +425,6 @@ TItems TPathEvaluator::Expression(std::string_view text, const TItems &contexts,
     if (text.empty()) {
         return result;
     }
-    Spend(text.size());
     const std::vector<std::string_view> parts = SplitOutside(text, "|");
     if (parts.size() > 1) {
         for (std::string_view part : parts) {
@@ -609,7 +650,7 @@ bool TPathEvaluator::Holds(std::string_view text,
                            PChunkItem item,
                            int nesting)
 {
-    Spend(1 + alternative.size());
+    Spend(1);
     for (std::string_view name : {std::string_view("boolean"), std::string_view("not")}) {
         const std::size_t open = name.size();
         if (alternative.size() > open + 1 && alternative.substr(0, open) == name
@@ -709,12 +750,12 @@ bool TPathEvaluator::SameData(PChunkItem a, PChunkItem b)
     if (size != FIFF->GetChunkSize(b)) {
         return false;
     }
-    constexpr std::uint32_t kBlock = 4096;
-    std::array<std::uint8_t, kBlock> bufferA;
-    std::array<std::uint8_t, kBlock> bufferB;
+    constexpr std::uint32_t kBlock = 1 << 16;
+    TBytes bufferA(std::min(kBlock, size));
+    TBytes bufferB(bufferA.size());
     for (std::uint32_t offset = 0; offset < size; offset += kBlock) {
-        Spend(1);
         const std::uint32_t count = std::min(kBlock, size - offset);
+        SpendCompared(count);
         if (!FIFF->ReadChunkData(a, bufferA.data(), count, offset)
             || !FIFF->ReadChunkData(b, bufferB.data(), count, offset)
             || !std::equal(bufferA.begin(), bufferA.begin() + count, bufferB.begin())) {
@@ -739,9 +780,10 @@ bool TPathEvaluator::Compare(std::string_view text,
     TBytes literal;
     if (LiteralBytes(text, right, literal)) {
         for (PChunkItem chunk : leftChunks) {
-            Spend(1 + literal.size() / 4096);
+            Spend(1);
             bool same = FIFF->GetChunkSize(chunk) == literal.size();
             if (same) {
+                SpendCompared(literal.size());
                 same = ChunkBytes(chunk, static_cast<std::uint32_t>(literal.size())) == literal;
             }
             if (same != negated) {
@@ -770,8 +812,8 @@ IFFPathSelect(TIFFStream *iff, std::span<const PChunkItem> contexts, std::string
 {
     TItems items(contexts.begin(), contexts.end());
     std::erase(items, nullptr);
-    const std::uint64_t workLimit = kIFFPathBaseWork + kIFFPathWorkPerChunk * ChunksOfTrees(items);
-    return TPathEvaluator(iff, path, workLimit).Expression(path, items, 0);
+    TPathEvaluator evaluator(iff, path, RootsOf(items));
+    return evaluator.Evaluate(items);
 }
 
 std::vector<PChunkItem>

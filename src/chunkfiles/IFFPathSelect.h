@@ -22,14 +22,21 @@ KELVARA_DECLARE_EXCEPTION(EInvalidPath, Exception);
 // raises EInvalidPath.
 inline constexpr int kMaxIFFPathNesting = 32;
 
-// The work of one query is counted: every item an axis or a step hands on, every predicate
-// test, every character of path text read and every block of chunk data compared is one
-// unit. A query may spend kIFFPathBaseWork units and kIFFPathWorkPerChunk more for every
-// chunk of the trees it runs over, which covers any query whose work grows with the tree;
-// nested predicates multiply the work with every level and raise EInvalidPath once the
-// allowance is spent.
+// The work of one query is counted in two measures, each with an allowance that grows with
+// the trees the query runs over: a query whose work follows the size of its trees passes,
+// while nested predicates that multiply the work raise EInvalidPath once an allowance is
+// spent.
+//  - Steps: every item an axis or a step hands on, every place of the path read and every
+//    predicate test is one step, and the path's text is charged once, a step a character. A
+//    query may take kIFFPathBaseWork steps and kIFFPathWorkPerChunk more for every chunk of
+//    its trees.
+//  - Compared bytes: every byte of chunk data compared with a literal or with another chunk.
+//    A query may compare kIFFPathBaseCompareBytes bytes and kIFFPathComparesPerByte more for
+//    every byte of its trees, so that a few comparisons of large data chunks pass.
 inline constexpr std::uint64_t kIFFPathBaseWork = std::uint64_t{1} << 16;
 inline constexpr std::uint64_t kIFFPathWorkPerChunk = 64;
+inline constexpr std::uint64_t kIFFPathBaseCompareBytes = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t kIFFPathComparesPerByte = 8;
 
 // Evaluates an XPath-like path over the chunk trees of `contexts`: containers are elements
 // named by group ID and type ID ("RIFFDESK", "RIFF*", "*DESK", "*"), data chunks are

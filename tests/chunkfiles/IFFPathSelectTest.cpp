@@ -1,8 +1,11 @@
 #include "chunkfiles/IFFPathSelect.h"
 
 #include "ChunkTestSupport.h"
+#include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/TIFFStream.h"
+#include "support/TemporaryFolder.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -263,6 +266,55 @@ TEST(IFFPathWorkTest, QueriesOfDeepAndLargeTreesPass)
               std::size_t{forms / 100});
     EXPECT_EQ(IFFPathSelect(flatFile.IFF, flatRoot, "/RIFFDESK/RIFFITEM[@NAME!='x']/@NAME").size(),
               std::size_t{forms - forms / 100});
+    // A long predicate costs its text once, not once for every form it tests.
+    const std::string longName(200, 'z');
+    EXPECT_EQ(
+        IFFPathSelect(flatFile.IFF, flatRoot, "//RIFFITEM[@NAME='" + longName + "' or @NAME='x']")
+            .size(),
+        std::size_t{forms / 100});
+}
+
+// Comparing data counts its bytes against the bytes of the trees: a query that compares one
+// large data chunk passes in a small file, while one that compares every data chunk with
+// every other is refused.
+TEST(IFFPathWorkTest, ComparedBytesFollowTheDataOfTheTrees)
+{
+    // One form with a 320 MiB data chunk, all of it a hole of the file.
+    constexpr std::uint32_t large = 320u << 20;
+    testing::TTemporaryFolder folder;
+    const std::filesystem::path path = folder / "large.jxs";
+    testing::TTemporaryFolder::WriteFile(
+        path, "RIFF" + chunk_test::LE(large + 12) + "TEST" + "DATA" + chunk_test::LE(large));
+    std::filesystem::resize_file(path, std::uintmax_t{large} + 20);
+    TIFFStream *iff = OpenIFFFile(Utf8ToWide(path.string()), fmOpenRead);
+    ASSERT_NE(iff, nullptr);
+    const std::vector<PChunkItem> root{iff->Root()};
+    EXPECT_EQ(IFFPathSelect(iff, root, "RIFFTEST[@DATA=@DATA]"),
+              std::vector{iff->GetChunk(iff->Root(), 0)});
+    iff->Free();
+
+    // Twenty equal data chunks of 64 KiB: each compared with each is twenty times the data.
+    const std::string block(64 << 10, 'a');
+    std::string body;
+    for (int i = 0; i < 20; ++i) {
+        body += Chunk("DATA", block);
+    }
+    TOpenIFF equal(Form("RIFF", "TEST", body));
+    const std::vector<PChunkItem> equalRoot{equal.IFF->Root()};
+    EXPECT_EQ(IFFPathSelect(equal.IFF, equalRoot, "RIFFTEST[@DATA=@DATA]").size(), 1u);
+    try {
+        IFFPathSelect(equal.IFF, equalRoot, "RIFFTEST[@DATA!=@DATA]");
+        ADD_FAILURE() << "no error";
+    } catch (const EInvalidPath &error) {
+        // The form with its header, its type and its chunks.
+        const std::uint64_t treeBytes = 8 + 4 + 20 * (8 + block.size());
+        EXPECT_EQ(
+            std::string(error.what()),
+            "Invalid IFF path: \"RIFFTEST[@DATA!=@DATA]\". The query needs too much work: "
+            "more than "
+                + std::to_string(kIFFPathBaseCompareBytes + kIFFPathComparesPerByte * treeBytes)
+                + " bytes of chunk data compared.");
+    }
 }
 
 TEST(FindChunksInTest, MatchesPairsToTheGivenDepthInStreamOrder)

@@ -15,3 +15,5 @@ KELVARA_SAMPLE_ENGINE(std::int32_t);
 KELVARA_SAMPLE_ENGINE(std::int64_t);
 
 } // namespace kelvara::synthesis
+
+#undef KELVARA_SAMPLE_ENGINE

@@ -491,3 +491,5 @@ void TWorkerFourier::FillBuffer(IArrayNew *array, std::int32_t n)
 }
 
 } // namespace kelvara
+
+#undef KELVARA_FOURIER_V4

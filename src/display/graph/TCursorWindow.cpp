@@ -29,8 +29,6 @@ namespace kelvara {
 
 namespace {
 
-using enum TStdMeasurement;
-
 constexpr std::int32_t BottomPanelHeight = 48;
 // Sample frequency, data size, pre-samples and start value.
 constexpr std::uint32_t SpanChanges = 0x4E;
@@ -98,6 +96,7 @@ TCursorWindow::~TCursorWindow()
 
 void TCursorWindow::BuildToolbars()
 {
+    using enum TStdMeasurement;
     FActionToolbar = NewCursorWindowToolbar(FDock);
     FCursorMeasurementsToolbar = NewCursorWindowToolbar(FDock);
     FMeasurementsToolbar = NewCursorWindowToolbar(FDock);

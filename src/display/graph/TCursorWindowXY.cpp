@@ -21,11 +21,13 @@ namespace kelvara {
 
 namespace {
 
-using enum TStdMeasurement;
-
 constexpr unsigned CursorMeasurementCount = 6;
-constexpr TStdMeasurements CursorMeasurements{
-    smLeft, smRight, smRightMinLeft, smTop, smBottom, smTopMinBottom};
+constexpr TStdMeasurements CursorMeasurements{TStdMeasurement::smLeft,
+                                              TStdMeasurement::smRight,
+                                              TStdMeasurement::smRightMinLeft,
+                                              TStdMeasurement::smTop,
+                                              TStdMeasurement::smBottom,
+                                              TStdMeasurement::smTopMinBottom};
 
 } // namespace
 

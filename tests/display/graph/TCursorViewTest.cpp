@@ -20,7 +20,6 @@
 namespace kelvara {
 namespace {
 
-using enum TStdMeasurement;
 using signal_test::TBufferSource;
 
 using testing::TChangeCounter;
@@ -30,6 +29,7 @@ using testing::TChangeCounter;
 class TCursorViewTest : public ::testing::Test
 {
 protected:
+    using enum TStdMeasurement;
     TCursorViewTest()
     {
         test::FillTextTablesFromCatalogue();

@@ -29,7 +29,6 @@
 namespace kelvara {
 namespace {
 
-using enum TStdMeasurement;
 using signal_test::TBufferSource;
 
 void RunDeferredDeletes()
@@ -112,6 +111,7 @@ protected:
 
 TEST_F(TCursorWindowTest, BuildsItsToolbarsButtonsAndPopup)
 {
+    using enum TStdMeasurement;
     EXPECT_EQ(Window->HelpContext, 42);
     ASSERT_EQ(Window->MeasurementButtons().size(), 30u);
     const std::vector<QWidget *> bars = Window->Dock()->Toolbars();
@@ -138,6 +138,7 @@ TEST_F(TCursorWindowTest, BuildsItsToolbarsButtonsAndPopup)
 
 TEST_F(TCursorWindowTest, MeasurementButtonsChooseRowsAndTheHeightFollows)
 {
+    using enum TStdMeasurement;
     const int before = Window->height();
     QAction *max = Window->MeasurementButtons()[static_cast<int>(smMax)];
     max->trigger();
@@ -174,6 +175,7 @@ TEST_F(TCursorWindowTest, TheBaseRowFollowsTheSources)
 
 TEST_F(TCursorWindowTest, RightClickOffersWhatFitsTheCell)
 {
+    using enum TStdMeasurement;
     Collection->SetStdMeasurements({smMax, smMin});
     ASSERT_EQ(Window->ListView()->topLevelItemCount(), 2);
     QAction *select = Window->CollectionActions()->SelectMeasurementsAction();

@@ -24,7 +24,6 @@
 namespace kelvara {
 namespace {
 
-using enum TStdMeasurement;
 using signal_test::TBufferSource;
 
 class TCursorWindowXYTest : public ::testing::Test
@@ -72,6 +71,7 @@ protected:
 
 TEST_F(TCursorWindowXYTest, StartsWithSixRowsOneCommandAndAFittedHeight)
 {
+    using enum TStdMeasurement;
     EXPECT_EQ(Window->HelpContext, 42);
     EXPECT_EQ(StdMeasurementsToMask(Window->StdMeasurements()), 0x3Fu);
     EXPECT_EQ(Window->ListView()->topLevelItemCount(), 6);
@@ -95,6 +95,7 @@ TEST_F(TCursorWindowXYTest, StartsWithSixRowsOneCommandAndAFittedHeight)
 
 TEST_F(TCursorWindowXYTest, ReadsTheAxesAtTheCursors)
 {
+    using enum TStdMeasurement;
     ISource *y = Source(u"Y", -5, 5, u"V");
     ISource *x = Source(u"X", 0, 100, u"A");
     Window->Add(y, x);
@@ -124,6 +125,7 @@ TEST_F(TCursorWindowXYTest, ReadsTheAxesAtTheCursors)
 
 TEST_F(TCursorWindowXYTest, RemovingAPairShowsTheRemainingOnesOwnReadings)
 {
+    using enum TStdMeasurement;
     ISource *y1 = Source(u"A", 0, 10, u"V");
     ISource *x1 = Source(u"B", 0, 10, u"V");
     ISource *y2 = Source(u"C", 0, 1000, u"A");

@@ -26,7 +26,6 @@
 namespace kelvara {
 namespace {
 
-using enum TObjectPosition;
 using signal_test::TTestMIMO;
 
 // A reference hold with one output.
@@ -57,6 +56,7 @@ TObjectDragObject Drag(std::initializer_list<ISource *> sources)
 class DXGraphDropTest : public ::testing::Test
 {
 protected:
+    using enum TObjectPosition;
     DXGraphDropTest()
     {
         test::FillTextTablesFromCatalogue();
@@ -117,6 +117,7 @@ protected:
 
 TEST_F(DXGraphDropTest, SignalsBecomeLinesOnTheSideOfTheDropPoint)
 {
+    using enum TObjectPosition;
     TObjectDragObject first = Drag({Source()});
     ASSERT_TRUE(Enter(*Graph, Origin, &first, At(opLeft)));
     Graph->DragDrop(Origin, &first, At(opLeft));
@@ -142,6 +143,7 @@ TEST_F(DXGraphDropTest, SignalsBecomeLinesOnTheSideOfTheDropPoint)
 
 TEST_F(DXGraphDropTest, AScaleOfASideContainerMovesToTheOtherSide)
 {
+    using enum TObjectPosition;
     ASSERT_NE(Graph->Add(Source(), TAlign::alLeft), nullptr);
     TScaleContainer &left = Graph->LeftScales();
     TCoupledScale *scale = Graph->ScalesOn(opLeft).front();
@@ -162,6 +164,7 @@ TEST_F(DXGraphDropTest, AScaleOfASideContainerMovesToTheOtherSide)
 
 TEST_F(DXGraphDropTest, AScaleOfAnotherGraphIsCopiedWithClonesAndMovesUnlessCtrlIsHeld)
 {
+    using enum TObjectPosition;
     for (const bool ctrl : {false, true}) {
         SCOPED_TRACE(ctrl ? "Ctrl: copied" : "moved");
         Graph = NewGraph();
@@ -268,6 +271,7 @@ TEST_F(DXGraphDropTest, ClonesReplaceTheOutputsOfHeldProcessingObjectsOnce)
 
 TEST_F(DXGraphDropTest, TheLogarithmicDisplayKeepsTheSpectrumBlockOfAFrequencyLine)
 {
+    using enum TObjectPosition;
     testing::RegisterFakeLogBlocks();
     testing::RegisterFakeFFTBlock();
     Graph->SetGraphType(gtFrequency);

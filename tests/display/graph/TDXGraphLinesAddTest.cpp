@@ -19,7 +19,6 @@
 namespace kelvara {
 namespace {
 
-using enum TObjectPosition;
 using signal_test::TBufferSource;
 
 using testing::NewSource;
@@ -63,6 +62,7 @@ protected:
 
 TEST_F(DXGraphLinesAddTest, ToggleRemovesTheLineOfASourceThenAddsItAgainOnTheLeft)
 {
+    using enum TObjectPosition;
     const TComPtr<TBufferSource> a = NewSource(), b = NewSource();
     TSinkLine *line = Graph->Add(a.Get(), TAlign::alRight);
     ASSERT_NE(line, nullptr);
@@ -80,6 +80,7 @@ TEST_F(DXGraphLinesAddTest, ToggleRemovesTheLineOfASourceThenAddsItAgainOnTheLef
 
 TEST_F(DXGraphLinesAddTest, AnInstrumentsChannelsToggledTogetherGoByHalves)
 {
+    using enum TObjectPosition;
     MakeScope(u"[Scope]\r\nChannelCount=4\r\n");
     std::vector<TComPtr<IInterface>> channels;
     for (std::int32_t c = 0; c < 4; ++c) {
@@ -94,6 +95,7 @@ TEST_F(DXGraphLinesAddTest, AnInstrumentsChannelsToggledTogetherGoByHalves)
 
 TEST_F(DXGraphLinesAddTest, RefusalsLeaveNoLineAndNoScale)
 {
+    using enum TObjectPosition;
     const TComPtr<TBufferSource> time = NewSource();
     ASSERT_NE(Graph->Add(time.Get(), TAlign::alLeft), nullptr);
     ASSERT_EQ(LiveScales(opLeft), 1u);
@@ -142,6 +144,7 @@ TEST_F(DXGraphLinesAddTest, SpectrumGraphTakesATimeSourceAsTimeGraphAndLogScales
 
 TEST_F(DXGraphLinesAddTest, ATimeSourceOnASpectrumGraphShowsThroughTheSpectrumBlock)
 {
+    using enum TObjectPosition;
     GetAvailableSignals().AddLocalSignal(
         SignalClassOf<TIOFFT>(), u"Spectrum", SignalTypeProcessing, 39);
     Graph->SetGraphType(gtFrequency);
@@ -163,6 +166,7 @@ TEST_F(DXGraphLinesAddTest, ATimeSourceOnASpectrumGraphShowsThroughTheSpectrumBl
 
 TEST_F(DXGraphLinesAddTest, XYLinesFromTwoSourcesOfEqualTiming)
 {
+    using enum TObjectPosition;
     const TComPtr<TBufferSource> y = NewSource(), x = NewSource();
     Graph->SetGraphType(gtXY);
     std::vector<TComPtr<IInterface>> pair{TComPtr<IInterface>(static_cast<ISource *>(y.Get())),

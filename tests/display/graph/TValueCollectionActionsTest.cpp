@@ -29,7 +29,6 @@
 namespace kelvara {
 namespace {
 
-using enum TStdMeasurement;
 using signal_test::TBufferSource;
 
 constexpr TColor Yellow = 0x00FFFF;
@@ -85,6 +84,7 @@ protected:
 
 TEST_F(TValueCollectionWindowTest, TheAddDialogListsTheMissingMembersAndAddsTheCheckedInListOrder)
 {
+    using enum TStdMeasurement;
     Collection->SetAllowedStdMeasurements({smMax, smMin, smRMS, smMean});
     Collection->Add(smMin);
     std::vector<WideString> listed;
@@ -120,6 +120,7 @@ TEST_F(TValueCollectionWindowTest, TheAddDialogListsTheMissingMembersAndAddsTheC
 
 TEST_F(TValueCollectionWindowTest, TheSelectDialogMakesTheCheckedMembersTheSet)
 {
+    using enum TStdMeasurement;
     Collection->SetAllowedStdMeasurements({smMax, smMin, smRMS});
     Collection->SetStdMeasurements({smMax, smRMS});
     Dialogs.OnCheckList = [&](TCheckListRequest &request) {
@@ -170,6 +171,7 @@ TEST_F(TValueCollectionWindowTest, TheImpedanceDialogRefusesZeroAndTheNewValueIs
 
 TEST_F(TValueCollectionWindowTest, TheActionsShowTheCommandsAndCopyTheTable)
 {
+    using enum TStdMeasurement;
     Connect("A", 3);
     Collection->SetAllowedStdMeasurements({smMax});
     TValueCollectionActions actions(*Collection, nullptr);
@@ -192,6 +194,7 @@ TEST_F(TValueCollectionWindowTest, TheActionsShowTheCommandsAndCopyTheTable)
 
 TEST_F(TValueCollectionWindowTest, TheListShowsACaptionColumnAndRightAlignedSourceColumns)
 {
+    using enum TStdMeasurement;
     TJXNoHScrollListView list;
     TValueListViewAdapter adapter(list);
     Connect("A", 3);
@@ -221,6 +224,7 @@ TEST_F(TValueCollectionWindowTest, TheListShowsACaptionColumnAndRightAlignedSour
 
 TEST_F(TValueCollectionWindowTest, ThePrintedTableFillsItsRectangleAndRestoresTheFont)
 {
+    using enum TStdMeasurement;
     Connect("A", 3);
     Collection->SetStdMeasurements({smMax, smMin, smRMS});
     QImage image(400, 200, QImage::Format_RGB32);

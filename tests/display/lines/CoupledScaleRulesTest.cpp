@@ -13,8 +13,6 @@
 namespace kelvara {
 namespace {
 
-using enum TScaleDragState;
-
 TEST(CoupledScaleRulesTest, ValueRangeIsTheUnionAndLeavesReferencesOutOnlyWhenAsked)
 {
     const TCoupledSourceRange a{-1, 1, false};
@@ -116,6 +114,7 @@ TEST(CoupledScaleRulesTest, UnsnappedRangesShowEightTidyStepsFromATidyStart)
 
 TEST(CoupledScaleRulesTest, AnUpperBarNearASixteenthSnapsTheRangeEndUnlessCtrlIsHeld)
 {
+    using enum TScaleDragState;
     TSnapRequest request;
     request.minVal = -3;
     request.maxVal = 7;
@@ -141,6 +140,7 @@ TEST(CoupledScaleRulesTest, AnUpperBarNearASixteenthSnapsTheRangeEndUnlessCtrlIs
 
 TEST(CoupledScaleRulesTest, ASymmetricZoomThatRoundsTheOtherWayIsDropped)
 {
+    using enum TScaleDragState;
     TSnapRequest request;
     request.minVal = 0;
     request.maxVal = 10;
@@ -183,6 +183,7 @@ TEST(CoupledScaleRulesTest, AWindowNarrowerThanTheMinimumWidensAroundItsMidpoint
 
 TEST(CoupledScaleRulesTest, DraggingBarsAndMiddle)
 {
+    using enum TScaleDragState;
     const struct
     {
         TScaleDragState state;
@@ -211,6 +212,7 @@ TEST(CoupledScaleRulesTest, DraggingBarsAndMiddle)
 
 TEST(CoupledScaleRulesTest, PressesFindTheBarOrTheMiddle)
 {
+    using enum TScaleDragState;
     const TMinMax lower{10, 20};
     const TMinMax upper{80, 90};
     const struct

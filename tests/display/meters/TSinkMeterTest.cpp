@@ -21,7 +21,6 @@
 namespace kelvara {
 namespace {
 
-using enum TStdMeasurement;
 using signal_test::TBufferSource;
 
 // A window that records what the meter tells it.
@@ -139,6 +138,7 @@ protected:
 
 TEST_F(TSinkMeterTest, ANewMeterStartsWithItsDocumentedState)
 {
+    using enum TStdMeasurement;
     EXPECT_TRUE(Meter->AlwaysOnTop());
     EXPECT_EQ(Meter->GetImageIndex(), 91);
     EXPECT_EQ(Meter->GetStdMeasurements(), (TStdMeasurements{smRMS, smMean}));
@@ -150,6 +150,7 @@ TEST_F(TSinkMeterTest, ANewMeterStartsWithItsDocumentedState)
 
 TEST_F(TSinkMeterTest, ColumnsTakeTheDefaultSetAndLaterColumnsTheMeterSet)
 {
+    using enum TStdMeasurement;
     ASSERT_EQ(Meter->ConnectSource(AddSource("A")), 0);
     ASSERT_EQ(Meter->Columns().size(), 1u);
     EXPECT_EQ(Entries(*Meter, 0), (std::vector<std::string>{Code(smRMS, "0"), Code(smMean, "0")}));
@@ -166,6 +167,7 @@ TEST_F(TSinkMeterTest, ColumnsTakeTheDefaultSetAndLaterColumnsTheMeterSet)
 
 TEST_F(TSinkMeterTest, DisplaysAreAddedRemovedMovedAndRetyped)
 {
+    using enum TStdMeasurement;
     ASSERT_EQ(Meter->ConnectSource(AddSource("A")), 0);
     ASSERT_EQ(Meter->ConnectSource(AddSource("B")), 0);
     Meter->AddDisplay(0, smRMS);
@@ -243,6 +245,7 @@ TEST_F(TSinkMeterTest, RetypingKeepsPlaceAndColour)
 
 TEST_F(TSinkMeterTest, MenusOfferOnlyWhatTheFirstSourcesDomainAllows)
 {
+    using enum TStdMeasurement;
     for (const TDomain domain : {TDomain::dmTime, TDomain::dmFrequency}) {
         SCOPED_TRACE(static_cast<int>(domain));
         TSinkMeter *meter = NewMeter();
@@ -382,6 +385,7 @@ TEST_F(TSavedMeter, DefaultsWriteNoAlwaysOnTopAndAnEmptyDisplay)
 
 TEST_F(TSavedMeter, AStoredMeterComesBackAsItsSourcesConnect)
 {
+    using enum TStdMeasurement;
     InstallFakeWindows();
     TBufferSource *a = AddSource("A");
     TBufferSource *b = AddSource("B");
@@ -501,6 +505,7 @@ TEST_F(TSinkMeterTest, PresetsAndSettingsReachTheDisplays)
 
 TEST(MeterMeasurementRules, PrefixResolutionAndCounts)
 {
+    using enum TStdMeasurement;
     EXPECT_TRUE(StdMeasurementAllowsPrefix(smRMS));
     EXPECT_FALSE(StdMeasurementAllowsPrefix(smDBm));
     EXPECT_FALSE(StdMeasurementAllowsPrefix(smEdgeCountFalling));

@@ -16,8 +16,6 @@ namespace {
 
 using graph_core::NaN;
 
-using enum TStdMeasurement;
-
 constexpr std::int64_t NoEdge = std::numeric_limits<std::int64_t>::max();
 
 // Trunc of a position; positions beyond the 64-bit range saturate, NaN gives 0.
@@ -474,6 +472,7 @@ void MeasureSamples(const T *x,
 
 void SetMemberValues(const TMeasurementParams &params, TStdMeasurementResults &r)
 {
+    using enum TStdMeasurement;
     auto &v = r.Values;
     auto set = [&v](TStdMeasurement m, double value) { v[static_cast<std::size_t>(m)] = value; };
     set(smLeft, r.Left);

@@ -12,10 +12,9 @@ namespace kelvara {
 
 namespace {
 
-using enum TStdMeasurement;
-
 bool IsCount(TStdMeasurement m) noexcept
 {
+    using enum TStdMeasurement;
     switch (m) {
     case smPeriodCount:
     case smPulseCount:
@@ -30,12 +29,14 @@ bool IsCount(TStdMeasurement m) noexcept
 
 bool IsRate(TStdMeasurement m) noexcept
 {
+    using enum TStdMeasurement;
     return m == smSlope || m == smSlewRate;
 }
 
 // The members written with SI digits even when the digits follow the resolution.
 bool TakesSIDigits(TStdMeasurement m) noexcept
 {
+    using enum TStdMeasurement;
     switch (m) {
     case smFrequency:
     case smPeriod:
@@ -55,6 +56,7 @@ bool TakesSIDigits(TStdMeasurement m) noexcept
 
 bool MeasurementTakesPrefix(TStdMeasurement m, const TMeasurementSourceInfo &source)
 {
+    using enum TStdMeasurement;
     switch (m) {
     case smDutyCycle:
     case smDutyCycleInverted:

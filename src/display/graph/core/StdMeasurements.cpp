@@ -15,8 +15,6 @@ namespace {
 
 using graph_core::NaN;
 
-using enum TStdMeasurement;
-
 constexpr std::size_t Ordinal(TStdMeasurement m) noexcept
 {
     return static_cast<std::size_t>(m);
@@ -94,6 +92,7 @@ std::uint32_t StdMeasurementsWorkMask(TStdMeasurements set) noexcept
 
 WideString StdMeasurementCaption(TStdMeasurement m)
 {
+    using enum TStdMeasurement;
     auto difference = [](TStdMeasurement a, TStdMeasurement b) {
         return StdMeasurementCaption(a) + u" - " + StdMeasurementCaption(b);
     };
@@ -134,6 +133,7 @@ std::vector<unsigned char> StdMeasurementFileCodeBytes(TStdMeasurements set)
 
 TStdMeasurement StdMeasurementFromFileCode(std::int32_t code) noexcept
 {
+    using enum TStdMeasurement;
     for (std::size_t i = 0; i < FileCodes.size(); ++i) {
         if (FileCodes[i] == code) {
             return static_cast<TStdMeasurement>(i);
@@ -202,6 +202,7 @@ TStdMeasurements CurrentlyAllowedStdMeasurements(TStdMeasurements allowed,
 double ComputeHorizontalCursorValue(
     TStdMeasurement m, bool useAxisBoundsRange, double vl, double vh, double pl, double ph) noexcept
 {
+    using enum TStdMeasurement;
     if (!useAxisBoundsRange || std::isnan(vl) || std::isnan(vh)) {
         return NaN;
     }
@@ -219,6 +220,7 @@ double ComputeHorizontalCursorValue(
 
 WideString MeasurementUnit(TStdMeasurement m, const TMeasurementSourceInfo &source)
 {
+    using enum TStdMeasurement;
     switch (m) {
     case smFrequency:
         return UnitFrequency;
@@ -267,6 +269,7 @@ TBounds MeasurementValueBounds(TStdMeasurement m,
                                const TMeasurementSourceInfo &source,
                                double dBmRefResistance) noexcept
 {
+    using enum TStdMeasurement;
     const double vmin = source.MinVal;
     const double vmax = source.MaxVal;
     const double fs = source.SampleFrequency;

@@ -29,13 +29,12 @@ using graph_chunks::MaxLoadedCodes;
 using graph_chunks::MeasurementsID;
 using graph_core::SourceNameOf;
 
-using enum TStdMeasurement;
-
 constexpr TFourChars DBmRefResistanceID = TFourChars::FromText("DBMZ");
 constexpr TFourChars DataRangeID = TFourChars::FromText("MDR ");
 
 struct TGlobals
 {
+    using enum TStdMeasurement;
     std::vector<TValueCollection *> Collections;
     bool AutoDigitCount = true;
     TStdMeasurements DefaultCursorMeasurements{smMaxMinMin, smRMS, smFrequency};

@@ -17,8 +17,6 @@ namespace kelvara {
 
 namespace {
 
-using enum TStdMeasurement;
-
 constexpr std::uint32_t ChangeConnected = 0x3FFFFFFF;
 constexpr std::uint32_t ChangeNameBit = 0x10000000;
 constexpr std::uint32_t ChangeResolutionBit = 0x80;
@@ -66,6 +64,7 @@ void TValueCollection::SetVisisbleAxisBounds(ISource *aSource,
 
 void TValueCollection::SetHorizontalCursorPositions(double dPos1, double dPos2)
 {
+    using enum TStdMeasurement;
     using namespace value_collection_detail;
     const TBounds sorted{std::min(dPos1, dPos2), std::max(dPos1, dPos2)};
     if (SameValue(sorted.rLow, FHorizontalCursorPositions.rLow)

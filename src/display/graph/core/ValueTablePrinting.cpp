@@ -17,8 +17,6 @@ namespace kelvara {
 
 namespace {
 
-using enum TStdMeasurement;
-
 std::array<std::int32_t, 5> BlockWidths(const TValueTableTexts &texts,
                                         const std::array<WideString, 5> &values,
                                         std::int32_t fontHeight,
@@ -63,6 +61,7 @@ WideString TablePositionText(double seconds, TValueCollection &c, bool sizeEstim
 
 TValueTableTexts ValueTableTexts(TValueCollection &collection)
 {
+    using enum TStdMeasurement;
     TValueTableTexts texts;
     const std::int32_t sources = collection.GetSourceCount();
     std::vector<WideString> header{UITexts.GetItem(0x100037)};

@@ -22,8 +22,6 @@ namespace {
 using graph_core::NaN;
 using graph_core::SourceNameOf;
 
-using enum TStdMeasurement;
-
 constexpr std::size_t CursorMeasurementCount = 6; // smLeft .. smTopMinBottom
 
 // The readings of one axis: its low cursor's, its high cursor's and high - low.
@@ -34,10 +32,16 @@ struct TXYAxisReadings
     double TXYCursorPos::*HighPos;
 };
 
-constexpr TXYAxisReadings XReadings{
-    smLeft, smRight, smRightMinLeft, &TXYCursorPos::Left, &TXYCursorPos::Right};
-constexpr TXYAxisReadings YReadings{
-    smBottom, smTop, smTopMinBottom, &TXYCursorPos::Bottom, &TXYCursorPos::Top};
+constexpr TXYAxisReadings XReadings{TStdMeasurement::smLeft,
+                                    TStdMeasurement::smRight,
+                                    TStdMeasurement::smRightMinLeft,
+                                    &TXYCursorPos::Left,
+                                    &TXYCursorPos::Right};
+constexpr TXYAxisReadings YReadings{TStdMeasurement::smBottom,
+                                    TStdMeasurement::smTop,
+                                    TStdMeasurement::smTopMinBottom,
+                                    &TXYCursorPos::Bottom,
+                                    &TXYCursorPos::Top};
 
 } // namespace
 

@@ -17,8 +17,6 @@
 namespace kelvara {
 namespace {
 
-using enum TStdMeasurement;
-
 // A chunk stream in memory with a value collection to save.
 struct CursorWindowChunksTest : ::testing::Test
 {
@@ -111,6 +109,7 @@ TEST_F(CursorWindowChunksTest, YtWindowReadsDefaultsAndTakesOnlyTheCollectionsGr
 
 TEST_F(CursorWindowChunksTest, XYWindowWritesCodesInOrdinalOrderAndNoneForAnEmptySet)
 {
+    using enum TStdMeasurement;
     PChunkItem chunk = iff->Root();
     bool parent = true;
     WriteCursorWindowXYChunks(iff, chunk, parent, {0, 0, 100, 50}, {smRight, smLeft});
@@ -131,6 +130,7 @@ TEST_F(CursorWindowChunksTest, XYWindowWritesCodesInOrdinalOrderAndNoneForAnEmpt
 
 TEST_F(CursorWindowChunksTest, XYWindowReadsEmptyOddAndUnknownCodes)
 {
+    using enum TStdMeasurement;
     PChunkItem group = Group();
     TIFFHelper fields(iff, group);
     (void)iff->AddChunkIn(group, TFourChars::FromText("DWAR"), 0);

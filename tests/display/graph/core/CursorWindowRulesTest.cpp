@@ -15,7 +15,6 @@
 namespace kelvara {
 namespace {
 
-using enum TStdMeasurement;
 using signal_test::TBufferSource;
 
 // A collection over time sources of 1000 samples at 1 kHz starting at 2 s, 100 of them
@@ -193,6 +192,7 @@ TEST(CursorWindowRulesTest, CellTagsPackRowAndSourceColumn)
 
 TEST_F(BaseInfoTest, PopupOffersRemoveOnCaptionsAndTheOneUsefulSwitchOnCells)
 {
+    using enum TStdMeasurement;
     AddSource();
     Collection->SetStdMeasurements(TStdMeasurements{smMax, smMin});
     ASSERT_EQ(Collection->GetMeasurementCount(), 2);

@@ -8,11 +8,10 @@
 namespace kelvara {
 namespace {
 
-using enum TGraphChildSide;
-
 // A graph's usual children: top panel and scroll bar placed by hand, three containers.
 std::vector<TGraphChildBox> UsualChildren()
 {
+    using enum TGraphChildSide;
     return {{gcsNone, true, 300, 38, false, true},
             {gcsNone, true, 300, 16, true, false},
             {gcsLeft, true, 50, 0},
@@ -22,6 +21,7 @@ std::vector<TGraphChildBox> UsualChildren()
 
 TEST(GraphDrawRect, ChildrenAndBorderMarginsAndTheOnePixelFloor)
 {
+    using enum TGraphChildSide;
     auto children = UsualChildren();
     EXPECT_EQ(GraphDrawRect(children, 400, 300, 0), (TRect{50, 38, 375, 254}));
     EXPECT_EQ(GraphDrawRect(children, 400, 300, 3), (TRect{53, 41, 372, 251}));

@@ -9,14 +9,12 @@
 namespace kelvara {
 namespace {
 
-using enum TDomain;
-using enum TObjectPosition;
-
 constexpr std::uint32_t Double = 0x80000; // a type inside the line mask
 constexpr std::uint32_t Other = 0x00001;  // one outside it
 
 TEST(GraphCanShowSource, DomainByGraphTypeThenDataType)
 {
+    using enum TDomain;
     struct Case
     {
         TGraphType type;
@@ -42,6 +40,7 @@ TEST(GraphCanShowSource, DomainByGraphTypeThenDataType)
 
 TEST(LineSides, DropHalvesAndChannelHalves)
 {
+    using enum TObjectPosition;
     const TRect draw{10, 0, 410, 100}; // middle column 210
     EXPECT_EQ(DropSide(209, draw), opLeft);
     EXPECT_EQ(DropSide(210, draw), opRight);

@@ -14,8 +14,6 @@
 namespace kelvara {
 namespace {
 
-using enum TStdMeasurement;
-
 using test::nan;
 
 class StdMeasurementComputation : public ::testing::Test
@@ -76,6 +74,7 @@ void ExpectValues(const TStdMeasurementResults &r, const TExpected &expected)
 
 TEST_F(StdMeasurementComputation, ValuesOfTypicalRecords)
 {
+    using enum TStdMeasurement;
     struct Case
     {
         const char *name;
@@ -148,6 +147,7 @@ TEST_F(StdMeasurementComputation, ValuesOfTypicalRecords)
 
 TEST_F(StdMeasurementComputation, VarianceKeepsItsDigitsOnALargeOffset)
 {
+    using enum TStdMeasurement;
     std::vector<double> x(1001);
     for (std::size_t i = 0; i < x.size(); ++i) {
         x[i] = 1e9 + (i % 2 == 0 ? 1.0 : -1.0);
@@ -165,6 +165,7 @@ TEST_F(StdMeasurementComputation, VarianceKeepsItsDigitsOnALargeOffset)
 
 TEST_F(StdMeasurementComputation, THDOfASpectrum)
 {
+    using enum TStdMeasurement;
     std::vector<double> x(64, 0.0);
     x[10] = 1;
     x[20] = 0.1;
@@ -192,6 +193,7 @@ TEST_F(StdMeasurementComputation, THDOfASpectrum)
 
 TEST_F(StdMeasurementComputation, SubRangeBetweenTheCursors)
 {
+    using enum TStdMeasurement;
     const std::vector<double> x = Generate(1000, [](std::size_t i) { return 0.001 * i * i; });
     const TMeasurementRecord record = Record(x);
     TMeasurementParams params;
@@ -229,6 +231,7 @@ TEST_F(StdMeasurementComputation, SubRangeBetweenTheCursors)
 
 TEST_F(StdMeasurementComputation, ARangeWithoutExtentGivesNoValues)
 {
+    using enum TStdMeasurement;
     const std::vector<double> x(100, 1.0);
     TMeasurementParams params;
     params.UseSubRange = true;
@@ -253,6 +256,7 @@ TEST_F(StdMeasurementComputation, ARangeWithoutExtentGivesNoValues)
 
 TEST_F(StdMeasurementComputation, DataRangesTypesAndUnits)
 {
+    using enum TStdMeasurement;
     std::vector<double> x = {1, 2, 3, 4, 5, 6};
     TMeasurementRecord record = Record(x);
     record.PreSamples = 2;
@@ -287,6 +291,7 @@ TEST_F(StdMeasurementComputation, DataRangesTypesAndUnits)
 
 TEST_F(StdMeasurementComputation, OnlyTheWorkMaskIsComputed)
 {
+    using enum TStdMeasurement;
     const std::vector<double> x =
         Generate(1000, [](std::size_t i) { return i % 100 < 30 ? 1.0 : 0.0; });
     const TStdMeasurementResults r = ComputeStdMeasurementValues(
@@ -307,6 +312,7 @@ TEST_F(StdMeasurementComputation, OnlyTheWorkMaskIsComputed)
 
 TEST_F(StdMeasurementComputation, EdgeWalkLooksBackBeforeTheRange)
 {
+    using enum TStdMeasurement;
     // Low, a rise through the band to high, high, then back low: a range starting inside
     // the band on the way up counts that rise as coming from low.
     std::vector<double> x;
@@ -334,6 +340,7 @@ TEST_F(StdMeasurementComputation, EdgeWalkLooksBackBeforeTheRange)
 
 TEST_F(StdMeasurementComputation, RiseTimeRestartsAfterASlipBack)
 {
+    using enum TStdMeasurement;
     // A rise that falls back below 10 % before reaching 90 %, then a rise over two
     // samples; the fall takes one. The slew rate follows the earlier edge.
     const std::vector<double> x = {0, 0.5, 0, 0, 0.3, 0.6, 1, 1, 0.5, 0};

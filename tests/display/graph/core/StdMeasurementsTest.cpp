@@ -17,8 +17,6 @@
 namespace kelvara {
 namespace {
 
-using enum TStdMeasurement;
-
 using test::nan;
 
 class StdMeasurements : public ::testing::Test
@@ -34,6 +32,7 @@ protected:
 
 TEST_F(StdMeasurements, Catalogue)
 {
+    using enum TStdMeasurement;
     EXPECT_EQ(StdMeasurementsToMask(StdMeasurementsOfDomain[0]), 0x3FFBFFFFu);
     EXPECT_EQ(StdMeasurementsToMask(StdMeasurementsOfDomain[1]), 0x00040BBFu);
     EXPECT_EQ(StdMeasurementsToMask(StdMeasurementsFromMask(0xFFFFFFFF)), AllStdMeasurementsMask);
@@ -73,6 +72,7 @@ TEST_F(StdMeasurements, Catalogue)
 
 TEST_F(StdMeasurements, CurrentlyAllowed)
 {
+    using enum TStdMeasurement;
     const TStdMeasurements all = TStdMeasurements::All();
     EXPECT_EQ(CurrentlyAllowedStdMeasurements(all, TDomain::dmTime, false, false, false, false),
               StdMeasurementsFromMask(0x3FFBFFFF & ~0x7Fu));
@@ -85,6 +85,7 @@ TEST_F(StdMeasurements, CurrentlyAllowed)
 
 TEST_F(StdMeasurements, HorizontalCursorValues)
 {
+    using enum TStdMeasurement;
     EXPECT_DOUBLE_EQ(ComputeHorizontalCursorValue(smTop, true, -10, 10, 0.25, 0.75), 5);
     EXPECT_DOUBLE_EQ(ComputeHorizontalCursorValue(smBottom, true, -10, 10, 0.25, 0.75), -5);
     EXPECT_DOUBLE_EQ(ComputeHorizontalCursorValue(smTopMinBottom, true, -10, 10, 0.25, 0.75), 10);
@@ -94,6 +95,7 @@ TEST_F(StdMeasurements, HorizontalCursorValues)
 
 TEST_F(StdMeasurements, BoundsAndUnits)
 {
+    using enum TStdMeasurement;
     TMeasurementSourceInfo source;
     source.Unit = u"V";
     source.MinVal = -10;
@@ -146,6 +148,7 @@ TEST_F(StdMeasurements, BoundsAndUnits)
 
 TEST_F(StdMeasurements, ValueAndUnitTexts)
 {
+    using enum TStdMeasurement;
     TMeasurementSourceInfo volts;
     volts.Unit = u"V";
     volts.Resolution = 8;
@@ -179,6 +182,7 @@ TEST_F(StdMeasurements, ValueAndUnitTexts)
 
 TEST_F(StdMeasurements, SettingsKeys)
 {
+    using enum TStdMeasurement;
     TMemIniFile ini;
     ini.SetText(u"[Measurements]\nSignalDutyCycle=1\nRMS=0\nMean=x\n");
     const TStdMeasurements read =

@@ -21,7 +21,6 @@
 namespace kelvara {
 namespace {
 
-using enum TStdMeasurement;
 using signal_test::TBufferSource;
 
 // The table a list view shows, kept by replaying the collection's calls.
@@ -199,6 +198,7 @@ TEST_F(TValueCollectionTest, GlobalAutoDigitCountReachesLiveAndNewCollections)
 
 TEST_F(TValueCollectionTest, ARowAddedOverSourcesWithDataShowsTheirValuesAtOnce)
 {
+    using enum TStdMeasurement;
     ASSERT_EQ(Connect(AddSource("A")), ConnectDone);
     TBufferSource *b = AddSource("B");
     b->Samples<double>()[3] = 20;
@@ -219,6 +219,7 @@ TEST_F(TValueCollectionTest, ARowAddedOverSourcesWithDataShowsTheirValuesAtOnce)
 
 TEST_F(TValueCollectionTest, DisablingACellClearsItAndEnablingRecomputesOnlyItsSource)
 {
+    using enum TStdMeasurement;
     ASSERT_EQ(Connect(AddSource("A")), ConnectDone);
     ASSERT_EQ(Connect(AddSource("B")), ConnectDone);
     Collection->Add(smMin);
@@ -242,6 +243,7 @@ TEST_F(TValueCollectionTest, DisablingACellClearsItAndEnablingRecomputesOnlyItsS
 
 TEST_F(TValueCollectionTest, CellsOutsideTheTableReadEmptyAndAreNeverWritten)
 {
+    using enum TStdMeasurement;
     ASSERT_EQ(Connect(AddSource("A")), ConnectDone);
     Collection->Add(smMax);
     for (const auto &[row, source] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
@@ -263,6 +265,7 @@ TEST_F(TValueCollectionTest, CellsOutsideTheTableReadEmptyAndAreNeverWritten)
 
 TEST_F(TValueCollectionTest, AddingAMemberTwiceKeepsOneRow)
 {
+    using enum TStdMeasurement;
     Collection->Add(smRMS);
     Collection->Add(smRMS);
     EXPECT_EQ(RowMembers(), std::vector<std::int32_t>{static_cast<std::int32_t>(smRMS)});
@@ -283,6 +286,7 @@ TEST_F(TValueCollectionTest, TheFirstSourceSetsTheDomainAndTheOtherDomainIsRefus
 
 TEST_F(TValueCollectionTest, HorizontalCursorPositionsAreStoredSorted)
 {
+    using enum TStdMeasurement;
     ASSERT_EQ(Connect(AddSource("A")), ConnectDone);
     Collection->SetUseAxisBoundsRange(true);
     Collection->Add(smTop);
@@ -298,6 +302,7 @@ TEST_F(TValueCollectionTest, HorizontalCursorPositionsAreStoredSorted)
 
 TEST_F(TValueCollectionTest, VisibleAxisBoundsOfANewSourceAreZeroAndNaNBoundsWaitForValidOnes)
 {
+    using enum TStdMeasurement;
     Collection->SetUseAxisBoundsRange(true);
     Collection->Add(smTop);
     ASSERT_EQ(Connect(AddSource("A")), ConnectDone);
@@ -316,6 +321,7 @@ TEST_F(TValueCollectionTest, VisibleAxisBoundsOfANewSourceAreZeroAndNaNBoundsWai
 
 TEST_F(TValueCollectionTest, SettingTheSetAddsAllowedMembersInOrdinalOrderAndRemovesFromTheEnd)
 {
+    using enum TStdMeasurement;
     // smLeft needs a sub-range; smTop the horizontal cursors: neither is allowed now.
     Collection->OnMeasurementRemoving = TNotifyIndex(&Rec, &TRecorder::Removing);
     Collection->SetStdMeasurements({smFrequency, smLeft, smMax, smTop, smRMS, smMin});
@@ -333,6 +339,7 @@ TEST_F(TValueCollectionTest, SettingTheSetAddsAllowedMembersInOrdinalOrderAndRem
 
 TEST_F(TValueCollectionTest, SubRangeMembersStayWhenTheSubRangeGoesOffUntilTheyMayNoLonger)
 {
+    using enum TStdMeasurement;
     Collection->OnAllowedStdMeasurementsChanged = TNotifyEvent(&Rec, &TRecorder::Count);
     Collection->SetUseSubRange(true);
     Collection->SetStdMeasurements({smLeft, smSlope, smMax});
@@ -347,6 +354,7 @@ TEST_F(TValueCollectionTest, SubRangeMembersStayWhenTheSubRangeGoesOffUntilTheyM
 
 TEST_F(TValueCollectionTest, TheAddCommandIsEnabledWhileAnAllowedMemberHasNoRow)
 {
+    using enum TStdMeasurement;
     const auto addEnabled = [&] {
         return Collection->Command(TValueCollectionCommandKind::AddMeasurements).Enabled;
     };
@@ -433,6 +441,7 @@ TEST_F(TSavedCollection, TheDefaultCursorSetIsWrittenByCodesWithoutDefaultFields
 
 TEST_F(TSavedCollection, NoRowsWriteAnEmptyListWhichEmptiesTheSetOnLoad)
 {
+    using enum TStdMeasurement;
     Save();
     EXPECT_EQ(FieldBytes(Stream, "DWAR"),
               (std::vector<std::uint8_t>{0x44, 0x57, 0x41, 0x52, 0, 0, 0, 0}));
@@ -443,6 +452,7 @@ TEST_F(TSavedCollection, NoRowsWriteAnEmptyListWhichEmptiesTheSetOnLoad)
 
 TEST_F(TSavedCollection, ChangedFieldsReadBack)
 {
+    using enum TStdMeasurement;
     Collection->SetDBmRefResistance(50);
     Collection->SetMeasurementDataRange(TMeasurementDataRange::mdrAllSamples);
     Collection->SetStdMeasurements({smMax, smPower});
@@ -459,6 +469,7 @@ TEST_F(TSavedCollection, ChangedFieldsReadBack)
 
 TEST_F(TSavedCollection, LoadingIgnoresFieldsOutOfRangeOrTooShort)
 {
+    using enum TStdMeasurement;
     Collection->SetStdMeasurements({smMax});
     Collection->SetDBmRefResistance(50);
     Save();
@@ -521,6 +532,7 @@ TEST_F(TSavedCollection, LoadingIgnoresFieldsOutOfRangeOrTooShort)
 
 TEST_F(TValueCollectionTest, ClipboardLinesHoldValueAndUnitColumnsAndDashesForDisabledCells)
 {
+    using enum TStdMeasurement;
     ASSERT_EQ(Connect(AddSource("A")), ConnectDone);
     ASSERT_EQ(Connect(AddSource("B")), ConnectDone);
     Collection->SetStdMeasurements({smMax, smMin});
@@ -553,6 +565,7 @@ TEST_F(TValueCollectionTest, ClipboardLinesHoldValueAndUnitColumnsAndDashesForDi
 
 TEST_F(TValueCollectionTest, TheListViewFollowsSourcesRowsAndDisabledCells)
 {
+    using enum TStdMeasurement;
     TFakeListView view;
     ASSERT_EQ(Connect(AddSource("A")), ConnectDone);
     Collection->SetStdMeasurements({smMax, smMin, smRMS});

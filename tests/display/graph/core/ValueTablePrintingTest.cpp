@@ -13,8 +13,6 @@
 namespace kelvara {
 namespace {
 
-using enum TStdMeasurement;
-
 // Every character is |height| / 2 pixels wide, at least one.
 std::int32_t HalfWidth(const WideString &text, std::int32_t height)
 {
@@ -131,6 +129,7 @@ protected:
 
 TEST_F(ValueTableTextsTest, WithoutSourcesTheTableHoldsTheHeaderAndTheCaptions)
 {
+    using enum TStdMeasurement;
     Collection->SetStdMeasurements({smMax, smMin});
     const TValueTableTexts texts = ValueTableTexts(*Collection);
     EXPECT_EQ(texts.Cells,
@@ -141,6 +140,7 @@ TEST_F(ValueTableTextsTest, WithoutSourcesTheTableHoldsTheHeaderAndTheCaptions)
 
 TEST_F(ValueTableTextsTest, NoCursorDistanceHasNoReciprocalAndDateTimeZeroGivesDurations)
 {
+    using enum TStdMeasurement;
     Collection->SetShowDateTime(true);
     Collection->SetMinMaxVal(0.002, 0.002);
     const TValueTableTexts texts = ValueTableTexts(*Collection);

@@ -13,11 +13,14 @@
 namespace kelvara {
 namespace {
 
-using enum TStdMeasurement;
 using signal_test::TBufferSource;
 
-constexpr TStdMeasurements CursorSix{
-    smLeft, smRight, smRightMinLeft, smTop, smBottom, smTopMinBottom};
+constexpr TStdMeasurements CursorSix{TStdMeasurement::smLeft,
+                                     TStdMeasurement::smRight,
+                                     TStdMeasurement::smRightMinLeft,
+                                     TStdMeasurement::smTop,
+                                     TStdMeasurement::smBottom,
+                                     TStdMeasurement::smTopMinBottom};
 
 // Pairs of sources with named ranges and units; readings start with all six rows.
 class XYCursorReadingsTest : public ::testing::Test
@@ -58,6 +61,7 @@ protected:
 
 TEST_F(XYCursorReadingsTest, HorizontalCursorsReadTheVisiblePartOfTheYAxis)
 {
+    using enum TStdMeasurement;
     ISource *y = Source(u"Y", -5, 5, u"V");
     ISource *x = Source(u"X", 0, 100, u"A");
     ASSERT_TRUE(Readings.Add(y, x));
@@ -79,6 +83,7 @@ TEST_F(XYCursorReadingsTest, HorizontalCursorsReadTheVisiblePartOfTheYAxis)
 
 TEST_F(XYCursorReadingsTest, DifferencesOfLevelsAreInDecibels)
 {
+    using enum TStdMeasurement;
     const WideString dBV = UnitDecibel + u"V";
     const WideString dBm = UnitDecibel + u"m";
     ASSERT_TRUE(Readings.Add(Source(u"Y", -60, 0, dBV.c_str()), Source(u"X", -40, 0, dBm.c_str())));
@@ -96,6 +101,7 @@ TEST_F(XYCursorReadingsTest, DifferencesOfLevelsAreInDecibels)
 
 TEST_F(XYCursorReadingsTest, HiddenCursorsReadNothingAndShowingThemAgainRestoresTheValues)
 {
+    using enum TStdMeasurement;
     ASSERT_TRUE(Readings.Add(Source(u"Y", -5, 5, u"V"), Source(u"X", 0, 100, u"A")));
     Readings.SetVerticalCursorPositions(0.5, 0.1);
     EXPECT_EQ(Readings.CursorPos().Left, 0.1);
@@ -115,6 +121,7 @@ TEST_F(XYCursorReadingsTest, HiddenCursorsReadNothingAndShowingThemAgainRestores
 
 TEST_F(XYCursorReadingsTest, RowsKeepTheOrderInWhichMeasurementsWereChosen)
 {
+    using enum TStdMeasurement;
     EXPECT_FALSE(Readings.SetStdMeasurements(CursorSix));
     TStdMeasurements set = CursorSix;
     Readings.SetStdMeasurements(set.Exclude(smRight));
@@ -127,6 +134,7 @@ TEST_F(XYCursorReadingsTest, RowsKeepTheOrderInWhichMeasurementsWereChosen)
 
 TEST_F(XYCursorReadingsTest, RemovingAPairComputesTheRemainingColumnsAgain)
 {
+    using enum TStdMeasurement;
     ISource *y1 = Source(u"A", 0, 10, u"V");
     ISource *x1 = Source(u"B", 0, 10, u"V");
     ISource *y2 = Source(u"C", 0, 1000, u"A");

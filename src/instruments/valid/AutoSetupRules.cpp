@@ -9,8 +9,6 @@ namespace kelvara::autosetup {
 
 namespace {
 
-using enum TSetupKind;
-
 std::optional<double> FiniteRatio(double value, double span)
 {
     const double ratio = value / span;
@@ -79,6 +77,7 @@ TBlockTrigger BlockTrigger(double min,
                            TSetupKinds kinds,
                            bool fallingEdge)
 {
+    using enum TSetupKind;
     TBlockTrigger result;
     const bool setLevel = kinds.Contains(skTrigLevel);
     if (setLevel) {
@@ -136,6 +135,7 @@ TFinalTrigger FinalTrigger(double min,
                            TSetupKinds kinds,
                            bool fallingEdge)
 {
+    using enum TSetupKind;
     TFinalTrigger result;
     const TSignalShape shape = SignalShape(min, max, span);
     const bool setLevel = kinds.Contains(skTrigLevel);
@@ -180,6 +180,7 @@ TTimeBaseStep NextTimeBase(double sampleFrequency,
                            bool longer,
                            double maxTime)
 {
+    using enum TSetupKind;
     const bool setF = kinds.Contains(skSampleFrequency);
     const bool setN = kinds.Contains(skRecordLength);
     double f = sampleFrequency;

@@ -36,24 +36,28 @@ constexpr TDescriptionToken Token(std::u16string_view text, E value) noexcept
     return {text, std::uint64_t{1} << static_cast<unsigned>(value)};
 }
 
-using enum TTriggerKind;
-constexpr std::array<TDescriptionToken, 15> KindTokens{{
-    Token(u"RISING", tkRisingEdge),
-    Token(u"FALLING", tkFallingEdge),
-    Token(u"INWINDOW", tkInWindow),
-    Token(u"OUTWINDOW", tkOutWindow),
-    Token(u"EDGE", tkAnyEdge),
-    Token(u"ENTERWINDOW", tkEnterWindow),
-    Token(u"EXITWINDOW", tkExitWindow),
-    Token(u"PULSEPOSITIVE", tkPulsePositive),
-    Token(u"PULSENEGATIVE", tkPulseNegative),
-    Token(u"PULSEWIDTHEITHER", tkPulseWidthEither),
-    Token(u"RUNTPULSEPOSITIVE", tkRuntPulsePositive),
-    Token(u"RUNTPULSENEGATIVE", tkRuntPulseNegative),
-    Token(u"RUNTPULSEEITHER", tkRuntPulseEither),
-    Token(u"PERIODRISING", tkPeriodRising),
-    Token(u"PERIODFALLING", tkPeriodFalling),
-}};
+// The tokens name the kinds unqualified in their initialiser only: at file scope the names
+// would carry into the sources compiled after this one.
+constexpr std::array<TDescriptionToken, 15> KindTokens = [] {
+    using enum TTriggerKind;
+    return std::array<TDescriptionToken, 15>{{
+        Token(u"RISING", tkRisingEdge),
+        Token(u"FALLING", tkFallingEdge),
+        Token(u"INWINDOW", tkInWindow),
+        Token(u"OUTWINDOW", tkOutWindow),
+        Token(u"EDGE", tkAnyEdge),
+        Token(u"ENTERWINDOW", tkEnterWindow),
+        Token(u"EXITWINDOW", tkExitWindow),
+        Token(u"PULSEPOSITIVE", tkPulsePositive),
+        Token(u"PULSENEGATIVE", tkPulseNegative),
+        Token(u"PULSEWIDTHEITHER", tkPulseWidthEither),
+        Token(u"RUNTPULSEPOSITIVE", tkRuntPulsePositive),
+        Token(u"RUNTPULSENEGATIVE", tkRuntPulseNegative),
+        Token(u"RUNTPULSEEITHER", tkRuntPulseEither),
+        Token(u"PERIODRISING", tkPeriodRising),
+        Token(u"PERIODFALLING", tkPeriodFalling),
+    }};
+}();
 
 constexpr std::array<TDescriptionToken, 5> ConditionTokens{{
     Token(u"NONE", TTriggerCondition::tcNone),

@@ -24,7 +24,6 @@ namespace kelvara {
 
 namespace {
 
-using enum TSetupKind;
 namespace ins = instrument_index;
 
 constexpr TSetupKinds AllKinds = TSetupKinds::All();
@@ -273,6 +272,7 @@ void TAutoSetup::InstrumentRemoving(TObject * /*sender*/)
 
 void TAutoSetup::Start(bool bAutoStop)
 {
+    using enum TSetupKind;
     const TComPtr<IInstrument> instrument = GetInstrument();
     if (!instrument || FBusy) {
         return;
@@ -431,6 +431,7 @@ void TAutoSetup::HandleBlock()
 
 void TAutoSetup::JudgeBlock(IInstrument &instrument)
 {
+    using enum TSetupKind;
     const TComPtr<IInstrumentTriggerSettings> trigger = NextInstrumentTrigger(instrument);
     const TComPtr<IInstrumentSettings> next = instrument.GetNextInstrumentSettings();
     const TComPtr<IChannel> channel = instrument.GetChannel(FChannelNr);

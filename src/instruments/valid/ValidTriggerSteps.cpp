@@ -17,15 +17,20 @@ namespace kelvara {
 
 namespace {
 
-using enum TTriggerKind;
-constexpr std::int64_t TwoLevelKinds =
-    valid_detail::EnumBit(tkInWindow) | valid_detail::EnumBit(tkOutWindow)
-    | valid_detail::EnumBit(tkEnterWindow) | valid_detail::EnumBit(tkExitWindow)
-    | valid_detail::EnumBit(tkPulseWidthEither) | valid_detail::EnumBit(tkRuntPulsePositive)
-    | valid_detail::EnumBit(tkRuntPulseNegative) | valid_detail::EnumBit(tkRuntPulseEither);
-constexpr std::int64_t BothHysteresesAbsolute = valid_detail::EnumBit(tkEnterWindow)
-                                                | valid_detail::EnumBit(tkExitWindow)
-                                                | valid_detail::EnumBit(tkRuntPulseEither);
+// The masks name the kinds unqualified in their initialisers only: at file scope the names
+// would carry into the sources compiled after this one.
+constexpr std::int64_t TwoLevelKinds = [] {
+    using enum TTriggerKind;
+    return valid_detail::EnumBit(tkInWindow) | valid_detail::EnumBit(tkOutWindow)
+           | valid_detail::EnumBit(tkEnterWindow) | valid_detail::EnumBit(tkExitWindow)
+           | valid_detail::EnumBit(tkPulseWidthEither) | valid_detail::EnumBit(tkRuntPulsePositive)
+           | valid_detail::EnumBit(tkRuntPulseNegative) | valid_detail::EnumBit(tkRuntPulseEither);
+}();
+constexpr std::int64_t BothHysteresesAbsolute = [] {
+    using enum TTriggerKind;
+    return valid_detail::EnumBit(tkEnterWindow) | valid_detail::EnumBit(tkExitWindow)
+           | valid_detail::EnumBit(tkRuntPulseEither);
+}();
 
 std::uint64_t KindUses(std::int64_t kind) noexcept
 {

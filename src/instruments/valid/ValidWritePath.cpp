@@ -17,8 +17,6 @@ namespace kelvara {
 
 namespace {
 
-using enum TTriggerKind;
-
 constexpr std::int64_t HundredGigahertz = std::int64_t{100000000000} << FixedFrequencyBits;
 
 bool OneBit(std::int64_t value) noexcept
@@ -449,6 +447,7 @@ HRESULT TValidHW::PutTrigger(TSettingsGroupEx group,
                              std::int32_t channel,
                              std::int64_t value)
 {
+    using enum TTriggerKind;
     using namespace valid_detail;
     const std::int32_t position = channel + 1;
     const auto index = static_cast<int>(setting);

@@ -10,7 +10,6 @@
 namespace kelvara::test {
 namespace {
 
-using enum TSettingsGroup;
 namespace ins = instrument_index;
 constexpr int DataSize = 15;
 
@@ -36,6 +35,7 @@ protected:
 
 TEST_F(MultiSettingsCombinerTest, APutReachesBothGroupsAndAGetReadsTheFirst)
 {
+    using enum TSettingsGroup;
     auto instrument = MakeHeld<TTestInstrument>(1);
     auto combiner = MakeHeld<TMultiSettingsCombiner>();
     Add(*combiner, *instrument, sgCur);
@@ -58,6 +58,7 @@ TEST_F(MultiSettingsCombinerTest, APutReachesBothGroupsAndAGetReadsTheFirst)
 
 TEST_F(MultiSettingsCombinerTest, NativeSupportsAreTheUnionOfAllObjects)
 {
+    using enum TSettingsGroup;
     auto first = MakeHeld<TTestInstrument>(1, 0x0F, 0x300);
     auto second = MakeHeld<TTestInstrument>(1, 0xF0, 0xC00);
     auto combiner = MakeHeld<TMultiSettingsCombiner>();
@@ -70,6 +71,7 @@ TEST_F(MultiSettingsCombinerTest, NativeSupportsAreTheUnionOfAllObjects)
 
 TEST_F(MultiSettingsCombinerTest, ObjectsOfADeviceThatEndsLeaveTheList)
 {
+    using enum TSettingsGroup;
     auto first = MakeHeld<TTestInstrument>(1);
     auto second = MakeHeld<TTestInstrument>(1);
     auto combiner = MakeHeld<TMultiSettingsCombiner>();

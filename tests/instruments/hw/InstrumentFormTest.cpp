@@ -15,8 +15,6 @@
 namespace kelvara::test {
 namespace {
 
-using enum TSettingsGroup;
-
 std::string Utf16(std::string_view text)
 {
     std::string bytes;
@@ -32,6 +30,7 @@ std::string Utf16(std::string_view text)
 class InstrumentFormTest : public TextTablesFixture
 {
 protected:
+    using enum TSettingsGroup;
     InstrumentFormTest() { RegisterRangeVariantType(); }
 
     static THeld<TTestInstrument> Make(std::int32_t channels)
@@ -89,6 +88,7 @@ protected:
 
 TEST_F(InstrumentFormTest, TwoChannelFormBytes)
 {
+    using enum TSettingsGroup;
     using namespace instrument_load;
     using namespace chunk_test;
     auto instrument = Make(2);
@@ -142,6 +142,7 @@ TEST_F(InstrumentFormTest, TwoChannelFormBytes)
 
 TEST_F(InstrumentFormTest, LoadingRestoresSettingsButNotMeasuringOrEnabling)
 {
+    using enum TSettingsGroup;
     using namespace instrument_load;
     auto saved = Make(2);
     SetValue(*saved, sgCur, -1, 5, 2);
@@ -169,6 +170,7 @@ TEST_F(InstrumentFormTest, LoadingRestoresSettingsButNotMeasuringOrEnabling)
 
 TEST_F(InstrumentFormTest, MissingChannelsAndMeasuringAreReported)
 {
+    using enum TSettingsGroup;
     using namespace instrument_load;
     struct TCase
     {
@@ -205,6 +207,7 @@ TEST_F(InstrumentFormTest, MissingChannelsAndMeasuringAreReported)
 
 TEST_F(InstrumentFormTest, NegativeChannelIndexCountsAsMissing)
 {
+    using enum TSettingsGroup;
     using namespace instrument_load;
     using namespace chunk_test;
     auto saved = Make(2);
@@ -222,6 +225,7 @@ TEST_F(InstrumentFormTest, NegativeChannelIndexCountsAsMissing)
 
 TEST_F(InstrumentFormTest, TruncatedAndCorruptFormsNeverCrash)
 {
+    using enum TSettingsGroup;
     using namespace chunk_test;
     auto saved = Make(2);
     SetValue(*saved, sgCur, 0, 6, -1);
@@ -280,6 +284,7 @@ public:
 
 TEST_F(InstrumentFormTest, DataIsBuiltOncePerBlockOnTheSharedBase)
 {
+    using enum TSettingsGroup;
     auto instrument = MakeHeld<TBufferInstrument>();
     for (std::int32_t part = 0; part < 2; ++part) {
         SetValue(*instrument, sgCur, part, 12, std::int64_t{1000000} << 24);

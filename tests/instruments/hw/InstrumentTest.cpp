@@ -18,8 +18,6 @@
 namespace kelvara::test {
 namespace {
 
-using enum TSettingsGroup;
-
 // An instrument whose device-level operations are the base's.
 class TBareInstrument : public TCustomHW
 {
@@ -140,6 +138,7 @@ TEST_F(InstrumentTest, BusyCookieFollowsTheMeasureCount)
 
 TEST_F(InstrumentTest, ItemsExistForWritableSettingsAndFollowTheMasks)
 {
+    using enum TSettingsGroup;
     constexpr std::uint64_t Writable = (1u << 5) | (1u << 12) | (1u << 15);
     auto instrument = MakeHeld<TTestInstrument>(1, ~std::uint64_t{0}, Writable);
     auto &items = instrument->InterfaceItems();
@@ -163,6 +162,7 @@ TEST_F(InstrumentTest, ItemsExistForWritableSettingsAndFollowTheMasks)
 
 TEST_F(InstrumentTest, ClockFrequencyListsAreRefilledWhenTheirSettingChanges)
 {
+    using enum TSettingsGroup;
     auto instrument = MakeHeld<TTestInstrument>(1);
     TInstrumentSettings &next = *instrument->InstrumentSettingsObject(sgNext);
     // The test device answers the count and every entry of a list with the one stored value.
@@ -229,6 +229,7 @@ std::tuple<double, double, WideString> PerDivision(TJxInterfaceItemListObject &i
 
 TEST_F(InstrumentTest, MeasurementTimeAndRangeAreAlsoShownPerDivision)
 {
+    using enum TSettingsGroup;
     auto instrument = MakeHeld<TTestInstrument>(1);
     EXPECT_EQ(PerDivision(instrument->InterfaceItems(), "MeasurementTime"),
               std::make_tuple(0.1, 0.0, WideString(u"s/div")));
@@ -254,6 +255,7 @@ TEST_F(InstrumentTest, MeasurementTimeAndRangeAreAlsoShownPerDivision)
 
 TEST_F(InstrumentTest, ChannelsRouteWithTheirNumber)
 {
+    using enum TSettingsGroup;
     auto instrument = MakeHeld<TTestInstrument>(2);
     instrument->GetChannel(1)->GetNextChannelSettings()->SetRange(8);
     EXPECT_EQ(instrument->Value(sgNext, 1, 8), std::int64_t{8} << 32);
@@ -264,6 +266,7 @@ TEST_F(InstrumentTest, ChannelsRouteWithTheirNumber)
 
 TEST_F(InstrumentTest, ConsumersEnableTheChannelButNotTheAutomaticSaving)
 {
+    using enum TSettingsGroup;
     auto instrument = MakeHeld<TTestInstrument>(2);
     TCustomChannel &channel = *instrument->ChannelObject(0);
     auto saver = MakeHeld<TAutoSaveLikeSink>();
@@ -304,6 +307,7 @@ TEST_F(InstrumentTest, ChannelNamesArePaddedFromTenChannels)
 
 TEST_F(InstrumentTest, RangeBoundsFollowCouplingAndProbeGain)
 {
+    using enum TSettingsGroup;
     auto instrument = MakeHeld<TTestInstrument>(1);
     TCustomChannel &channel = *instrument->ChannelObject(0);
     struct TCase

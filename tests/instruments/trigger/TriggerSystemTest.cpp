@@ -15,8 +15,6 @@
 namespace kelvara::test {
 namespace {
 
-using enum TSettingsGroup;
-
 using values::Fine;
 
 class TriggerSystemTest : public TextTablesFixture
@@ -71,6 +69,7 @@ TEST_F(TriggerSystemTest, IndexedTriggerOperationsCheckThePartFirst)
 
 TEST_F(TriggerSystemTest, TriggersRouteToTheirParts)
 {
+    using enum TSettingsGroup;
     auto instrument = MakeHeld<TTestTriggerInstrument>(2, 2, 1);
     Query<IInstrumentTrigger>(instrument.Hold.Get())->GetNextTriggerSettings()->SetSourceOR(5);
     EXPECT_EQ(instrument->TriggerValue(sgNext, -1, 6), 5);
@@ -113,6 +112,7 @@ std::vector<std::string> ForwardedItemNames(TJxInterfaceItemListObjectForward &i
 
 TEST_F(TriggerSystemTest, ChannelTriggerItemsAreForwardedUnderTheTriggerInputsPath)
 {
+    using enum TSettingsGroup;
     auto instrument = MakeHeld<TTestTriggerInstrument>(2, 1, 0);
     auto &items = instrument->InterfaceItems();
     const std::vector<std::string> names = ForwardedItemNames(items);
@@ -140,6 +140,7 @@ TEST_F(TriggerSystemTest, ChannelTriggerItemsAreForwardedUnderTheTriggerInputsPa
 
 TEST_F(TriggerSystemTest, ChannelPreSamplesFollowItsRatio)
 {
+    using enum TSettingsGroup;
     auto instrument = MakeHeld<TTestTriggerInstrument>(1, 0, 0);
     TCustomTriggerChannel &channel = Channel(*instrument, 0);
     channel.SetDataSize(1001);
@@ -150,6 +151,7 @@ TEST_F(TriggerSystemTest, ChannelPreSamplesFollowItsRatio)
 
 TEST_F(TriggerSystemTest, MeasurementStartsAtTheTriggerOfTheLastRecord)
 {
+    using enum TSettingsGroup;
     auto instrument = MakeHeld<TTestTriggerInstrument>(1, 0, 0);
     instrument->Value(sgCur, -1, 12) = std::int64_t{1000000} << 24;
     instrument->Value(sgCur, -1, 15) = 10000;
@@ -167,6 +169,7 @@ TEST_F(TriggerSystemTest, MeasurementStartsAtTheTriggerOfTheLastRecord)
 
 TEST_F(TriggerSystemTest, CopyingAChannelTrigger)
 {
+    using enum TSettingsGroup;
     auto instrument = MakeHeld<TTestTriggerInstrument>(2, 0, 0);
     auto source = Query<IChannelTrigger>(instrument->GetChannel(0).Get());
     auto destination = Query<IChannelTrigger>(instrument->GetChannel(1).Get());
@@ -195,6 +198,7 @@ TEST_F(TriggerSystemTest, CopyingAChannelTrigger)
 
 TEST_F(TriggerSystemTest, LevelItemsShowPercentOrValuesOfTheRange)
 {
+    using enum TSettingsGroup;
     auto instrument = MakeHeld<TTestTriggerInstrument>(1, 0, 0);
     instrument->Value(sgNext, 0, 7) = 1;
     instrument->Value(sgNext, 0, 8) = std::int64_t{4} << 32;
@@ -215,6 +219,7 @@ TEST_F(TriggerSystemTest, LevelItemsShowPercentOrValuesOfTheRange)
 
 TEST_F(TriggerSystemTest, InputsMissingFromASetupEndUpNotUsed)
 {
+    using enum TSettingsGroup;
     using namespace chunk_test;
     auto saved = MakeHeld<TTestTriggerInstrument>(1, 1, 1);
     saved->TriggerValue(sgNext, 1, 2) = 1;

@@ -9,11 +9,9 @@
 namespace kelvara::autosetup {
 namespace {
 
-using enum TSetupKind;
-
 const TSetupKinds All = TSetupKinds::All();
 constexpr std::nullopt_t none = std::nullopt;
-const TSetupKinds TimeBaseKinds{skSampleFrequency, skRecordLength};
+const TSetupKinds TimeBaseKinds{TSetupKind::skSampleFrequency, TSetupKind::skRecordLength};
 
 std::vector<double> Sine(double periods, int samples, double amplitude, double offset)
 {
@@ -62,6 +60,7 @@ TEST(AutoSetupRulesTest, TriggerEventsNeedTheHysteresisBandAndStopAtTen)
 
 TEST(AutoSetupRulesTest, BlockTriggerSetsLevelAndHysteresisOrNarrowsTheBand)
 {
+    using enum TSetupKind;
     struct TCase
     {
         double Min, Max, LevelRatio, HystRatio;
@@ -152,6 +151,7 @@ TEST(AutoSetupRulesTest, SymmetricAndCentredSignalsAtTheirLimits)
 
 TEST(AutoSetupRulesTest, FinalTriggerFollowsTheSignalShape)
 {
+    using enum TSetupKind;
     struct TCase
     {
         double Min, Max, Lo, Span, LevelRatio;
@@ -187,6 +187,7 @@ TEST(AutoSetupRulesTest, FinalTriggerFollowsTheSignalShape)
 
 TEST(AutoSetupRulesTest, TimeBaseStepsAtTheEndsOfTheLists)
 {
+    using enum TSetupKind;
     struct TCase
     {
         double F;

@@ -10,8 +10,6 @@
 namespace kelvara::test {
 namespace {
 
-using enum TSetupKind;
-
 class AutoSetupTest : public TextTablesFixture
 {
 protected:

@@ -34,9 +34,6 @@ namespace kelvara {
 
 namespace {
 
-using enum TDataCollectorFillMode;
-using enum TDataCollectorFullOption;
-
 constexpr TFourChars ChunkOptions = TFourChars::FromText("DCOO");
 constexpr TFourChars ContainerGroup = TFourChars::FromText("RIFF");
 constexpr TFourChars ContainerSource = TFourChars::FromText("SRC ");
@@ -63,6 +60,7 @@ constexpr std::int64_t StandardSizes[] = {1000,
 // Stored full-option codes by option, and back.
 constexpr std::uint32_t StoredCode(TDataCollectorFullOption option) noexcept
 {
+    using enum TDataCollectorFullOption;
     switch (option) {
     case foContinue:
         return 0;
@@ -82,6 +80,7 @@ constexpr std::uint32_t StoredCode(TDataCollectorFullOption option) noexcept
 
 constexpr TDataCollectorFullOption OptionOfCode(std::uint32_t code) noexcept
 {
+    using enum TDataCollectorFullOption;
     switch (code) {
     case 1:
         return foStop;
@@ -163,6 +162,8 @@ TCustomSignal *TIODataCollector::NewInstance() const
 
 void TIODataCollector::CreateSubObjects()
 {
+    using enum TDataCollectorFillMode;
+    using enum TDataCollectorFullOption;
     TInterfaced::CreateSubObjects();
     auto &items = InterfaceItems();
     if (auto *size = dynamic_cast<TJxPropertyObject *>(
@@ -195,6 +196,7 @@ bool TIODataCollector::Compatible(ISource *aSource)
 
 std::int64_t TIODataCollector::GetDataSizeMax() const noexcept
 {
+    using enum TDataCollectorFullOption;
     return FFullOption == foContinue ? DataSizeMaxContinue : DataSizeMaxOther;
 }
 
@@ -287,6 +289,7 @@ void TIODataCollector::AdvanceTimeOrigin(std::int64_t n)
 
 void TIODataCollector::SetSamplesInBuffer(std::int64_t k)
 {
+    using enum TDataCollectorFillMode;
     FSamplesInBuf = k;
     const double rate = SampleFrequency();
     if (FOutput == nullptr || !(rate > 0)) {
@@ -299,6 +302,7 @@ void TIODataCollector::SetSamplesInBuffer(std::int64_t k)
 
 void TIODataCollector::EmptyBuffer(std::int64_t n)
 {
+    using enum TDataCollectorFillMode;
     FillSilence(0, GetSampleCount());
     if (n <= 0) {
         FEmpty = true;
@@ -326,6 +330,8 @@ void TIODataCollector::ResetSeries() noexcept
 
 void TIODataCollector::SetDataSize(std::int64_t value)
 {
+    using enum TDataCollectorFillMode;
+    using enum TDataCollectorFullOption;
     const std::int64_t m = std::clamp<std::int64_t>(value, 1, GetDataSizeMax());
     const std::int64_t n = FDataSize;
     if (m == n) {
@@ -397,6 +403,8 @@ void TIODataCollector::SetDataSize(std::int64_t value)
 
 void TIODataCollector::SetFillMode(TDataCollectorFillMode value)
 {
+    using enum TDataCollectorFillMode;
+    using enum TDataCollectorFullOption;
     if (value == FFillMode) {
         return;
     }
@@ -439,6 +447,7 @@ void TIODataCollector::SetFillMode(TDataCollectorFillMode value)
 
 void TIODataCollector::SetFullOption(TDataCollectorFullOption value)
 {
+    using enum TDataCollectorFullOption;
     if (value == FFullOption || value == foGrow || static_cast<int>(value) > 4) {
         return;
     }
@@ -477,6 +486,8 @@ void TIODataCollector::SourceConnected()
 
 void TIODataCollector::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
 {
+    using enum TDataCollectorFillMode;
+    using enum TDataCollectorFullOption;
     const std::uint32_t received = dwChanges;
     std::uint32_t f = dwChanges;
     const bool newData = (f & ChangeNewData) != 0;
@@ -526,6 +537,8 @@ void TIODataCollector::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
 
 void TIODataCollector::NewData(ISource *aSource)
 {
+    using enum TDataCollectorFillMode;
+    using enum TDataCollectorFullOption;
     const std::int64_t c = aSource->GetDataSize();
     const auto *samples = static_cast<const std::uint8_t *>(aSource->GetDataPointer());
     if (c <= 0 || samples == nullptr || !BufferReady()) {
@@ -743,6 +756,7 @@ TIODataCollector::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dw
 std::uint32_t
 TIODataCollector::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
+    using enum TDataCollectorFillMode;
     PChunkItem output = nullptr;
     for (PChunkItem child = aChunk != nullptr ? aChunk->pDeeper : nullptr; child != nullptr;
          child = child->pLower) {

@@ -26,8 +26,6 @@ namespace {
 using block_test::NewBlock;
 using block_test::TSampleSource;
 using block_test::TUnlink;
-using enum TDataCollectorFillMode;
-using enum TDataCollectorFullOption;
 using testing::TTemporaryFolder;
 
 TEST(DataCollectorSeriesTest, NamesOfTheSeriesFiles)
@@ -121,6 +119,7 @@ public:
 class DataCollectorSeriesFixture : public ::testing::Test
 {
 protected:
+    using enum TDataCollectorFullOption;
     DataCollectorSeriesFixture()
         : Series(FFolder / "series")
     {

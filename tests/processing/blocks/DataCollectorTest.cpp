@@ -21,8 +21,6 @@ using block_test::SendBlock;
 using block_test::TMemoryChunks;
 using block_test::TSampleSource;
 using block_test::TUnlink;
-using enum TDataCollectorFillMode;
-using enum TDataCollectorFullOption;
 
 constexpr double Rate = 1000;
 
@@ -87,6 +85,8 @@ struct TCollectorFixture
 
 TEST_F(DataCollectorTest, ANewBlockHasItsConstructionSettings)
 {
+    using enum TDataCollectorFillMode;
+    using enum TDataCollectorFullOption;
     TComPtr<TIODataCollector> block = NewBlock<TIODataCollector>();
     EXPECT_EQ(10000, block->GetDataSize());
     EXPECT_EQ(fmLeftToRight, block->GetFillMode());
@@ -98,6 +98,8 @@ TEST_F(DataCollectorTest, ANewBlockHasItsConstructionSettings)
 
 TEST_F(DataCollectorTest, LeftToRightStopFillsStopsAndRestartsWithTheNextStream)
 {
+    using enum TDataCollectorFillMode;
+    using enum TDataCollectorFullOption;
     TCollectorFixture f(fmLeftToRight, foStop);
     for (int b = 0; b < 3; ++b) {
         f.Block3000(b);
@@ -120,6 +122,8 @@ TEST_F(DataCollectorTest, LeftToRightStopFillsStopsAndRestartsWithTheNextStream)
 
 TEST_F(DataCollectorTest, PlacingOfTheFourthBlockByModeAndOption)
 {
+    using enum TDataCollectorFillMode;
+    using enum TDataCollectorFullOption;
     struct TCase
     {
         TDataCollectorFillMode Mode;
@@ -154,6 +158,8 @@ TEST_F(DataCollectorTest, PlacingOfTheFourthBlockByModeAndOption)
 
 TEST_F(DataCollectorTest, RightToLeftPlacesTheFirstBlockAtTheRightEdge)
 {
+    using enum TDataCollectorFillMode;
+    using enum TDataCollectorFullOption;
     TCollectorFixture f(fmRightToLeft, foContinue);
     f.Block3000(0);
     EXPECT_EQ(0, Place(*f.Block, 7000));
@@ -166,6 +172,8 @@ TEST_F(DataCollectorTest, RightToLeftPlacesTheFirstBlockAtTheRightEdge)
 
 TEST_F(DataCollectorTest, BlocksAtLeastAsLongAsTheBufferKeepTheirLastSamples)
 {
+    using enum TDataCollectorFillMode;
+    using enum TDataCollectorFullOption;
     for (const TDataCollectorFullOption option : {foContinue, foStop, foFlush, foOverwrite}) {
         SCOPED_TRACE(static_cast<int>(option));
         TCollectorFixture f(fmLeftToRight, option);
@@ -179,6 +187,8 @@ TEST_F(DataCollectorTest, BlocksAtLeastAsLongAsTheBufferKeepTheirLastSamples)
 
 TEST_F(DataCollectorTest, SettersKeepSizesAndOptionsConsistent)
 {
+    using enum TDataCollectorFillMode;
+    using enum TDataCollectorFullOption;
     TComPtr<TIODataCollector> block = NewBlock<TIODataCollector>();
     block->SetFullOption(foContinue);
     block->SetDataSize(2000000);
@@ -204,6 +214,8 @@ TEST_F(DataCollectorTest, SettersKeepSizesAndOptionsConsistent)
 
 TEST_F(DataCollectorTest, ShrinkingAndSwitchingSidesKeepTheNewestSamplesInTime)
 {
+    using enum TDataCollectorFillMode;
+    using enum TDataCollectorFullOption;
     TCollectorFixture f(fmLeftToRight, foContinue);
     f.Block3000(0);
     const double xNewest = XOf(*f.Block, 2999);
@@ -218,6 +230,8 @@ TEST_F(DataCollectorTest, ShrinkingAndSwitchingSidesKeepTheNewestSamplesInTime)
 
 TEST_F(DataCollectorTest, SourceChangesResetOrWidenTheBuffer)
 {
+    using enum TDataCollectorFillMode;
+    using enum TDataCollectorFullOption;
     TCollectorFixture f(fmLeftToRight, foContinue);
     f.Block3000(0);
     f.Block3000(1);
@@ -244,6 +258,8 @@ TEST_F(DataCollectorTest, RefusesFrequencyDomainSources)
 
 TEST_F(DataCollectorTest, SavesAndLoadsItsOptionsAndSamples)
 {
+    using enum TDataCollectorFillMode;
+    using enum TDataCollectorFullOption;
     TCollectorFixture f(fmLeftToRight, foOverwrite);
     f.Block->SetDataSize(4000);
     f.Block3000(0);
@@ -301,6 +317,8 @@ TEST_F(DataCollectorTest, SavesAndLoadsItsOptionsAndSamples)
 
 TEST_F(DataCollectorTest, LoadDataArrayConvertsIntoTheBuffer)
 {
+    using enum TDataCollectorFillMode;
+    using enum TDataCollectorFullOption;
     TCollectorFixture f(fmLeftToRight, foStop);
     const std::int16_t codes[] = {0, 16384, -32768};
     f.Block->LoadDataArray(codes, dtInt16, 3, 9998, -1, 1);

@@ -12,9 +12,6 @@
 namespace kelvara {
 namespace {
 
-using enum TWorkerEMIMode;
-using enum TWorkerEMIOutputUnit;
-
 TEST(EMIRulesTest, BandwidthsAndRecordLengths)
 {
     const std::array<double, 7> bandwidths = EMIResolutionBandwidths(1e9);
@@ -56,6 +53,7 @@ TEST(EMIRulesTest, MeasureStateFollowsTheCount)
 
 TEST(EMIRulesTest, ModeTables)
 {
+    using enum TWorkerEMIMode;
     struct TCase
     {
         TWorkerEMIMode mode;
@@ -145,6 +143,7 @@ protected:
 
 TEST_F(EMITextsTest, InputRangeTextsFollowTheUnit)
 {
+    using enum TWorkerEMIOutputUnit;
     struct TCase
     {
         TWorkerEMIOutputUnit unit;
@@ -167,6 +166,7 @@ TEST_F(EMITextsTest, InputRangeTextsFollowTheUnit)
 
 TEST(EMIChunkTest, WrittenLayoutAndReadBack)
 {
+    using enum TWorkerEMIOutputUnit;
     TEMISettings settings;
     settings.WindowType = TWindowType::wtHanning;
     settings.dAntennaAttenuation = 3;
@@ -198,6 +198,7 @@ TEST(EMIChunkTest, WrittenLayoutAndReadBack)
 
 TEST(EMIChunkTest, ForeignBytesGiveUsableSettings)
 {
+    using enum TWorkerEMIOutputUnit;
     std::array<unsigned char, EMIChunkSize> bytes{};
     const std::int32_t window = 9;
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -13,8 +13,6 @@
 namespace kelvara {
 namespace {
 
-using enum TWindowType;
-
 // Every window type, by ordinal.
 const std::vector<TWindowType> AllWindows = [] {
     std::vector<TWindowType> types;
@@ -36,6 +34,7 @@ std::vector<double> WindowOnOnes(TWindowType type, std::int32_t n, double gain =
 // symmetric).
 std::vector<double> TwoPassWindow(std::vector<double> v, TWindowType type, double g)
 {
+    using enum TWindowType;
     const auto n = static_cast<std::int32_t>(v.size());
     const double N = n;
     const double b = 2 * std::numbers::pi / (N - 1);
@@ -121,6 +120,7 @@ struct TWindowCase
 
 TEST(FourierWindowTest, WindowsOnOnesGiveTheirNormalisedValues)
 {
+    using enum TWindowType;
     const TWindowCase cases[] = {
         {wtRectangle, 5, {1, 1, 1, 1, 1}},
         {wtRectangle, 4, {1, 1, 1, 1}},
@@ -150,6 +150,7 @@ TEST(FourierWindowTest, WindowsOnOnesGiveTheirNormalisedValues)
 
 TEST(FourierWindowTest, OnePointTakesTheGainAndNoPointsAreLeftAlone)
 {
+    using enum TWindowType;
     for (TWindowType type : AllWindows) {
         SCOPED_TRACE(static_cast<int>(type));
         EXPECT_EQ(WindowOnOnes(type, 1, 3), std::vector<double>{3});
@@ -196,6 +197,7 @@ TEST(FourierWindowTest, WindowsAreSymmetricBitForBit)
 // when the table is taken again from the cache and for a gain the divisor applies to.
 TEST(FourierWindowTest, CachedTablesEqualTheTwoPassComputationBitForBit)
 {
+    using enum TWindowType;
     for (std::int32_t n : {2, 3, 7, 64, 1000, 1001}) {
         const std::vector<double> values = test::RandomValues(static_cast<std::size_t>(n), n);
         for (TWindowType type : AllWindows) {
@@ -225,6 +227,7 @@ TEST(FourierWindowTest, CachedTablesEqualTheTwoPassComputationBitForBit)
 // A record windowed in pieces equals the whole record windowed at once.
 TEST(FourierWindowTest, APreparedWindowAppliesPieceByPiece)
 {
+    using enum TWindowType;
     const std::vector<double> values = test::RandomValues(1000, 5);
     std::vector<double> whole = values;
     ApplyWindow(whole.data(), 1000, wtFlatTop, 1);

@@ -25,8 +25,6 @@
 namespace kelvara {
 namespace {
 
-using enum TWorkerEMIMode;
-using enum TWorkerEMIOutputUnit;
 using test::NumericRecord;
 using test::ValuesOf;
 
@@ -79,6 +77,8 @@ protected:
 
 TEST_F(TWorkerEMITest, DefaultsAndSettings)
 {
+    using enum TWorkerEMIMode;
+    using enum TWorkerEMIOutputUnit;
     EXPECT_EQ(Worker->GetMode(), WorkerEMIMode_Normal);
     EXPECT_EQ(Worker->GetAntennaAttenuation(), 0);
     EXPECT_EQ(Worker->GetProbeAttenuation(), 0);
@@ -111,6 +111,7 @@ TEST_F(TWorkerEMITest, DefaultsAndSettings)
 
 TEST_F(TWorkerEMITest, UnitTextsAndDisplayRanges)
 {
+    using enum TWorkerEMIOutputUnit;
     const std::array<std::u16string, 6> texts{
         u"dB", u"dBV", u"dBmV", u"dBµV", UnitDivide(u"dBµV", u"m", true), u"dBm"};
     for (std::size_t u = 0; u < texts.size(); ++u) {
@@ -162,6 +163,7 @@ TEST_F(TWorkerEMITest, UnitTextsAndDisplayRanges)
 // display range follows the input's range and the attenuations.
 TEST_F(TWorkerEMITest, ASineReadsItsLevelInItsBin)
 {
+    using enum TWorkerEMIOutputUnit;
     Worker->SetOutputUnit(WorkerEMIOutputUnit_dBV);
     Worker->SetFrequencyMin(0);
     const auto results = Run(Sine(1000, 100, 1e6).Get());
@@ -186,6 +188,7 @@ TEST_F(TWorkerEMITest, ASineReadsItsLevelInItsBin)
 // spectrum, with the band edges at positions 0, 20 and 97.
 TEST_F(TWorkerEMITest, LimitLinesOfBothClasses)
 {
+    using enum TWorkerEMIOutputUnit;
     Worker->SetOutputUnit(WorkerEMIOutputUnit_dBuVdivm_at10m);
     const auto results = Run(Sine(10000, 100, 1e9).Get());
     const TComPtr<IJXDataLinear> frequencies =
@@ -242,6 +245,8 @@ TEST_F(TWorkerEMITest, LimitLinesOfBothClasses)
 // restart, the mode restarts.
 TEST_F(TWorkerEMITest, ModesKeepTheSpectrumAcrossRecords)
 {
+    using enum TWorkerEMIMode;
+    using enum TWorkerEMIOutputUnit;
     Worker->SetOutputUnit(WorkerEMIOutputUnit_dBV);
     Worker->SetFrequencyMin(0);
     Worker->SetMode(WorkerEMIMode_MaxHold);
@@ -299,6 +304,7 @@ TEST_F(TWorkerEMITest, DegenerateInputsGiveResults)
 // change afterwards.
 TEST_F(TWorkerEMITest, TheFusedSpectrumEqualsTheSeparateWorkers)
 {
+    using enum TWorkerEMIMode;
     // By unit: what the unit adds to the decibels of the amplitude in volts.
     constexpr std::array<double, 6> UnitOffsets{
         0, -3.010299957, 56.989700043, 116.989700043, 94.769700043, 9.999700043};

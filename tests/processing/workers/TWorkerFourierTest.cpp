@@ -30,8 +30,6 @@
 namespace kelvara {
 namespace {
 
-using enum TWindowType;
-
 class TWorkerFourierTest : public ::testing::Test
 {
 protected:
@@ -200,6 +198,7 @@ TEST_F(TWorkerFourierTest, EmptyAndUnusableInput)
 // Samples behind a gain view read as the physical values they stand for.
 TEST_F(TWorkerFourierTest, ScaledIntegerSamplesGiveThePhysicalSpectrum)
 {
+    using enum TWindowType;
     const std::int32_t n = 4096;
     std::vector<std::int16_t> codes(n);
     std::vector<double> volts(n);
@@ -231,6 +230,7 @@ TEST_F(TWorkerFourierTest, ScaledIntegerSamplesGiveThePhysicalSpectrum)
 // bins at its amplitude.
 TEST_F(TWorkerFourierTest, TheFlatTopWindowReadsASineBetweenBins)
 {
+    using enum TWindowType;
     Worker->SetWindowType(wtFlatTop);
     const std::vector<double> spectrum = Values(Run(Record(Sine(2048, 300.5, 2)).Get()).Get());
     const double peak = *std::max_element(spectrum.begin(), spectrum.end());
@@ -325,6 +325,7 @@ TEST_F(TWorkerFourierTest, DecibelsEqualTheLogarithmWorkerOnTheAmplitudes)
 // end; bins outside the range are not handed.
 TEST_F(TWorkerFourierTest, DecibelsLeftToTheOwnerHaveTheBitsOfProcess)
 {
+    using enum TWindowType;
     Worker->SetDecibels(true);
     Worker->SetWindowType(wtFlatTop);
     TComPtr<TWorkerFourier> owned = NewWorker<TWorkerFourier>();
@@ -381,6 +382,7 @@ TEST_F(TWorkerFourierTest, DecibelsLeftToTheOwnerHaveTheBitsOfProcess)
 // amplitudes and decibels.
 TEST_F(TWorkerFourierTest, VectorKernelsGiveThePlainLoopsBits)
 {
+    using enum TWindowType;
     const TKernelLevel saved = ActiveKernelLevel();
     for (const bool decibels : {false, true}) {
         Worker->SetDecibels(decibels);
@@ -425,6 +427,7 @@ TEST_F(TWorkerFourierTest, VectorKernelsGiveThePlainLoopsBits)
 
 TEST_F(TWorkerFourierTest, SettingsAndEmptyResult)
 {
+    using enum TWindowType;
     std::vector<std::string> changes;
     struct TListener : TObject
     {

@@ -38,9 +38,6 @@
 namespace kelvara {
 namespace {
 
-using enum TWorkerEMIMode;
-using enum TWorkerEMIOutputUnit;
-
 class TIOEMITest : public test::DemoScopeFixture
 {
 protected:
@@ -161,6 +158,7 @@ TEST_F(TIOEMITest, OtherSourcesAreRefused)
 
 TEST_F(TIOEMITest, FrequencyRangeAndMeasuring)
 {
+    using enum TWorkerEMIMode;
     MakeScope(u"CS41D");
     ASSERT_EQ(ConnectChannel(0), 0);
     Block->SetFrequencyMax(500e6);
@@ -197,6 +195,7 @@ TEST_F(TIOEMITest, FrequencyRangeAndMeasuring)
 
 TEST_F(TIOEMITest, InputRangeTextsFollowTheOutputUnit)
 {
+    using enum TWorkerEMIOutputUnit;
     Block->WorkerEMI().SetOutputUnit(WorkerEMIOutputUnit_dB);
     const std::vector<WideString> texts = Block->GetInputRangeAliasStringOrIDArray();
     ASSERT_EQ(texts.size(), 3u);
@@ -300,6 +299,8 @@ TEST_F(TIOEMITest, LimitLinesFollowTheGraphsOfTheSpectrum)
 
 TEST_F(TIOEMITest, SettingsAreSavedAndLoaded)
 {
+    using enum TWorkerEMIMode;
+    using enum TWorkerEMIOutputUnit;
     TWorkerEMI &worker = Block->WorkerEMI();
     worker.GetWorkerFourier()->SetWindowType(TWindowType::wtHanning);
     worker.SetAntennaAttenuation(3);
@@ -347,6 +348,7 @@ TEST_F(TIOEMITest, SettingsAreSavedAndLoaded)
 
 TEST_F(TIOEMITest, TheToolbarLivesInTheHookDockWhileAChannelIsConnected)
 {
+    using enum TWorkerEMIMode;
     MakeScope(u"CS41D");
     TToolbarDock dock;
     SetHookDock(&dock);

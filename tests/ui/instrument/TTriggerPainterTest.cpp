@@ -10,8 +10,6 @@
 namespace kelvara {
 namespace {
 
-using enum TShadowColor;
-
 constexpr TColor Background = ColorFromRGB(0, 0, 0);
 
 class TriggerPainterTest : public ::testing::Test
@@ -31,6 +29,7 @@ protected:
 
 TEST_F(TriggerPainterTest, LineToTheCurrentPointColoursItAndItsNeighbours)
 {
+    using enum TShadowColor;
     FLines.MoveTo(10, 10, false);
     FLines.LineTo(10, 10, false);
     EXPECT_EQ(FCanvas.Pixel(10, 10), Shade(scNormal));
@@ -40,6 +39,7 @@ TEST_F(TriggerPainterTest, LineToTheCurrentPointColoursItAndItsNeighbours)
 
 TEST_F(TriggerPainterTest, RightThenDownKeepsTheFirstBandAndSetsOneCornerPixel)
 {
+    using enum TShadowColor;
     FLines.MoveTo(10, 10, true);
     FLines.LineTo(20, 10, false);
     FLines.LineTo(20, 20, true);
@@ -65,6 +65,7 @@ TEST_F(TriggerPainterTest, RightThenDownKeepsTheFirstBandAndSetsOneCornerPixel)
 
 TEST_F(TriggerPainterTest, MoveToBetweenSegmentsStartsANewLine)
 {
+    using enum TShadowColor;
     FLines.MoveTo(10, 10, false);
     FLines.LineTo(20, 10, false);
     FLines.MoveTo(20, 10, false);
@@ -76,6 +77,7 @@ TEST_F(TriggerPainterTest, MoveToBetweenSegmentsStartsANewLine)
 
 TEST_F(TriggerPainterTest, ScreenSymbolLinesExchangeXAndYAndArePenWide)
 {
+    using enum TShadowColor;
     TTriggerPainterScreen painter;
     painter.SetCanvas(&FCanvas);
     painter.SetShadowLines(&FLines);
@@ -93,6 +95,7 @@ TEST_F(TriggerPainterTest, ScreenSymbolLinesExchangeXAndYAndArePenWide)
 
 TEST_F(TriggerPainterTest, ScreenTrianglesAreLitFromTheTopLeft)
 {
+    using enum TShadowColor;
     TTriggerPainterScreen painter;
     painter.SetCanvas(&FCanvas);
     painter.SetShadowLines(&FLines);

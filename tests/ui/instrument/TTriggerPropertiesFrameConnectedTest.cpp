@@ -17,8 +17,6 @@
 namespace kelvara {
 namespace {
 
-using enum TTriggerKind;
-
 using test::Fine;
 
 class TriggerPropertiesFrameConnectedTest : public test::DemoScopeFixture
@@ -52,6 +50,7 @@ protected:
 
 TEST_F(TriggerPropertiesFrameConnectedTest, EditsOfChannelOnesTriggerReachTheDemonstrationScope)
 {
+    using enum TTriggerKind;
     const TComPtr<IChannelTrigger> trigger = ChannelTrigger(0);
     ASSERT_TRUE(trigger);
     FFrame->resize(900, 400);

@@ -22,9 +22,6 @@
 namespace kelvara {
 namespace {
 
-using enum TTriggerKind;
-using enum TTriggerValue;
-
 // The program's pictures, before the frame takes its kind pictures.
 struct TGlobalImagesInTest
 {
@@ -35,6 +32,7 @@ struct TGlobalImagesInTest
 class TriggerPropertiesFrameTest : public ::testing::Test, private TGlobalImagesInTest
 {
 protected:
+    using enum TTriggerKind;
     TriggerPropertiesFrameTest()
     {
         FProps.OnChanged = [this] { ++FChanges; };
@@ -77,6 +75,8 @@ protected:
 
 TEST_F(TriggerPropertiesFrameTest, KindListAndPanelsFollowKindAndInput)
 {
+    using enum TTriggerKind;
+    using enum TTriggerValue;
     QListWidget *list = FFrame->KindList();
     ASSERT_EQ(list->count(), 5);
     // List order: edges, then windows.
@@ -115,6 +115,7 @@ TEST_F(TriggerPropertiesFrameTest, KindListAndPanelsFollowKindAndInput)
 
 TEST_F(TriggerPropertiesFrameTest, DoubleClickOnTheSymbolSelectsTheOppositeKind)
 {
+    using enum TTriggerKind;
     const TRect r = FFrame->SymbolRect();
     DoubleClick(FFrame->SymbolBox(), QPoint(r.Left + 2, r.Top + 10));
     EXPECT_EQ(FProps.Kind(), tkFallingEdge);
@@ -126,6 +127,7 @@ TEST_F(TriggerPropertiesFrameTest, DoubleClickOnTheSymbolSelectsTheOppositeKind)
 
 TEST_F(TriggerPropertiesFrameTest, EnterInAnEditWritesAndKeepsTheFocus)
 {
+    using enum TTriggerValue;
     QLineEdit *edit = FFrame->ValueEdit(Level);
     FFrame->activateWindow();
     edit->setFocus();
@@ -149,6 +151,8 @@ TEST_F(TriggerPropertiesFrameTest, EnterInAnEditWritesAndKeepsTheFocus)
 
 TEST_F(TriggerPropertiesFrameTest, ExplanationPicturesAndDescription)
 {
+    using enum TTriggerKind;
+    using enum TTriggerValue;
     for (const std::string &suffix : TriggerExplanationSuffixes()) {
         EXPECT_FALSE(LoadVectorPicture("QOR_TRIGGEREXPLANATION_" + suffix).isNull()) << suffix;
     }
@@ -178,6 +182,8 @@ TEST_F(TriggerPropertiesFrameTest, ExplanationPicturesAndDescription)
 // caption of their own, beside their box, that no other shown box has.
 TEST(TriggerPropertiesFrameLabels, EveryShownBoxCarriesItsOwnCaption)
 {
+    using enum TTriggerKind;
+    using enum TTriggerValue;
     TGlobalImagesInTest images;
     test::FillTextTablesFromCatalogue();
     {

@@ -26,8 +26,6 @@
 namespace kelvara {
 namespace {
 
-using enum TTriggerKind;
-
 using TFakeTrigger = test::TFakeMarkerTrigger;
 using test::TChangeLog;
 
@@ -106,7 +104,7 @@ TEST_F(TriggerSymbolTest, FollowsTheUsedFlagAndTheLevel)
     EXPECT_EQ(Marker->height(), row(0.4) - row(0.5) + 8);
     Trigger->Next->SetLevel(0.7);
     EXPECT_EQ(Marker->y(), row(0.7) - 3);
-    Trigger->Next->SetKind(tkPeriodFalling);
+    Trigger->Next->SetKind(TTriggerKind::tkPeriodFalling);
     EXPECT_EQ(Marker->width(), 21);
     Trigger->Next->SetUsed(false);
     EXPECT_FALSE(Marker->isVisibleTo(Scale));
@@ -235,7 +233,7 @@ TEST_F(TriggerSymbolTest, EscDuringADragRestoresThePressHoverSplitsAndCtrlClickF
 
     SendMouse(*Marker, QEvent::MouseButtonPress, levelAt(), Qt::ControlModifier);
     SendMouse(*Marker, QEvent::MouseButtonRelease, levelAt(), Qt::ControlModifier);
-    EXPECT_EQ(Trigger->Next->GetKind(), tkFallingEdge);
+    EXPECT_EQ(Trigger->Next->GetKind(), TTriggerKind::tkFallingEdge);
     EXPECT_NEAR(Trigger->Next->GetLevel(), 0.4, 1e-12);
     Trigger->Next->RemoveChangeHandler(changes.Handler());
 }

@@ -27,8 +27,6 @@
 namespace kelvara {
 namespace {
 
-using enum TTriggerKind;
-
 void PressReturn(QWidget *widget)
 {
     QKeyEvent event(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -87,6 +85,7 @@ TEST(TriggerInputFrameTest, TimeOutBoxShowsAndReadsTheTimeOut)
 
 TEST(TriggerInputFrameTest, RowsFollowTheirItems)
 {
+    using enum TTriggerKind;
     InitializeGlobalImages();
     {
         TTriggerInputFrame frame;

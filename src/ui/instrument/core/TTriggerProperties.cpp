@@ -12,8 +12,6 @@ namespace kelvara {
 
 namespace {
 
-using enum TTriggerKind;
-
 double Clamp01(double value) noexcept
 {
     return std::clamp(value, 0.0, 1.0);
@@ -205,6 +203,7 @@ void TTriggerProperties::SetConditions(const TTriggerConditions &value)
 
 double TTriggerProperties::HysteresisLevel() const noexcept
 {
+    using enum TTriggerKind;
     if (FKind == tkRuntPulsePositive) {
         return Clamp01(FLevel2 + FHysteresis);
     }
@@ -213,6 +212,7 @@ double TTriggerProperties::HysteresisLevel() const noexcept
 
 double TTriggerProperties::HysteresisLevel2() const noexcept
 {
+    using enum TTriggerKind;
     if (FKind == tkAnyEdge) {
         return Clamp01(FLevel - FHysteresis2);
     }
@@ -221,6 +221,7 @@ double TTriggerProperties::HysteresisLevel2() const noexcept
 
 void TTriggerProperties::SetHysteresisLevel(double value)
 {
+    using enum TTriggerKind;
     BeginUpdate();
     if (FKind == tkRuntPulsePositive) {
         if (value > FLevel2) {
@@ -240,6 +241,7 @@ void TTriggerProperties::SetHysteresisLevel(double value)
 
 void TTriggerProperties::SetHysteresisLevel2(double value)
 {
+    using enum TTriggerKind;
     BeginUpdate();
     if (FKind == tkAnyEdge) {
         if (value > FLevel) {
@@ -348,6 +350,7 @@ void TTriggerProperties::Step(TTriggerValue which, bool up)
 
 WideString TTriggerProperties::FrequencyText(bool second) const
 {
+    using enum TTriggerKind;
     const double t = second ? FConditionTime2 : FConditionTime;
     if ((FKind != tkPeriodRising && FKind != tkPeriodFalling) || !(t > 0)
         || !std::isfinite(1 / t)) {

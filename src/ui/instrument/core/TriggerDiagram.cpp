@@ -8,10 +8,9 @@ namespace kelvara {
 
 namespace {
 
-using enum TTriggerKind;
-
 bool IsPulse(TTriggerKind kind) noexcept
 {
+    using enum TTriggerKind;
     return kind == tkPulsePositive || kind == tkPulseNegative || kind == tkPulseWidthEither
            || kind == tkRuntPulsePositive || kind == tkRuntPulseNegative
            || kind == tkRuntPulseEither;
@@ -19,11 +18,13 @@ bool IsPulse(TTriggerKind kind) noexcept
 
 bool IsPeriod(TTriggerKind kind) noexcept
 {
+    using enum TTriggerKind;
     return kind == tkPeriodRising || kind == tkPeriodFalling;
 }
 
 bool WithoutSymbol(TTriggerKind kind) noexcept
 {
+    using enum TTriggerKind;
     return kind == tkPulseWidthEither || kind == tkRuntPulsePositive
            || kind == tkRuntPulseNegative || kind == tkRuntPulseEither;
 }
@@ -38,6 +39,7 @@ TTriggerStroke Step(const std::vector<std::int32_t> &x, std::int32_t y1, std::in
 
 std::int32_t TriggerSpaceBelow(const TTriggerProperties &props, const TTriggerControlSizes &sizes)
 {
+    using enum TTriggerKind;
     const TTriggerPanels panels = props.Panels();
     std::int32_t b = 0;
     if (props.HasAutoLevel()
@@ -87,6 +89,7 @@ TTriggerRowPlaces TriggerRowPlaces(TTriggerKind kind,
                                    std::int32_t b,
                                    const TTriggerControlSizes &sizes)
 {
+    using enum TTriggerKind;
     const TTriggerHeights h = TriggerHeights(symbolTop + 20, symbolBottom - b - 20);
     TTriggerRowPlaces p;
     p.ConditionTop = h.B + sizes.ConditionComboHeight / 2 + 18;
@@ -148,6 +151,7 @@ TTriggerDiagram TriggerDiagram(TTriggerKind kind,
                                std::int32_t penWidth,
                                bool digital)
 {
+    using enum TTriggerKind;
     TTriggerDiagram d;
     const std::int32_t n = IsPulse(kind) ? 5 : IsPeriod(kind) ? 7 : 3;
     d.AbsoluteLeft = absoluteLeft;

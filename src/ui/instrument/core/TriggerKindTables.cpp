@@ -6,33 +6,41 @@ namespace kelvara {
 
 namespace {
 
-using enum TTriggerKind;
-
 constexpr std::size_t KindCount = 15;
 
-constexpr std::array<TTriggerKindInfo, KindCount> KindInfos{{
-    {0x10007F, tkFallingEdge, 713, 3},
-    {0x100080, tkRisingEdge, 713, 3},
-    {0x100081, tkOutWindow, 714, 3},
-    {0x100082, tkInWindow, 714, 3},
-    {0x1002A4, tkAnyEdge, 713, 9},
-    {0x10033B, tkExitWindow, 714, 7},
-    {0x10033C, tkEnterWindow, 714, 7},
-    {0x10033D, tkPulseNegative, 716, 3},
-    {0x10033E, tkPulsePositive, 716, 3},
-    {0x1003CB, tkPulseWidthEither, 716, 3},
-    {0x1003CC, tkRuntPulseNegative, 0, 5},
-    {0x1003CD, tkRuntPulsePositive, 0, 5},
-    {0x1003CE, tkRuntPulseEither, 0, 7},
-    {0x100473, tkPeriodFalling, 0, 3},
-    {0x100474, tkPeriodRising, 0, 3},
-}};
+// The tables name the kinds unqualified in their initialisers only: at file scope the names
+// would carry into the sources compiled after this one.
+constexpr std::array<TTriggerKindInfo, KindCount> KindInfos = [] {
+    using enum TTriggerKind;
+    return std::array<TTriggerKindInfo, KindCount>{{
+        {0x10007F, tkFallingEdge, 713, 3},
+        {0x100080, tkRisingEdge, 713, 3},
+        {0x100081, tkOutWindow, 714, 3},
+        {0x100082, tkInWindow, 714, 3},
+        {0x1002A4, tkAnyEdge, 713, 9},
+        {0x10033B, tkExitWindow, 714, 7},
+        {0x10033C, tkEnterWindow, 714, 7},
+        {0x10033D, tkPulseNegative, 716, 3},
+        {0x10033E, tkPulsePositive, 716, 3},
+        {0x1003CB, tkPulseWidthEither, 716, 3},
+        {0x1003CC, tkRuntPulseNegative, 0, 5},
+        {0x1003CD, tkRuntPulsePositive, 0, 5},
+        {0x1003CE, tkRuntPulseEither, 0, 7},
+        {0x100473, tkPeriodFalling, 0, 3},
+        {0x100474, tkPeriodRising, 0, 3},
+    }};
+}();
 
-constexpr std::array<TTriggerKind, KindCount> ListOrder{
-    tkRisingEdge,       tkFallingEdge,       tkAnyEdge,           tkInWindow,
-    tkOutWindow,        tkEnterWindow,       tkExitWindow,        tkPulsePositive,
-    tkPulseNegative,    tkPulseWidthEither,  tkRuntPulsePositive, tkRuntPulseNegative,
-    tkRuntPulseEither,  tkPeriodRising,      tkPeriodFalling};
+constexpr std::array<TTriggerKind, KindCount> ListOrder = [] {
+    using enum TTriggerKind;
+    // clang-format off
+    return std::array<TTriggerKind, KindCount>{
+        tkRisingEdge,       tkFallingEdge,       tkAnyEdge,           tkInWindow,
+        tkOutWindow,        tkEnterWindow,       tkExitWindow,        tkPulsePositive,
+        tkPulseNegative,    tkPulseWidthEither,  tkRuntPulsePositive, tkRuntPulseNegative,
+        tkRuntPulseEither,  tkPeriodRising,      tkPeriodFalling};
+    // clang-format on
+}();
 
 // Texts by kind and condition (none, shorter, longer, inside, outside).
 constexpr std::array<std::array<std::uint32_t, 5>, KindCount> ExplanationTexts{{
@@ -92,6 +100,7 @@ std::uint32_t TriggerConditionCaption(TTriggerCondition condition) noexcept
 
 bool HysteresisBelow(TTriggerKind kind) noexcept
 {
+    using enum TTriggerKind;
     return IsOneOf(kind,
                    {tkRisingEdge, tkExitWindow, tkPulseNegative, tkRuntPulseNegative,
                     tkRuntPulseEither, tkPeriodRising});
@@ -99,6 +108,7 @@ bool HysteresisBelow(TTriggerKind kind) noexcept
 
 bool KindShowsLevel2(TTriggerKind kind) noexcept
 {
+    using enum TTriggerKind;
     return IsOneOf(kind,
                    {tkInWindow, tkOutWindow, tkEnterWindow, tkExitWindow, tkPulseWidthEither,
                     tkRuntPulsePositive, tkRuntPulseNegative, tkRuntPulseEither});
@@ -106,11 +116,13 @@ bool KindShowsLevel2(TTriggerKind kind) noexcept
 
 bool KindShowsHysteresis1(TTriggerKind kind) noexcept
 {
+    using enum TTriggerKind;
     return !IsOneOf(kind, {tkInWindow, tkOutWindow, tkPulseWidthEither});
 }
 
 bool KindShowsHysteresis2(TTriggerKind kind) noexcept
 {
+    using enum TTriggerKind;
     return IsOneOf(kind, {tkAnyEdge, tkEnterWindow, tkExitWindow, tkRuntPulseEither});
 }
 
@@ -120,6 +132,7 @@ TTriggerExplanation TriggerExplanation(const TTriggerKinds &kinds,
                                        TTriggerCondition condition,
                                        bool digital)
 {
+    using enum TTriggerKind;
     TTriggerExplanation result;
     if (kinds.Empty()) {
         id &= 0xFFFFFFU;

@@ -13,8 +13,6 @@ namespace kelvara {
 
 namespace {
 
-using enum TTriggerKind;
-
 constexpr double Fine = 4503599627370496.0; // 2^52: ratios as stored in the settings
 constexpr TSettingIndex PositionSettings[] = {
     TSettingIndex::si11, TSettingIndex::si12, TSettingIndex::si19, TSettingIndex::si20};
@@ -69,6 +67,7 @@ double TMarkerValues::H2() const noexcept
 
 bool BandBelowFirst(TTriggerKind kind) noexcept
 {
+    using enum TTriggerKind;
     switch (kind) {
     case tkRisingEdge:
     case tkExitWindow:
@@ -84,21 +83,25 @@ bool BandBelowFirst(TTriggerKind kind) noexcept
 
 bool BandBelowSecond(TTriggerKind kind) noexcept
 {
+    using enum TTriggerKind;
     return kind == tkEnterWindow;
 }
 
 bool HasSecondEdge(TTriggerKind kind) noexcept
 {
+    using enum TTriggerKind;
     return kind == tkEnterWindow || kind == tkExitWindow || kind == tkRuntPulseEither;
 }
 
 bool HasWindowMarks(TTriggerKind kind) noexcept
 {
+    using enum TTriggerKind;
     return kind == tkEnterWindow || kind == tkExitWindow;
 }
 
 std::int32_t MarkerColumnCount(TTriggerKind kind) noexcept
 {
+    using enum TTriggerKind;
     switch (kind) {
     case tkPulsePositive:
     case tkPulseNegative:
@@ -113,6 +116,7 @@ std::int32_t MarkerColumnCount(TTriggerKind kind) noexcept
 
 TTriggerKind OppositeKind(TTriggerKind kind) noexcept
 {
+    using enum TTriggerKind;
     switch (kind) {
     case tkRisingEdge:
         return tkFallingEdge;
@@ -176,6 +180,7 @@ TRatioHit PixelToRatio(double c, const TRangePixels &range, std::int32_t markerO
 
 TMarkerSpan MarkerSpan(const TMarkerValues &values) noexcept
 {
+    using enum TTriggerKind;
     const double l1 = values.Level;
     const double h1 = values.H1();
     switch (values.Kind) {
@@ -223,6 +228,7 @@ std::vector<TSymbolOp> SymbolOps(const TMarkerValues &values,
                                  double d,
                                  bool onScreen)
 {
+    using enum TTriggerKind;
     using enum TSymbolOpKind;
     const auto y = [p0, d](double r) { return Pixel(p0 + r * d); };
     const std::int32_t n = MarkerColumnCount(values.Kind);
@@ -328,6 +334,7 @@ std::vector<TSymbolOp> SymbolOps(const TMarkerValues &values,
 
 std::vector<double> HoverValues(const TMarkerValues &values)
 {
+    using enum TTriggerKind;
     const double l1 = values.Level;
     const double h1 = values.H1();
     switch (values.Kind) {
@@ -353,6 +360,7 @@ bool HoverHitsValue(const TMarkerValues &values, const TRatioHit &hit)
 
 std::vector<double> DragWeights(const TMarkerValues &values, const TRatioHit &hit)
 {
+    using enum TTriggerKind;
     const double l1 = values.Level;
     const double h1 = values.H1();
     const double l2 = values.Level2;
@@ -507,6 +515,7 @@ void TTriggerMarkerDrag::Write(IChannelTriggerSettings &settings, double delta)
 
 void TTriggerMarkerDrag::WriteHeld(IChannelTriggerSettings &settings, double delta)
 {
+    using enum TTriggerKind;
     const std::size_t count = std::min<std::size_t>(FWeights.size(), 4);
     for (std::size_t i = 0; i < count; ++i) {
         const double w = FWeights[i];

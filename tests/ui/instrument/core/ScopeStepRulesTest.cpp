@@ -10,7 +10,6 @@ namespace kelvara {
 namespace {
 
 using test::TStepSettingsFake;
-using enum TSettingIndex;
 
 constexpr std::int64_t Hz(std::int64_t hertz)
 {
@@ -23,6 +22,7 @@ std::string PutFrequency(std::int64_t hertz)
 
 TEST(ListStepRules, StepToTheNextListedValueButNeverToTheFarEnd)
 {
+    using enum TSettingIndex;
     struct TCase
     {
         const char *Name;
@@ -53,6 +53,7 @@ TEST(ListStepRules, StepToTheNextListedValueButNeverToTheFarEnd)
 
 TEST(ListStepRules, FailedReadsEndTheSearchAndDisable)
 {
+    using enum TSettingIndex;
     TStepSettingsFake fake;
     fake.SetList(si18, si19, {8, 12, 14, 16});
     fake.Value(si17) = 16;
@@ -92,6 +93,7 @@ TEST(StepVisibility, NativeMasksOfEachFamily)
 // A list of sample frequencies from 100 MHz down to 10 MHz.
 struct TFrequencyFake : TStepSettingsFake
 {
+    using enum TSettingIndex;
     TFrequencyFake()
     {
         SetList(si13, si14, {Hz(100000000), Hz(50000000), Hz(20000000), Hz(10000000)});
@@ -100,6 +102,7 @@ struct TFrequencyFake : TStepSettingsFake
 
 TEST(SampleFrequencyStepRules, ListNeighbourOrSeriesFallback)
 {
+    using enum TSettingIndex;
     struct TCase
     {
         const char *Name;
@@ -140,6 +143,7 @@ TEST(SampleFrequencyStepRules, ListNeighbourOrSeriesFallback)
 
 TEST(SampleFrequencyStepRules, FallbackEndsAtARefusedWriteAndNeedsAFrequency)
 {
+    using enum TSettingIndex;
     TFrequencyFake fake;
     fake.Value(si12) = Hz(10000000);
     fake.RefusePut.insert(12);
@@ -161,6 +165,7 @@ TEST(SampleFrequencyStepRules, FallbackEndsAtARefusedWriteAndNeedsAFrequency)
 
 TEST(SampleFrequencyStepRules, UpNeedsRoomBelowTheHighestDownTriesBelowTheList)
 {
+    using enum TSettingIndex;
     TFrequencyFake fake;
     fake.Value(si12) = Hz(10000000);
     EXPECT_TRUE(SampleFrequencyStepEnabled(*fake.Settings, false));
@@ -173,6 +178,7 @@ TEST(SampleFrequencyStepRules, UpNeedsRoomBelowTheHighestDownTriesBelowTheList)
 
 TEST(DataSizeStepRules, TheMaximumAndOneAreRememberedAndReturnedFrom)
 {
+    using enum TSettingIndex;
     TStepSettingsFake fake;
     fake.Value(si16) = 50000;
     std::int64_t backup = 0;
@@ -211,6 +217,7 @@ TEST(DataSizeStepRules, TheMaximumAndOneAreRememberedAndReturnedFrom)
 
 TEST(TimeResolutionStepRules, FrequencyAndLengthReachTheHandlersTogether)
 {
+    using enum TSettingIndex;
     struct TCase
     {
         const char *Name;
@@ -246,6 +253,7 @@ TEST(TimeResolutionStepRules, FrequencyAndLengthReachTheHandlersTogether)
 
 TEST(TimeResolutionStepRules, WithoutAFrequencyNothingIsWritten)
 {
+    using enum TSettingIndex;
     TFrequencyFake fake;
     fake.Value(si15) = 1000;
     fake.Value(si16) = 50000;
@@ -266,6 +274,7 @@ TEST(TimeResolutionStepRules, WithoutAFrequencyNothingIsWritten)
 
 TEST(TimeResolutionStepRules, UpNeedsRoomForTheLongerRecord)
 {
+    using enum TSettingIndex;
     struct TCase
     {
         const char *Name;
@@ -292,6 +301,7 @@ TEST(TimeResolutionStepRules, UpNeedsRoomForTheLongerRecord)
 
 TEST(TimePerDivRules, LimitsFromTheFastestFrequencyAndTheLongestRecord)
 {
+    using enum TSettingIndex;
     TFrequencyFake fake;
     fake.Value(si16) = 50000;
     EXPECT_DOUBLE_EQ(TimePerDivMin(*fake.Settings), 10.0 / 100e6);
@@ -309,6 +319,7 @@ TEST(TimePerDivRules, LimitsFromTheFastestFrequencyAndTheLongestRecord)
 
 TEST(TimePerDivRules, EnabledInBlockModeBetweenTheLimits)
 {
+    using enum TSettingIndex;
     struct TCase
     {
         const char *Name;

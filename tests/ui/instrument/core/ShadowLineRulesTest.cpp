@@ -5,11 +5,9 @@
 namespace kelvara {
 namespace {
 
-using enum TShadowColor;
-using enum TDrawDirection;
-
 TEST(ShadowLineRules, DirectionIsTheFirstAxisTheMoveAdvancesAlong)
 {
+    using enum TDrawDirection;
     struct TCase
     {
         TPoint To;
@@ -26,6 +24,8 @@ TEST(ShadowLineRules, DirectionIsTheFirstAxisTheMoveAdvancesAlong)
 
 TEST(ShadowLineRules, SegmentsOfAStartedLineAndOfAQuarterTurn)
 {
+    using enum TShadowColor;
+    using enum TDrawDirection;
     TShadowLineState state;
     state.NewDrawStart = true;
     state.DrawStartRounded = true;
@@ -60,6 +60,7 @@ TEST(ShadowLineRules, SegmentsOfAStartedLineAndOfAQuarterTurn)
 // sit on the line.
 TEST(ShadowLineRules, StraightContinuationAndHalfTurnJoinWithoutShiftOrCorner)
 {
+    using enum TDrawDirection;
     for (const TPoint to : {TPoint{30, 10}, TPoint{0, 10}}) {
         TShadowLineState state;
         state.Last = {20, 10};

@@ -16,7 +16,6 @@ namespace kelvara {
 namespace {
 
 using test::TFakeDevice;
-using enum TTriggerKind;
 
 using test::Fine;
 
@@ -113,6 +112,7 @@ public:
 class TriggerPropertiesBinderTest : public ::testing::Test
 {
 protected:
+    using enum TTriggerKind;
     TriggerPropertiesBinderTest()
     {
         auto &values = Trigger->Device.Values;
@@ -136,6 +136,7 @@ protected:
 
 TEST_F(TriggerPropertiesBinderTest, LoadsTheNextSettingsAndTheChannelsRange)
 {
+    using enum TTriggerKind;
     const std::size_t before = Trigger->Device.Log.size();
     Binder.SetTrigger(Trigger.Get());
     EXPECT_EQ(Props.Kind(), tkFallingEdge);
@@ -181,6 +182,7 @@ TEST_F(TriggerPropertiesBinderTest, ReadableAndWritableMasksDecideWhatShowsAndWh
 
 TEST_F(TriggerPropertiesBinderTest, AnEditIsWrittenAndTheInstrumentsRoundingShowsAtOnce)
 {
+    using enum TTriggerKind;
     Binder.SetTrigger(Trigger.Get());
     Trigger->Device.Log.clear();
     ASSERT_TRUE(Props.ReadText(TTriggerValue::Level, u"60"));
@@ -243,6 +245,7 @@ public:
 
 TEST_F(TriggerPropertiesBinderTest, ATriggerInputShowsAsDigitalAndWritesItsKindOnly)
 {
+    using enum TTriggerKind;
     const TComPtr<TFakeInput> input(CreateObject<TFakeInput>());
     input->Device.Values[9] = 1 << static_cast<int>(tkRisingEdge);
     input->Device.Values[10] =

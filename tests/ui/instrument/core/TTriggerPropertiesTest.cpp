@@ -8,10 +8,6 @@
 namespace kelvara {
 namespace {
 
-using enum TTriggerKind;
-using enum TTriggerCondition;
-using enum TTriggerValue;
-
 class TriggerPropertiesTest : public ::testing::Test
 {
 protected:
@@ -31,6 +27,8 @@ protected:
 
 TEST_F(TriggerPropertiesTest, HysteresisLevelFollowsTheKindAndMovesTheLevelFromTheWrongSide)
 {
+    using enum TTriggerKind;
+    using enum TTriggerValue;
     FProps.SetLevel(0.6);
     FProps.SetHysteresis(0.1);
     EXPECT_DOUBLE_EQ(FProps.HysteresisLevel(), 0.5);
@@ -76,6 +74,8 @@ TEST_F(TriggerPropertiesTest, HysteresisLevelFollowsTheKindAndMovesTheLevelFromT
 
 TEST_F(TriggerPropertiesTest, StepsOnTheirGrids)
 {
+    using enum TTriggerKind;
+    using enum TTriggerValue;
     struct TCase
     {
         TTriggerValue Which;
@@ -108,6 +108,7 @@ TEST_F(TriggerPropertiesTest, StepsOnTheirGrids)
 
 TEST_F(TriggerPropertiesTest, TextsAndTheirReading)
 {
+    using enum TTriggerValue;
     FProps.SetLevel(0.5);
     EXPECT_EQ(FProps.Text(Level), u"50.00 %");
     EXPECT_TRUE(FProps.ReadText(Level, u"60 %"));
@@ -147,6 +148,8 @@ TEST_F(TriggerPropertiesTest, TextsAndTheirReading)
 
 TEST_F(TriggerPropertiesTest, SettersActOnlyOnDifferentValuesAndCollectChangesInABracket)
 {
+    using enum TTriggerKind;
+    using enum TTriggerCondition;
     FProps.SetLevel(0.5);
     FChanges = 0;
     FProps.SetLevel(0.5);
@@ -180,6 +183,8 @@ TEST_F(TriggerPropertiesTest, SettersActOnlyOnDifferentValuesAndCollectChangesIn
 
 TEST_F(TriggerPropertiesTest, PeriodExplanationFrequencyAndCaptions)
 {
+    using enum TTriggerKind;
+    using enum TTriggerCondition;
     FProps.SetKind(tkPeriodRising);
     FProps.SetConditions({tcShorterThan, tcLongerThan, tcInside, tcOutside});
     FProps.SetCondition(tcLongerThan);
@@ -198,6 +203,8 @@ TEST_F(TriggerPropertiesTest, PeriodExplanationFrequencyAndCaptions)
 
 TEST_F(TriggerPropertiesTest, ExplanationsOfAllInputs)
 {
+    using enum TTriggerKind;
+    using enum TTriggerCondition;
     struct TCase
     {
         const char *Name;
@@ -235,6 +242,9 @@ TEST_F(TriggerPropertiesTest, ExplanationsOfAllInputs)
 
 TEST_F(TriggerPropertiesTest, PanelsFollowKindAndInput)
 {
+    using enum TTriggerKind;
+    using enum TTriggerCondition;
+    using enum TTriggerValue;
     struct TCase
     {
         TTriggerKind Kind;
@@ -279,6 +289,7 @@ TEST_F(TriggerPropertiesTest, PanelsFollowKindAndInput)
 
 TEST(TriggerKindTables, ListOrderAndOpposites)
 {
+    using enum TTriggerKind;
     EXPECT_EQ(KindsInListOrder({tkPeriodFalling, tkAnyEdge, tkInWindow, tkFallingEdge}),
               (std::vector<TTriggerKind>{tkFallingEdge, tkAnyEdge, tkInWindow, tkPeriodFalling}));
     // Double-click opposites pair up; the symmetrical kinds keep themselves.

@@ -5,14 +5,12 @@
 namespace kelvara {
 namespace {
 
-using enum TTriggerKind;
-using enum TTriggerCondition;
-
 // Height 200 with no space below: R from 20 to 180; T 20, B 180, M 100, E1 73, E2 126.
 constexpr std::int32_t Left = 100;
 
 TEST(TriggerDiagram, ColumnsAndRectangle)
 {
+    using enum TTriggerKind;
     struct TCase
     {
         TTriggerKind Kind;
@@ -32,6 +30,7 @@ TEST(TriggerDiagram, ColumnsAndRectangle)
 
 TEST(TriggerDiagram, StrokesOfTheKinds)
 {
+    using enum TTriggerKind;
     struct TCase
     {
         TTriggerKind Kind;
@@ -84,6 +83,7 @@ TEST(TriggerDiagram, StrokesOfTheKinds)
 
 TEST(TriggerDiagram, DimensionMarks)
 {
+    using enum TTriggerKind;
     const TTriggerDiagram any = TriggerDiagram(tkAnyEdge, Left, 200, 0, 3, false);
     EXPECT_EQ(any.Arrows, (std::vector<TTriggerArrow>{{20, 100}, {180, 100}}));
     EXPECT_EQ(any.Ticks, (std::vector<std::int32_t>{20, 100, 180}));
@@ -97,6 +97,8 @@ TEST(TriggerDiagram, DimensionMarks)
 
 TEST(TriggerDiagram, MinimumHeightAndRowPlaces)
 {
+    using enum TTriggerKind;
+    using enum TTriggerCondition;
     TTriggerProperties props;
     props.SetHasAutoLevel(true);
     const TTriggerControlSizes sizes;

@@ -12,7 +12,6 @@ namespace {
 
 using test::TChangeLog;
 using test::TFakeDevice;
-using enum TTriggerKind;
 
 using test::Fine;
 
@@ -30,6 +29,7 @@ TMarkerValues Edge(TTriggerKind kind, double level, double hysteresis)
 
 TEST(TriggerMarkerRulesTest, KindTables)
 {
+    using enum TTriggerKind;
     struct TCase
     {
         TTriggerKind Kind;
@@ -90,6 +90,7 @@ TEST(TriggerMarkerRulesTest, PixelToRatioUsesTheMarkersOrigin)
 
 TEST(TriggerMarkerRulesTest, BoundsFollowTheSpanOfTheKind)
 {
+    using enum TTriggerKind;
     struct TCase
     {
         TMarkerValues Values;
@@ -127,6 +128,7 @@ TEST(TriggerMarkerRulesTest, BoundsFollowTheSpanOfTheKind)
 
 TEST(TriggerMarkerRulesTest, SymbolStrokesOfARisingEdge)
 {
+    using enum TTriggerKind;
     using enum TSymbolOpKind;
     // Marker 9 wide with its top at row 197: p0 = 300 - 197.
     const std::vector<TSymbolOp> ops =
@@ -138,6 +140,7 @@ TEST(TriggerMarkerRulesTest, SymbolStrokesOfARisingEdge)
 
 TEST(TriggerMarkerRulesTest, SymbolStrokesOfWindowsAndSecondEdges)
 {
+    using enum TTriggerKind;
     using enum TSymbolOpKind;
     TMarkerValues enter = Edge(tkEnterWindow, 0.2, 0.1);
     enter.Level2 = 0.25;
@@ -174,6 +177,7 @@ TEST(TriggerMarkerRulesTest, SymbolStrokesOfWindowsAndSecondEdges)
 
 TEST(TriggerMarkerRulesTest, HoverAndPressTargets)
 {
+    using enum TTriggerKind;
     const TMarkerValues rising = Edge(tkRisingEdge, 0.5, 0.1);
     EXPECT_TRUE(HoverHitsValue(rising, {0.41, 0.0125}));
     EXPECT_FALSE(HoverHitsValue(rising, {0.45, 0.0125}));
@@ -228,6 +232,7 @@ using TNotifyingSettings = test::TNotifyingTriggerSettings;
 class TriggerMarkerDragTest : public ::testing::Test
 {
 protected:
+    using enum TTriggerKind;
     TriggerMarkerDragTest()
     {
         Device.Values[0] = Device.Values[1] = -1;
@@ -289,6 +294,7 @@ TEST_F(TriggerMarkerDragTest, WritesAtMostEveryFifthOfASecondAndAtTheRelease)
 
 TEST_F(TriggerMarkerDragTest, EscRestoresThePressInOneNotice)
 {
+    using enum TTriggerKind;
     Drag.Press(*Settings, {0.5, 0.0125});
     ASSERT_TRUE(Drag.Update(*Settings, 0.6, 1.0));
     Settings->SetKind(tkFallingEdge);
@@ -304,6 +310,7 @@ TEST_F(TriggerMarkerDragTest, EscRestoresThePressInOneNotice)
 
 TEST_F(TriggerMarkerDragTest, CtrlClickKeepsTheBandShiftClickTheLevel)
 {
+    using enum TTriggerKind;
     TTriggerMarkerDrag::FlipKind(*Settings, tkRisingEdge, true);
     EXPECT_EQ(Settings->GetKind(), tkFallingEdge);
     EXPECT_NEAR(Settings->GetLevel(), 0.4, 1e-12);

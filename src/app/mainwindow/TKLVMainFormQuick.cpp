@@ -45,8 +45,6 @@ namespace kelvara {
 
 namespace {
 
-using enum TQuickFunctionKind;
-
 // The classes this build makes for the quick functions, by their bit.
 struct TQuickClass
 {
@@ -172,6 +170,7 @@ constexpr std::int32_t TransientQuickFunction = 4;
 // The functions whose objects are kept in a window list, and whose mark follows it.
 bool IsQuickWindowFunction(TQuickFunctionKind kind) noexcept
 {
+    using enum TQuickFunctionKind;
     return kind == qkCAN || kind == qkI2C || kind == qkSerial;
 }
 
@@ -199,6 +198,7 @@ std::u16string QuickTrace(const TQuickFunctionRow &row)
 
 void TKLVMainForm::CreateQuickFunctionActions()
 {
+    using enum TQuickFunctionKind;
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(QuickFunctionCount); ++i) {
         const TQuickFunctionRow &row = *FindQuickFunction(i);
         TJXAction &action =
@@ -263,6 +263,7 @@ void TKLVMainForm::UpdateQuickFunctionsEnabled()
 
 void TKLVMainForm::UpdateQuickFunctionsChecked()
 {
+    using enum TQuickFunctionKind;
     if (FActions == nullptr) {
         return;
     }
@@ -285,6 +286,7 @@ void TKLVMainForm::UpdateQuickFunctionsChecked()
 
 TComPtr<IMIMO> TKLVMainForm::FindQuickMathBlock(std::int32_t index) const
 {
+    using enum TQuickFunctionKind;
     static const std::array<TQuickMathFunction, QuickFunctionCount> table = [] {
         std::array<TQuickMathFunction, QuickFunctionCount> result{};
         for (std::size_t i = 0; i < QuickFunctionCount; ++i) {
@@ -315,6 +317,7 @@ bool TKLVMainForm::QuickMathChannelShown(std::int32_t index) const
 
 void TKLVMainForm::QuickFunctionExecute(std::int32_t index)
 {
+    using enum TQuickFunctionKind;
     const TQuickFunctionRow *row = FindQuickFunction(index);
     TJXAction *action = FActions->Find("FAcQuickFunctions", index);
     if (row == nullptr || action == nullptr || FView == nullptr) {
@@ -585,6 +588,7 @@ bool TKLVMainForm::QuickWindowShown(IInstrument &instrument, std::int32_t index)
 
 void TKLVMainForm::QuickAnalyzer(IInstrument &instrument, std::int32_t index)
 {
+    using enum TQuickFunctionKind;
     TObjectReferences *references = QuickWindowReferences(index);
     const TQuickFunctionRow *row = FindQuickFunction(index);
     if (references == nullptr || row == nullptr) {
@@ -703,6 +707,7 @@ TComPtr<ISignal> TKLVMainForm::NewQuickWindowObject(TQuickObjectClass objectClas
 
 TComPtr<IMIMO> TKLVMainForm::NewQuickMathBlock(IInstrument &instrument, std::int32_t index)
 {
+    using enum TQuickFunctionKind;
     const TQuickFunctionRow *row = FindQuickFunction(index);
     if (row == nullptr || row->Kind != qkMath || instrument.GetChannelCount() < 2) {
         return nullptr;
@@ -731,6 +736,7 @@ TComPtr<IMIMO> TKLVMainForm::NewQuickMathBlock(IInstrument &instrument, std::int
 
 void TKLVMainForm::ToggleMathChannel(std::int32_t index)
 {
+    using enum TQuickFunctionKind;
     const TQuickFunctionRow *row = FindQuickFunction(index);
     TJXAction *action = FActions->Find("FAcQuickFunctions", index);
     IInstrument *instrument = ActiveInstrument();

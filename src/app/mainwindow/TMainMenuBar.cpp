@@ -16,8 +16,6 @@ namespace kelvara {
 
 namespace {
 
-using enum TMainMenuSlotKind;
-
 QString Caption(std::uint32_t captionID)
 {
     return ToQString(UITexts.GetItem(captionID));
@@ -89,6 +87,7 @@ void TMainMenuBar::Fill(TTBOwnMenuItem &parent,
                         const std::vector<TMainMenuSlot> &slotList,
                         std::vector<TEntry> &entries)
 {
+    using enum TMainMenuSlotKind;
     for (const TMainMenuSlot &slot : slotList) {
         switch (slot.Kind) {
         case mkSeparator:
@@ -154,6 +153,7 @@ void TMainMenuBar::AddActionSlot(TTBOwnMenuItem &parent,
                                  const TMainMenuSlot &slot,
                                  std::vector<TEntry> &entries)
 {
+    using enum TMainMenuSlotKind;
     std::vector<TJXAction *> actions;
     if (slot.First < 0) {
         if (TJXAction *action = FActions.Find(slot.Name)) {
@@ -251,6 +251,7 @@ void TMainMenuBar::PlaceEmbeddedRecentFiles()
 
 bool TMainMenuBar::UpdateEntries(std::vector<TEntry> &entries)
 {
+    using enum TMainMenuSlotKind;
     std::vector<TMenuEntryLook> looks;
     for (TEntry &entry : entries) {
         bool shown = false;

@@ -61,8 +61,7 @@ constexpr std::u16string_view Storage = u"Storage";
 constexpr std::uint32_t Source = SignalTypeSource;
 constexpr std::uint32_t Sink = SignalTypeSink;
 constexpr std::uint32_t Block = SignalTypeProcessing;
-
-using enum TCatalogueCondition;
+using TCondition = TCatalogueCondition;
 
 constexpr TCatalogueRow Rows[] = {
     {"TSourceSignalGenerator", Source, 0x100052, 94, {}},
@@ -81,8 +80,8 @@ constexpr TCatalogueRow Rows[] = {
     {"TIOResample", Block, 0x100233, 72, {}},
     {"TIODataCollector", Block, 0x10004A, 31, {}},
     {"TIOMemHold", Block, 0x10016E, 71, {}},
-    {"TIOMemHold2", Block, 0x10016E, 71, {}, ccAlways, /*bCreatableOnly=*/true},
-    {"TIOMemHold3", Block, 0x10016E, 71, {}, ccAlways, /*bCreatableOnly=*/true},
+    {"TIOMemHold2", Block, 0x10016E, 71, {}, TCondition::ccAlways, /*bCreatableOnly=*/true},
+    {"TIOMemHold3", Block, 0x10016E, 71, {}, TCondition::ccAlways, /*bCreatableOnly=*/true},
     {"TIOFFT", Block, 0x100048, 39, Analyzer},
     {"TIODutyCycle", Block, 0x1001DA, 37, Analyzer},
     {"TIORPM", Block, 0x1000AC, 69, Analyzer},
@@ -95,13 +94,13 @@ constexpr TCatalogueRow Rows[] = {
     {"TIOBaseSectionToIndex", Block, 0x10032E, 25, Transformation},
     {"TSinkMeter", Sink, 0x1001B5, 91, {}},
     {"TSinkDataGrid", Sink, 0x1002AF, 89, {}},
-    {"TSinkDiskWriter", Sink, 0x100229, 90, Storage, ccStreamFormats},
+    {"TSinkDiskWriter", Sink, 0x100229, 90, Storage, TCondition::ccStreamFormats},
     {"TSinkAutoDisk", Sink, 0x1000B8, 87, Storage},
     {"TSinkWavSnd", Sink, 0x100256, 92, {}},
     {"TSinkSerialAnalyzer", Sink, 0x100237, 76, Analyzer},
     {"TSinkI2CAnalyzer", Sink, 0x10018F, 47, Analyzer},
     {"TSinkCompressionTest", Sink, 0x1002AC, 88, Analyzer},
-    {"TSinkDLLWriter", Sink, 0x100054, 9, {}, ccPluginWriter},
+    {"TSinkDLLWriter", Sink, 0x100054, 9, {}, TCondition::ccPluginWriter},
 };
 
 constexpr TCatalogueTranslatorRow Type(TJXVarType type, std::string_view className)
@@ -169,6 +168,7 @@ const typename TMap::mapped_type *Bound(const TMap &classes, std::string_view na
 
 bool ConditionHolds(const TCatalogueRow &row, const TObjectCatalogueBindings &bindings)
 {
+    using enum TCatalogueCondition;
     switch (row.Condition) {
     case ccAlways:
         return true;

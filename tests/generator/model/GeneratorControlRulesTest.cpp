@@ -9,8 +9,6 @@
 namespace kelvara::test {
 namespace {
 
-using enum TBurstMode;
-using enum TGeneratorSignalType;
 using Kind = TGeneratorActionKind;
 
 std::uint64_t Bit(TSettingIndex index)
@@ -49,6 +47,8 @@ struct GeneratorControlRulesTest : TextTablesFixture
 
 TEST(GeneratorSetsTest, TheLowestMemberOrMinusOneForTheEmptySet)
 {
+    using enum TBurstMode;
+    using enum TGeneratorSignalType;
     EXPECT_EQ(BurstModeFromSet({}), -1);
     EXPECT_EQ(BurstModeFromSet({bmGated, bmSampleCount}), 3);
     EXPECT_EQ(BurstModeFromSet({bmSampleCountOutput}), 9);
@@ -71,6 +71,7 @@ TEST_F(GeneratorControlRulesTest, EnumerationsShowTheirTextsInDisplayOrder)
 
 TEST_F(GeneratorControlRulesTest, AGeneratorGetsOnlyTheActionsOfWhatItNativelySupports)
 {
+    using enum TGeneratorSignalType;
     Generator->NativeWrite = ~Bit(fg_index::OutputInvert) & ~Bit(fg_index::Mode);
     Set(fg_index::SignalTypes, (1 << 0) | (1 << 6));
     struct TCase
@@ -135,6 +136,7 @@ TEST_F(GeneratorControlRulesTest, StartStopFollowsTheRunningValueInItsOwnWay)
 
 TEST_F(GeneratorControlRulesTest, StatesTakeOnlyThePartsTheirChangesTouch)
 {
+    using enum TGeneratorSignalType;
     Set(fg_index::OutputOn, 1);
     Set(fg_index::SignalType, 1 << 6);
     Set(fg_index::Mode, 1 << 1);
@@ -179,6 +181,7 @@ TEST_F(GeneratorControlRulesTest, StatesTakeOnlyThePartsTheirChangesTouch)
 
 TEST_F(GeneratorControlRulesTest, SwitchingTheOutputOnStartsOnlyWithoutBurst)
 {
+    using enum TBurstMode;
     struct TCase
     {
         TBurstMode Burst;
@@ -217,6 +220,7 @@ TEST_F(GeneratorControlRulesTest, StartStopModeAndInvertEffects)
 
 TEST_F(GeneratorControlRulesTest, BurstModeListPicturesTracesAndHint)
 {
+    using enum TBurstMode;
     std::vector<TBurstModeEntry> entries = BurstModeEntries({bmCount, bmDisabled});
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].Mode, bmDisabled);

@@ -26,8 +26,6 @@
 namespace kelvara::test {
 namespace {
 
-using enum TBurstMode;
-
 constexpr std::uint64_t Bit(TSettingIndex index)
 {
     return std::uint64_t{1} << static_cast<unsigned>(index);
@@ -313,6 +311,7 @@ protected:
 
 TEST_F(BurstModeItemTest, TheListFollowsTheGeneratorAndOnlyAChoiceWrites)
 {
+    using enum TBurstMode;
     CreateUsageStatistics(u"test");
     auto *generator = CreateObject<TBurstFG>();
     TComPtr<IInterface> hold = generator->Self();

@@ -5,12 +5,11 @@
 namespace kelvara {
 namespace {
 
-using enum TObjectOrientation;
-using enum TBarPosition;
-using enum TArrowDirection;
-
 TEST(HidePanelRulesTest, BarAlignmentAndArrowFollowOrientationPositionAndState)
 {
+    using enum TObjectOrientation;
+    using enum TBarPosition;
+    using enum TArrowDirection;
     struct Case
     {
         TObjectOrientation orientation;
@@ -35,6 +34,8 @@ TEST(HidePanelRulesTest, BarAlignmentAndArrowFollowOrientationPositionAndState)
 
 TEST(HidePanelRulesTest, CollapsingFixesTheThicknessAndExpandingGivesTheSizeBack)
 {
+    using enum TBarPosition;
+    using enum TArrowDirection;
     THidePanelState state;
     TPanelExtent extent{200, 0, 0};
     EXPECT_FALSE(state.SetMinimized(false, extent, /*bevelWidth=*/1)) << "no change, no event";
@@ -60,6 +61,7 @@ TEST(HidePanelRulesTest, CollapsingFixesTheThicknessAndExpandingGivesTheSizeBack
 
 TEST(HidePanelRulesTest, ArrowPointsUseIntegerDivisionRelativeToTheArea)
 {
+    using enum TArrowDirection;
     // A 10 x 10 square at (5, 7): w = h = 11.
     const TRect area{5, 7, 15, 17};
     struct Case

@@ -7,10 +7,9 @@
 namespace kelvara {
 namespace {
 
-using enum TShowObjectTree;
-
 TEST(AppGeneralSettingsTest, ReadsDefaultsAndWritesEveryKey)
 {
+    using enum TShowObjectTree;
     TMemIniFile empty;
     EXPECT_EQ(ReadAppGeneralSettings(empty), TAppGeneralSettings{});
 
@@ -57,6 +56,7 @@ TEST(AppGeneralSettingsTest, IconSizeTexts)
 
 TEST(AppGeneralSettingsTest, ModifiedAndCanApply)
 {
+    using enum TShowObjectTree;
     const TAppGeneralSettings loaded;
     TAppGeneralSettings shown = loaded;
     EXPECT_FALSE(IsGeneralModified(loaded, shown, 24));

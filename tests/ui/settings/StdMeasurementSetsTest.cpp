@@ -10,8 +10,6 @@
 namespace kelvara {
 namespace {
 
-using enum TStdMeasurement;
-
 class StdMeasurementSetsTest : public ::testing::Test
 {
 protected:
@@ -39,6 +37,7 @@ protected:
 
 TEST_F(StdMeasurementSetsTest, StartUpTakesTheStoredSetsOrTheDefaults)
 {
+    using enum TStdMeasurement;
     SetDefaultMeterStdMeasurements({});
     SetDefaultCursorStdMeasurements({});
     ApplyStoredStdMeasurements();

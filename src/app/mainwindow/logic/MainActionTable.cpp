@@ -12,14 +12,16 @@ namespace kelvara {
 
 namespace {
 
-using enum TMainCaption;
-using enum TMainActionState;
-using enum TMainActionOwner;
-
 constexpr std::u16string_view Selection = u"InstrumentSelection";
 
+// The rows name captions, states and owners unqualified in their initialiser only: at file
+// scope the names would carry into the sources compiled after this one.
 // clang-format off
-constexpr std::array<TMainActionRow, 75> MainActionRows{{
+constexpr std::array<TMainActionRow, 75> MainActionRows = [] {
+    using enum TMainCaption;
+    using enum TMainActionState;
+    using enum TMainActionOwner;
+    return std::array<TMainActionRow, 75>{{
     {"FAcSelectLanguage", -1, mcLanguage, 0x100175, true, 53, u"", 0, msEnabled, moHelpCommands, "SelectLanguageExecute", u"MainMenu.Tools.SelectLanguage", u""},
     {"FAcLoad", -1, mcText, 0x1000B6, true, 43, u"CTRL+O", 0, msEnabled, moFileCommands, "LoadExecute", u"MainMenu.File.Load", u""},
     {"FAcLoadMeasurementTemplate", -1, mcText, 0x100407, true, 14, u"CTRL+SHIFT+O", 0, msNeedsTemplatesFolder, moFileCommands, "ShowMeasurementTemplateWindow", u"MainMenu.File.LoadMeasurmentTemplate", u""},
@@ -94,7 +96,8 @@ constexpr std::array<TMainActionRow, 75> MainActionRows{{
     {"FAcSelectInstrument", 7, mcNumbered, 0x1000E4, false, -1, u"Ctrl+8", 7, msEnabled, moMainWindow, "SelectInstrumentExecute", u"", Selection},
     {"FAcSelectInstrument", 8, mcNumbered, 0x1000E4, false, -1, u"Ctrl+9", 8, msEnabled, moMainWindow, "SelectInstrumentExecute", u"", Selection},
     {"FAcSelectInstrument", 9, mcNumbered, 0x1000E4, false, -1, u"Ctrl+0", 9, msEnabled, moMainWindow, "SelectInstrumentExecute", u"", Selection},
-}};
+    }};
+}();
 // clang-format on
 
 } // namespace
@@ -132,6 +135,7 @@ WideString MainActionCaption(const TMainActionRow &row,
                              const TJXIDWideStrings &texts,
                              const TJXIDWideStrings &englishTexts)
 {
+    using enum TMainCaption;
     switch (row.Caption) {
     case mcText:
         return texts.GetItem(row.CaptionID) + (row.Ellipsis ? u"..." : u"");
@@ -150,6 +154,7 @@ TMainActionInitialState MainActionInitialState(TMainActionState state,
                                                std::int32_t index,
                                                const TMainActionConditions &conditions) noexcept
 {
+    using enum TMainActionState;
     TMainActionInitialState result;
     switch (state) {
     case msEnabled:

@@ -6,8 +6,6 @@ namespace kelvara {
 
 namespace {
 
-using enum TMainMenuSlotKind;
-
 TMainMenuSlot Slot(TMainMenuSlotKind kind,
                    std::string_view name,
                    std::uint32_t captionID = 0,
@@ -23,6 +21,7 @@ TMainMenuSlot Slot(TMainMenuSlotKind kind,
 
 TMainMenuSlot Action(std::string_view name, std::int32_t first = -1, std::int32_t last = -1)
 {
+    using enum TMainMenuSlotKind;
     TMainMenuSlot slot = Slot(mkAction, name);
     slot.First = first;
     slot.Last = last;
@@ -31,6 +30,7 @@ TMainMenuSlot Action(std::string_view name, std::int32_t first = -1, std::int32_
 
 TMainMenuSlot Separator()
 {
+    using enum TMainMenuSlotKind;
     return Slot(mkSeparator, {});
 }
 
@@ -39,6 +39,7 @@ TMainMenuSlot SubMenu(std::string_view name,
                       std::int32_t imageIndex,
                       std::vector<TMainMenuSlot> children)
 {
+    using enum TMainMenuSlotKind;
     TMainMenuSlot slot = Slot(mkSubMenu, name, captionID, imageIndex);
     slot.Children = std::move(children);
     return slot;
@@ -46,6 +47,7 @@ TMainMenuSlot SubMenu(std::string_view name,
 
 TMainMenuSlot RecentFiles(bool embedded)
 {
+    using enum TMainMenuSlotKind;
     TMainMenuSlot slot = Slot(mkRecentFiles, "tbiRecentFiles", 0x10023B, 44);
     slot.Embedded = embedded;
     return slot;
@@ -53,6 +55,7 @@ TMainMenuSlot RecentFiles(bool embedded)
 
 TMainMenuSlot OpenSubMenu(std::string_view name, std::uint32_t captionID)
 {
+    using enum TMainMenuSlotKind;
     return Slot(mkOpenSubMenu, name, captionID);
 }
 

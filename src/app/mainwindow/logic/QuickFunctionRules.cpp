@@ -13,13 +13,15 @@ namespace kelvara {
 
 namespace {
 
-using enum TQuickFunctionKind;
-
 constexpr std::u16string_view Times = u"\u00D7";
 constexpr std::u16string_view Divide = u"\u00F7";
 
+// The rows name the kinds unqualified in their initialiser only: at file scope the names would
+// carry into the sources compiled after this one.
 // clang-format off
-constexpr std::array<TQuickFunctionRow, QuickFunctionCount> QuickFunctionRows{{
+constexpr std::array<TQuickFunctionRow, QuickFunctionCount> QuickFunctionRows = [] {
+    using enum TQuickFunctionKind;
+    return std::array<TQuickFunctionRow, QuickFunctionCount>{{
     {u"GraphNew", 0x1000C6, 31, qkNewGraph, qcNone, 0, u"", 0, {}, 0},
     {u"GraphYt", 0x1000C1, 36, qkTimeGraph, qcNone, 0, u"", 0, {}, 0},
     {u"GraphXY", 0x1000C2, 35, qkXYGraph, qcNone, 0, u"", 0, {}, 0},
@@ -35,7 +37,8 @@ constexpr std::array<TQuickFunctionRow, QuickFunctionCount> QuickFunctionRows{{
     {u"Ch1 * Ch2", 0, 18, qkMath, qcMultiplyDivide, u'1', Times, u'2', IMultiplyDivide::IID, 0},
     {u"Ch1 / Ch2", 0, 17, qkMath, qcMultiplyDivide, u'1', Divide, u'2', IMultiplyDivide::IID, 2},
     {u"Ch2 / Ch1", 0, 17, qkMath, qcMultiplyDivide, u'2', Divide, u'1', IMultiplyDivide::IID, 1},
-}};
+    }};
+}();
 // clang-format on
 
 constexpr std::uint32_t Items(std::initializer_list<std::int32_t> items) noexcept
@@ -74,6 +77,7 @@ const TQuickFunctionRow *FindQuickFunction(std::int32_t index) noexcept
 
 WideString QuickFunctionCaption(std::int32_t index, const TJXIDWideStrings &texts)
 {
+    using enum TQuickFunctionKind;
     const TQuickFunctionRow *row = FindQuickFunction(index);
     if (row == nullptr) {
         return {};

@@ -8,8 +8,6 @@
 namespace kelvara {
 namespace {
 
-using enum TMenuEntryLook;
-
 // The File menu as a line of names: action names, "-" for separators, "recent" for the
 // recent files.
 std::string FileMenuLine(bool embedded)
@@ -58,6 +56,7 @@ TEST(MainMenuTreeTest, EveryActionSlotNamesATableAction)
 
 TEST(MainMenuTreeTest, SeparatorsNeverLeadTrailOrDouble)
 {
+    using enum TMenuEntryLook;
     constexpr TMenuEntryLook S = mlSeparator;
     constexpr TMenuEntryLook Y = mlShown;
     constexpr TMenuEntryLook N = mlHidden;

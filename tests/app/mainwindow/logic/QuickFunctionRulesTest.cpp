@@ -9,8 +9,6 @@
 namespace kelvara {
 namespace {
 
-using enum TMeasuringMode;
-
 constexpr TQuickChannelState On{true, true};
 constexpr TQuickChannelState Off{false, false};
 constexpr TQuickChannelState Switchable{false, true};
@@ -102,6 +100,7 @@ TEST(QuickFunctionRulesTest, UsedChannelsFollowTheSettings)
 
 TEST(QuickFunctionRulesTest, EnabledStatesFollowTheInstrument)
 {
+    using enum TMeasuringMode;
     TQuickInstrumentState noModeWrite = Instrument({On, On});
     noModeWrite.ModeWritable = false;
     TQuickInstrumentState streaming = noModeWrite;
@@ -161,6 +160,7 @@ TEST(QuickFunctionRulesTest, EnabledStatesFollowTheInstrument)
 
 TEST(QuickFunctionRulesTest, TransientRecordingLengthAndSetup)
 {
+    using enum TMeasuringMode;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const struct

@@ -8,10 +8,9 @@
 namespace kelvara {
 namespace {
 
-using enum TSeriesMoveKind;
-
 TEST(SeriesIndexNavigationTest, MovesByTag)
 {
+    using enum TSeriesMoveKind;
     const TSeriesView view{2.5, 4, 1, 6, 1};
     struct TCase
     {
@@ -40,6 +39,7 @@ TEST(SeriesIndexNavigationTest, MovesByTag)
 
 TEST(SeriesIndexNavigationTest, FileNumberQuestion)
 {
+    using enum TSeriesMoveKind;
     struct TCase
     {
         TSeriesView View;

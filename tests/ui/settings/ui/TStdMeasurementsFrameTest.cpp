@@ -12,8 +12,6 @@
 namespace kelvara {
 namespace {
 
-using enum TStdMeasurement;
-
 class TStdMeasurementsFrameTest : public testing::TSettingsPageTest
 {
 protected:
@@ -37,6 +35,7 @@ protected:
 
 TEST_F(TStdMeasurementsFrameTest, OffersTheAllowedMeasurementsInOrder)
 {
+    using enum TStdMeasurement;
     struct TCase
     {
         const char *Page;
@@ -64,6 +63,7 @@ TEST_F(TStdMeasurementsFrameTest, OffersTheAllowedMeasurementsInOrder)
 
 TEST_F(TStdMeasurementsFrameTest, UntickingAndTickingAgainLeavesThePageUnchanged)
 {
+    using enum TStdMeasurement;
     TStdMeasurementsFrame &page =
         Show<TStdMeasurementsFrame>("TMeterStdMeasurementsFrame", u"[MeterMeasurements]\nMin=1\n");
     QTreeWidgetItem *min = Row(page, smMin);
@@ -80,6 +80,7 @@ TEST_F(TStdMeasurementsFrameTest, UntickingAndTickingAgainLeavesThePageUnchanged
 
 TEST_F(TStdMeasurementsFrameTest, ApplyAndOkSetTheDefaultAndStoreTheOfferedKeys)
 {
+    using enum TStdMeasurement;
     TStdMeasurementsFrame &cursor =
         Show<TStdMeasurementsFrame>("TCursorWindowStdMeasurementsFrame", u"");
     Row(cursor, smFrequency)->setCheckState(0, Qt::Unchecked);
@@ -102,6 +103,7 @@ TEST_F(TStdMeasurementsFrameTest, ApplyAndOkSetTheDefaultAndStoreTheOfferedKeys)
 
 TEST_F(TStdMeasurementsFrameTest, CancelAppliesTheLoadedSetAgain)
 {
+    using enum TStdMeasurement;
     TStdMeasurementsFrame &page =
         Show<TStdMeasurementsFrame>("TCursorWindowStdMeasurementsFrame", u"");
     Row(page, smMin)->setCheckState(0, Qt::Checked);

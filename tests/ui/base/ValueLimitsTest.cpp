@@ -6,7 +6,6 @@
 namespace kelvara {
 namespace {
 
-using enum TValueVerdict;
 using test::TUiBaseTest;
 
 // The generator's frequency: from 17 / 2^24 Hz to 40 MHz, three decimals shown.
@@ -29,6 +28,7 @@ protected:
 
 TEST_F(ValueLimitsTest, SaysWhetherATextIsNoNumberOrOutOfRange)
 {
+    using enum TValueVerdict;
     const TValueRules frequency =
         FirstEditRules(TValidateType::vtFloat, LowestFrequency, 40e6, 3, u"Hz");
     const TValueRules count = FirstEditRules(TValidateType::vtInteger, 1, 10, 0, u"");
@@ -78,6 +78,7 @@ TEST_F(ValueLimitsTest, SaysWhetherATextIsNoNumberOrOutOfRange)
 
 TEST_F(ValueLimitsTest, LimitsAreShownInTheUnitAsTheyCanBeTyped)
 {
+    using enum TValueVerdict;
     struct TCase
     {
         TValidateType Type;

@@ -233,7 +233,8 @@ endfunction()
 # another folder builds from the same compiler cache. Sources with options or definitions of
 # their own, and those marked KELVARA_COMPILE_ALONE, are compiled alone. File-scope names must therefore be unique within a target:
 # a helper that two sources of one target need is shared, not written twice; and no source
-# has a using-directive at file scope, which would carry into the sources after it. The test
+# has a using-directive or a using-enum-declaration at file scope or leaves a macro defined,
+# which would carry into the sources after it. The test
 # `file_scope_names` checks both on the sources each target would group, whatever the group
 # size. Call it once, from the folder whose source properties apply (src), after the last
 # target.
@@ -310,13 +311,13 @@ function(kelvara_group_sources)
         add_test(NAME file_scope_names
                  COMMAND kelvara_check_file_scope "${list_file}" "${PROJECT_SOURCE_DIR}")
         # The check itself, on a small target whose sources repeat a name and carry a
-        # using-directive.
+        # using-directive, a macro and a using-enum-declaration into the sources after them.
         set(fixture "${PROJECT_SOURCE_DIR}/tests/filescope")
-        add_test(NAME file_scope_names_catches_a_repeat_and_a_using_directive
+        add_test(NAME file_scope_names_catches_a_repeat_and_what_carries_over
                  COMMAND kelvara_check_file_scope "${fixture}/sources.txt")
-        set_tests_properties(file_scope_names_catches_a_repeat_and_a_using_directive PROPERTIES
+        set_tests_properties(file_scope_names_catches_a_repeat_and_what_carries_over PROPERTIES
             PASS_REGULAR_EXPRESSION
-            "Second\\.cpp:[0-9]+: file-scope name LogLeftOut is declared in First\\.cpp too, in kelvara_fixture\n.*Second\\.cpp:[0-9]+: file-scope \"using namespace fixture_detail;\"[^\n]*\n.*Violations of the grouped build's file-scope rule: 2\n"
+            "Second\\.cpp:[0-9]+: file-scope name LogLeftOut is declared in First\\.cpp too, in kelvara_fixture\n.*Second\\.cpp:[0-9]+: file-scope \"using namespace fixture_detail;\"[^\n]*\n.*Carries\\.cpp:[0-9]+: macro FIXTURE_LIMIT is not #undef'd[^\n]*\n.*Carries\\.cpp:[0-9]+: file-scope \"using enum fixture_detail::TColour;\"[^\n]*\n.*Violations of the grouped build's file-scope rule: 4\n"
             FAIL_REGULAR_EXPRESSION "(Quiet|Other)\\.cpp:")
     endif()
 endfunction()

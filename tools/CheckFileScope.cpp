@@ -5,9 +5,11 @@
 //   - a file-scope name declared by two sources of one target: a function, variable, constant,
 //     type or alias in an anonymous namespace, a static function or variable, a constant or a
 //     type defined in a named namespace, and
-//   - a using-directive at file scope (outside every function and class), which would carry
-//     into the sources after it. The standard's literal namespaces are let through: their
-//     operators cannot clash with a name of ours.
+//   - a using-directive or a using-enum-declaration at file scope (outside every function and
+//     class), which would carry into the sources after it. The standard's literal namespaces
+//     are let through: their operators cannot clash with a name of ours;
+//   - a macro that a source defines and does not #undef before its end, which would carry
+//     into the sources after it as well.
 //
 //   kelvara_check_file_scope <list file> [<source root>]
 //
@@ -49,8 +51,9 @@ bool IsIdentifier(const std::string &text)
 }
 
 // The source as tokens, without comments and preprocessor lines; a string or character literal
-// becomes the token "\"" (its text does not matter here).
-std::vector<TToken> Tokenize(const std::string &source)
+// becomes the token "\"" (its text does not matter here). The preprocessor lines go to
+// `directives`, joined over their continuations and without comments.
+std::vector<TToken> Tokenize(const std::string &source, std::vector<TToken> &directives)
 {
     std::vector<TToken> tokens;
     int line = 1;
@@ -78,19 +81,30 @@ std::vector<TToken> Tokenize(const std::string &source)
         }
         if (c == '#' && lineStart) {
             // A preprocessor line with its continuations.
+            TToken directive{"", line};
             while (i < n && source[i] != '\n') {
                 if (source[i] == '\\' && i + 1 < n && source[i + 1] == '\n') {
                     ++line;
                     i += 2;
+                    directive.Text += ' ';
                     continue;
                 }
                 if (source[i] == '/' && i + 1 < n && source[i + 1] == '*') {
                     const std::size_t end = source.find("*/", i + 2);
                     skipTo(end == std::string::npos ? n : end + 2);
+                    directive.Text += ' ';
                     continue;
                 }
+                if (source[i] == '/' && i + 1 < n && source[i + 1] == '/') {
+                    while (i < n && source[i] != '\n') {
+                        ++i;
+                    }
+                    break;
+                }
+                directive.Text += source[i];
                 ++i;
             }
+            directives.push_back(std::move(directive));
             continue;
         }
         lineStart = false;
@@ -179,8 +193,43 @@ bool IsMacroName(const std::string &name)
 struct TFound
 {
     std::vector<std::pair<std::string, int>> Names; // name, line
-    std::vector<std::pair<std::string, int>> UsingDirectives; // namespace, line
+    std::vector<std::pair<std::string, int>> UsingDirectives; // "namespace X" or "enum X", line
 };
+
+// The macros that the preprocessor lines define and leave defined at the source's end, with
+// the line of their last definition, in the order of those lines.
+std::vector<std::pair<std::string, int>> MacrosLeftDefined(const std::vector<TToken> &directives)
+{
+    std::map<std::string, int> defined;
+    for (const TToken &directive : directives) {
+        // "#", blanks, the directive's name, blanks, the macro's name.
+        std::istringstream words(directive.Text.substr(1));
+        std::string kind;
+        words >> kind;
+        if (kind != "define" && kind != "undef") {
+            continue;
+        }
+        std::string rest;
+        words >> rest;
+        std::size_t end = 0;
+        while (end < rest.size() && IsIdentifierChar(rest[end])) {
+            ++end;
+        }
+        const std::string name = rest.substr(0, end);
+        if (name.empty()) {
+            continue;
+        }
+        if (kind == "define") {
+            defined[name] = directive.Line;
+        } else {
+            defined.erase(name);
+        }
+    }
+    std::vector<std::pair<std::string, int>> left(defined.begin(), defined.end());
+    std::stable_sort(
+        left.begin(), left.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
+    return left;
+}
 
 enum class EScope { Namespace, AnonymousNamespace, Class, Other };
 
@@ -358,7 +407,7 @@ TFound Scan(const std::vector<TToken> &tokens)
             return;
         }
         if (statement[0].Text == "using" && statement.size() >= 2
-            && statement[1].Text == "namespace") {
+            && (statement[1].Text == "namespace" || statement[1].Text == "enum")) {
             std::string target;
             for (std::size_t k = 2; k < statement.size(); ++k) {
                 target += statement[k].Text;
@@ -367,8 +416,9 @@ TFound Scan(const std::vector<TToken> &tokens)
                 target == "std::literals" || target == "::std::literals"
                 || (target.rfind("std::", 0) == 0 && target.size() > 9
                     && target.compare(target.size() - 9, 9, "_literals") == 0);
-            if (!literals) {
-                found.UsingDirectives.push_back({target, statement[0].Line});
+            if (statement[1].Text == "enum" || !literals) {
+                found.UsingDirectives.push_back(
+                    {statement[1].Text + " " + target, statement[0].Line});
             }
             return;
         }
@@ -502,13 +552,21 @@ int main(int argc, char **argv)
             }
             ++sourceCount;
             const std::string shown = source.lexically_relative(base).string();
-            const TFound found = Scan(Tokenize(text));
+            std::vector<TToken> directives;
+            const TFound found = Scan(Tokenize(text, directives));
             // The source's violations in the order of its lines.
             std::vector<std::pair<int, std::string>> own;
-            for (const auto &[ns, line] : found.UsingDirectives) {
-                own.emplace_back(line, "file-scope \"using namespace " + ns
-                                           + ";\" carries into the sources after it in "
-                                           + target);
+            for (const auto &[what, line] : found.UsingDirectives) {
+                own.emplace_back(line,
+                                 "file-scope \"using " + what
+                                     + ";\" carries into the sources after it in " + target);
+            }
+            for (const auto &[macro, line] : MacrosLeftDefined(directives)) {
+                own.emplace_back(line,
+                                 "macro " + macro
+                                     + " is not #undef'd and carries into the sources "
+                                       "after it in "
+                                     + target);
             }
             std::set<std::string> names;
             for (const auto &[name, line] : found.Names) {

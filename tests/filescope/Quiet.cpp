@@ -11,6 +11,23 @@ namespace kelvara {
 // using namespace fixture_detail; in a comment
 const char *const Text = "using namespace fixture_detail;";
 
+/* #define FIXTURE_COMMENTED 1 in a comment */
+#define FIXTURE_TWICE(x) (2 * (x))
+const int Twice = FIXTURE_TWICE(2);
+#undef FIXTURE_TWICE
+
+// An initialiser and a class may name the enumerators of their own.
+const int Colours = [] {
+    using enum fixture_detail::TColour;
+    return static_cast<int>(Red) + static_cast<int>(Green);
+}();
+
+struct TPalette
+{
+    using enum fixture_detail::TColour;
+    int First = static_cast<int>(Red);
+};
+
 namespace {
 
 constexpr auto Pause = 5ms;
@@ -24,6 +41,7 @@ const auto Wait = [] {
 TEST(QuietTest, MacrosAreNoNames)
 {
     using namespace fixture_detail;
+    using enum TColour;
     int LogLeftOut = 0;
     (void)LogLeftOut;
 }

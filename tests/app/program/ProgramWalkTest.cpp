@@ -34,6 +34,7 @@
 #include "display/lines/TSinkLine.h"
 #include "display/meters/MeterWindowHook.h"
 #include "display/meters/TSinkMeter.h"
+#include "files/TCSVStreamFormat.h"
 #include "files/TSinkDiskWriter.h"
 #include "foundation/IHide.h"
 #include "foundation/ISignal.h"
@@ -718,13 +719,56 @@ TFolderState FolderState(const std::filesystem::path &folder)
     return state;
 }
 
-// Whether a file of the folder was written since `before`: one is new, or its size or time
-// of last write changed. A writer that replaces its files may leave fewer bytes than before.
-bool WrittenSince(const std::filesystem::path &folder, const TFolderState &before)
+// The fields of a line of the disk writer's CSV files, counted at the separators outside
+// double quotes.
+std::size_t CSVFieldCount(std::string_view line, char separator)
+{
+    std::size_t fields = 1;
+    bool quoted = false;
+    for (const char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == separator && !quoted) {
+            ++fields;
+        }
+    }
+    return fields;
+}
+
+// Whether a CSV file of the disk writer holds whole records: its header (seven lines of the
+// creator and the date, then the names and the units of the columns), at least one record
+// line with a field for every column, and nothing after the end of the last record's line.
+bool HoldsWholeRecords(const std::filesystem::path &file, char separator)
+{
+    const std::string text = TTemporaryFolder::ReadFile(file);
+    if (!text.ends_with("\r\n")) {
+        return false;
+    }
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find("\r\n", at);
+        lines.push_back(std::string_view(text).substr(at, end - at));
+        at = end + 2;
+    }
+    constexpr std::size_t headerLines = 9;
+    if (lines.size() <= headerLines) {
+        return false;
+    }
+    const std::size_t columns = CSVFieldCount(lines[headerLines - 2], separator);
+    return std::all_of(lines.begin() + headerLines, lines.end(), [&](std::string_view line) {
+        return CSVFieldCount(line, separator) == columns;
+    });
+}
+
+// Whether a file of the folder was written since `before` and holds whole records: one is
+// new, or its size or time of last write changed. A writer that replaces its files may leave
+// fewer bytes than before; a file that holds only its header shows no recording yet.
+bool WrittenSince(const std::filesystem::path &folder, const TFolderState &before, char separator)
 {
     for (const auto &[path, now] : FolderState(folder)) {
         const auto was = before.find(path);
-        if (now.first > 0 && (was == before.end() || was->second != now)) {
+        if (now.first > 0 && (was == before.end() || was->second != now)
+            && HoldsWholeRecords(path, separator)) {
             return true;
         }
     }
@@ -928,16 +972,23 @@ public:
         EXPECT_EQ(SetupLines(), expected);
         const TFolderState recorded = FolderState(FRecords);
         ASSERT_FALSE(recorded.empty()) << "the first run's records are missing";
+        const TComPtr<ISignal> writer = InUse(TSinkDiskWriter::ClassGUID());
+        auto *disk = dynamic_cast<TSinkDiskWriter *>(writer.Get());
+        ASSERT_NE(disk, nullptr);
+        auto *csv = dynamic_cast<TCSVStreamFormat *>(disk->StreamFormat());
+        ASSERT_NE(csv, nullptr);
+        const char separator = static_cast<char>(csv->Options().ColumnSep);
         Measure(10000);
         EXPECT_EQ(SetupLines(), expected);
         // The writer replaces the first run's files, so the folder may end up smaller than it
-        // was; what shows that it records again is a file written since. Its thread stores the
-        // blocks in its own time, later on a busy machine.
-        for (int wait = 0; wait < 400 && !WrittenSince(FRecords, recorded); ++wait) {
+        // was; what shows that it records again is a file written since that holds whole
+        // records. Its thread stores the blocks in its own time, later on a busy machine.
+        for (int wait = 0; wait < 400 && !WrittenSince(FRecords, recorded, separator); ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             FLoop.ProcessMessages();
         }
-        EXPECT_TRUE(WrittenSince(FRecords, recorded)) << "the disk writer wrote nothing more";
+        EXPECT_TRUE(WrittenSince(FRecords, recorded, separator))
+            << "the disk writer wrote no whole records";
         const TComPtr<ISignal> fft = InUse(CLSID_TIOFFT);
         ASSERT_TRUE(fft);
         const TComPtr<IMIMO> spectrum = Query<IMIMO>(fft.Get());
@@ -959,6 +1010,34 @@ private:
     std::string FSetup;
     std::string FRecords;
 };
+
+// What the second process above takes for a recording: a new file with its header alone, or
+// with a record cut short or of other columns, is none.
+TEST(ReloadRecordsTest, OnlyAFileWrittenSinceWithWholeRecordsCounts)
+{
+    TTemporaryFolder folder;
+    const std::string header = "ASCII data file created with Velmor Kelvara software.\r\n"
+                               "\r\n\r\n\r\n\r\n\r\n\r\n"
+                               "Relative time;\"Ch1;a\";Ch2\r\ns;V;V\r\n";
+    TTemporaryFolder::WriteFile(folder / "old.csv", header + "0;1;2\r\n");
+    const TFolderState before = FolderState(folder.Path());
+    EXPECT_FALSE(WrittenSince(folder.Path(), before, ';'));
+    const struct
+    {
+        std::string Content;
+        bool Counts;
+    } cases[] = {
+        {header, false},
+        {header + "0;1.5;2\r\n0.001;", false},
+        {header + "0;1.5;2\r\n0.001;1.5\r\n", false},
+        {header + "0;1.5;2\r\n", true},
+        {header + "0;1.5;2\r\n0.001;-1;\"2,5\"\r\n", true},
+    };
+    for (const auto &c : cases) {
+        TTemporaryFolder::WriteFile(folder / "new.csv", c.Content);
+        EXPECT_EQ(WrittenSince(folder.Path(), before, ';'), c.Counts) << c.Content;
+    }
+}
 
 // ---- Texts shown whole ----
 

@@ -40,12 +40,12 @@ bool HasScheme(std::u16string_view url, std::u16string_view scheme) noexcept
 constexpr std::uint32_t DocumentNotOpenedTextID = 0x100187;
 constexpr std::uint32_t NoPDFProgramTextID = 0x100188;
 constexpr std::int32_t NoProgramExitCode = 3;
-constexpr std::uint32_t PageNotOpenedTextID = 0x180150;
-constexpr std::uint32_t ProgramNotStartedTextID = 0x180151;
+constexpr std::uint32_t PageNotOpenedTextID = 0x180180;
+constexpr std::uint32_t ProgramNotStartedTextID = 0x180181;
 // The reasons for exit codes 1 to 4 of the freedesktop.org tools (a malformed request, a
 // missing file, no program for it, the program failed), then for any other code.
-constexpr std::array<std::uint32_t, 4> ExitCodeTextIDs = {0x180152, 0x180153, 0x180154, 0x180155};
-constexpr std::uint32_t OtherExitCodeTextID = 0x180156;
+constexpr std::array<std::uint32_t, 4> ExitCodeTextIDs = {0x180182, 0x180183, 0x180184, 0x180185};
+constexpr std::uint32_t OtherExitCodeTextID = 0x180186;
 
 bool IsLocalDocument(std::u16string_view address) noexcept
 {

@@ -10,8 +10,10 @@
 namespace kelvara::testing {
 
 // A shell service that starts nothing: it records each request as one line ("open <url>",
-// "mail <subject>|<body>|<attachment>|<recipient>") and answers `ExitCode` at once, as if
-// the program had run. TShellServiceScope installs it for one test.
+// "mail <subject>|<body>|<attachment>|<recipient>") and answers at once, as if the program
+// had run: `Answers` times (a service that tries again answers more than once) with
+// `ExitCode`, or as not started with `SystemError` when that is set. TShellServiceScope
+// installs it for one test.
 class TRecordingShellService final : public IShellService
 {
 public:
@@ -33,12 +35,19 @@ public:
 
     std::vector<std::string> Requests;
     std::int32_t ExitCode = 0;
+    std::int32_t SystemError = 0;
+    int Answers = 1;
 
 private:
     void Answer(const TShellDone &done) const
     {
-        if (done) {
-            done(ExitCode);
+        TShellResult result;
+        result.Program = "xdg-open";
+        result.Started = SystemError == 0;
+        result.ExitCode = ExitCode;
+        result.SystemError = SystemError;
+        for (int i = 0; done && i < Answers; ++i) {
+            done(result);
         }
     }
 };

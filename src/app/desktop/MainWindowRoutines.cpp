@@ -32,9 +32,6 @@ using desktop_files::SettingsFileExtensionTextID;
 using desktop_files::SignalForms;
 
 constexpr std::uint32_t DocumentMissingTextID = 0x100161;
-constexpr std::uint32_t DocumentNotOpenedTextID = 0x100187;
-constexpr std::uint32_t NoPDFProgramTextID = 0x100188;
-constexpr std::int32_t NoAssociationCode = 31;
 
 bool Exists(const WideString &fileName)
 {
@@ -215,15 +212,6 @@ WideString ShellExecuteErrorText(std::int32_t code)
 WideString DocumentMissingText(const WideString &fileName)
 {
     return u"\"" + fileName + u"\" " + UITexts.GetItem(DocumentMissingTextID);
-}
-
-WideString DocumentNotOpenedText(const WideString &fileName)
-{
-    const WideString reason = u"\r\n(" + ShellExecuteErrorText(NoAssociationCode) + u")";
-    if (UpperExtension(fileName) == u".PDF") {
-        return UITexts.GetItem(NoPDFProgramTextID) + reason;
-    }
-    return UITexts.GetItem(DocumentNotOpenedTextID) + u" \"" + fileName + u"\"" + reason;
 }
 
 bool SaveSignalsToIFF(const std::vector<TComPtr<ISignal>> &aObjects,

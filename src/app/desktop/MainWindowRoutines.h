@@ -59,10 +59,6 @@ WideString ShellExecuteErrorText(std::int32_t code);
 // The message for a document that does not exist: the quoted name, a blank and text
 // 0x100161.
 WideString DocumentMissingText(const WideString &fileName);
-// The message for a document that no program opened: for a PDF text 0x100188, else text
-// 0x100187 with the quoted name; each followed by the reason of code 31 (no associated
-// program) in brackets on a line of its own.
-WideString DocumentNotOpenedText(const WideString &fileName);
 
 // Saves the objects: one object as its own form, several in a new object-group form ("OBGP")
 // with, when asked and when any exists, the connections between them. True only when the

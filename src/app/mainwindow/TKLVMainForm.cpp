@@ -27,6 +27,7 @@
 #include "common/TAppFolders.h"
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
+#include "common/tasks/IShellService.h"
 #include "common/tasks/TStringPoster.h"
 #include "common/ui/ControlRoutines.h"
 #include "display/graph/TDXGraph.h"
@@ -57,14 +58,12 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -489,9 +488,8 @@ void TKLVMainForm::OpenDocument(const WideString &fileName)
         ShowErrorMessage(DocumentMissingText(fileName));
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(fileName)))) {
-        ShowErrorMessage(DocumentNotOpenedText(fileName));
-    }
+    OpenLink(
+        Utf8ToWide(std::filesystem::absolute(WideToUtf8(fileName)).lexically_normal().string()));
 }
 
 WideString TKLVMainForm::DocumentFileName(std::uint32_t textID) const

@@ -5,15 +5,31 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace kelvara {
 
-// Called on the main thread with the exit code of the desktop program that handled a request.
-using TShellDone = std::function<void(std::int32_t exitCode)>;
+// What became of a request: the exit code of the desktop program that handled it (0 success),
+// or, when it could not be started, the system's error number.
+struct TShellResult
+{
+    // The program that handled the request, as started ("xdg-open").
+    std::string Program;
+    bool Started = true;
+    // The program's exit code; 3 (no program for the request) when it was not started.
+    std::int32_t ExitCode = 0;
+    // errno of the failed start; 0 when it started.
+    std::int32_t SystemError = 0;
+
+    bool Succeeded() const noexcept { return Started && ExitCode == 0; }
+};
+
+// Called on the main thread with the result of a request.
+using TShellDone = std::function<void(const TShellResult &result)>;
 
 // Hands links and mail to the programs the desktop is set up with (browser, mail program).
 // A request returns at once; `done`, when given, runs later on the main thread with the
-// handler's exit code (0 success). Main thread.
+// result. Main thread.
 class IShellService
 {
 public:
@@ -33,10 +49,19 @@ void SetShellService(std::unique_ptr<IShellService> service) noexcept;
 // The installed service; nullptr while none is installed.
 IShellService *ShellService() noexcept;
 
-// Opens a web link: traces "OpenURL" with the url in the usage statistics, then hands the
-// url to the shell service when its scheme is http, https, mailto or file. Other schemes are
-// logged (category "tasks") and nothing opens. The result is not examined. Main thread.
+// Opens a link or a local document: hands `address` (a url of a scheme IsOpenableURL takes,
+// or the absolute path of a file) to the shell service. When it cannot be opened the user is
+// told once, with LinkNotOpenedText, however often the service answers. Anything else is
+// logged (category "tasks") and nothing opens. Main thread.
+void OpenLink(const WideString &address);
+// Opens a web link: traces "OpenURL" with the url in the usage statistics, then OpenLink.
 void ShellOpenURL(const WideString &url);
+// The message for an address that the shell could not open: a heading (text 0x100187 for a
+// local file, 0x100188 for a PDF file without a program for it, else "The page could not be
+// opened:"), the address in double quotes and, on a line of its own in brackets, the reason:
+// the failed start with the system's text, or what the exit code of the freedesktop.org
+// tools means.
+WideString LinkNotOpenedText(const WideString &address, const TShellResult &result);
 // True for the schemes ShellOpenURL opens (compared without regard to case).
 bool IsOpenableURL(std::u16string_view url) noexcept;
 // True for http and https urls only: the links taken from outside the program.

@@ -1,8 +1,13 @@
+#include "common/IUserPrompts.h"
 #include "common/TUsageStatistics.h"
+#include "common/TextTable.h"
 #include "common/tasks/IShellService.h"
 #include "platform/rtl/CategoryLog.h"
+#include "platform/rtl/TextFormat.h"
 
 #include <array>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 namespace kelvara {
@@ -32,6 +37,35 @@ bool HasScheme(std::u16string_view url, std::u16string_view scheme) noexcept
     return true;
 }
 
+constexpr std::uint32_t DocumentNotOpenedTextID = 0x100187;
+constexpr std::uint32_t NoPDFProgramTextID = 0x100188;
+constexpr std::int32_t NoProgramExitCode = 3;
+constexpr std::uint32_t PageNotOpenedTextID = 0x180180;
+constexpr std::uint32_t ProgramNotStartedTextID = 0x180181;
+// The reasons for exit codes 1 to 4 of the freedesktop.org tools (a malformed request, a
+// missing file, no program for it, the program failed), then for any other code.
+constexpr std::array<std::uint32_t, 4> ExitCodeTextIDs = {0x180182, 0x180183, 0x180184, 0x180185};
+constexpr std::uint32_t OtherExitCodeTextID = 0x180186;
+
+bool IsLocalDocument(std::u16string_view address) noexcept
+{
+    return address.starts_with(u'/') || HasScheme(address, u"file");
+}
+
+WideString ShellFailureReason(const TShellResult &result)
+{
+    if (!result.Started) {
+        return WideFormat(UITexts.GetItem(ProgramNotStartedTextID),
+                          {Variant(Utf8ToWide(result.Program)),
+                           Variant(Utf8ToWide(std::strerror(result.SystemError)))});
+    }
+    if (result.ExitCode >= 1
+        && result.ExitCode <= static_cast<std::int32_t>(ExitCodeTextIDs.size())) {
+        return UITexts.GetItem(ExitCodeTextIDs[static_cast<std::size_t>(result.ExitCode - 1)]);
+    }
+    return WideFormat(UITexts.GetItem(OtherExitCodeTextID), {Variant(result.ExitCode)});
+}
+
 } // namespace
 
 void SetShellService(std::unique_ptr<IShellService> service) noexcept
@@ -54,6 +88,44 @@ bool IsOpenableURL(std::u16string_view url) noexcept
     return IsWebURL(url) || HasScheme(url, u"mailto") || HasScheme(url, u"file");
 }
 
+WideString LinkNotOpenedText(const WideString &address, const TShellResult &result)
+{
+    std::uint32_t heading = PageNotOpenedTextID;
+    if (IsLocalDocument(address)) {
+        const bool pdf =
+            address.size() >= 4
+            && SameTextAscii(std::u16string_view(address).substr(address.size() - 4), u".pdf");
+        heading = pdf && result.Started && result.ExitCode == NoProgramExitCode
+                      ? NoPDFProgramTextID
+                      : DocumentNotOpenedTextID;
+    }
+    return UITexts.GetItem(heading) + u" \"" + address + u"\"\r\n(" + ShellFailureReason(result)
+           + u")";
+}
+
+void OpenLink(const WideString &address)
+{
+    if (!IsOpenableURL(address) && !address.starts_with(u'/')) {
+        LogLine("tasks", "not opening a link of an unknown kind: " + WideToUtf8(address));
+        return;
+    }
+    IShellService *service = ShellService();
+    if (service == nullptr) {
+        return;
+    }
+    // One request, one message: a service that answers again (another program tried, a
+    // retry) tells the user nothing new.
+    auto answered = std::make_shared<bool>(false);
+    service->OpenURL(address, [address, answered](const TShellResult &result) {
+        if (std::exchange(*answered, true) || result.Succeeded()) {
+            return;
+        }
+        LogLine("tasks", "could not open " + WideToUtf8(address));
+        (void)PromptMessage(
+            LinkNotOpenedText(address, result), TPromptType::ptError, TPromptButtons::pbOK, 0);
+    });
+}
+
 void ShellOpenURL(const WideString &url)
 {
     GlobalUsageStatistics().TraceAction(u"OpenURL", std::u16string_view(url));
@@ -61,9 +133,7 @@ void ShellOpenURL(const WideString &url)
         LogLine("tasks", "not opening a link of an unknown kind: " + WideToUtf8(url));
         return;
     }
-    if (IShellService *service = ShellService()) {
-        service->OpenURL(url, {});
-    }
+    OpenLink(url);
 }
 
 } // namespace kelvara

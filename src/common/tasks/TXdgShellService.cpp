@@ -14,14 +14,14 @@ class TRunProgramTask final : public TJxTask
 {
 public:
     TRunProgramTask(std::string program, std::vector<std::string> arguments, TShellDone done)
-        : FProgram(std::move(program))
-        , FArguments(std::move(arguments))
+        : FArguments(std::move(arguments))
     {
+        FResult.Program = std::move(program);
         // The program's end cancels the wait; the desktop program itself goes on.
         SetAllowForcedCancelling(true);
         OnReady = [done = std::move(done)](TJxCustomTask &sender) {
             if (done) {
-                done(static_cast<TRunProgramTask &>(sender).FExitCode);
+                done(static_cast<TRunProgramTask &>(sender).FResult);
             }
         };
     }
@@ -32,14 +32,15 @@ protected:
     void Execute() override
     {
         const TProgramRunResult result =
-            RunProgramAndWait(FProgram, FArguments, [this] { CheckCancelled(); });
-        FExitCode = result.Started ? result.ExitCode : TXdgShellService::NotStartedExitCode;
+            RunProgramAndWait(FResult.Program, FArguments, [this] { CheckCancelled(); });
+        FResult.Started = result.Started;
+        FResult.ExitCode = result.Started ? result.ExitCode : TXdgShellService::NotStartedExitCode;
+        FResult.SystemError = result.Started ? 0 : result.Error;
     }
 
 private:
-    std::string FProgram;
     std::vector<std::string> FArguments;
-    std::int32_t FExitCode = 0;
+    TShellResult FResult;
 };
 
 } // namespace

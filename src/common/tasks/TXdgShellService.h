@@ -10,8 +10,10 @@ namespace kelvara {
 // The desktop's programs through the freedesktop.org tools: links through `xdg-open <url>`,
 // mail through `xdg-email` with --subject, --body, --attach and the recipient, each given
 // only when not empty. The tool runs without a shell; a pool task waits for its exit, never
-// the main thread, and hands the exit code back to `done` on the main thread. A tool that
-// cannot be started counts as exit code 3 (the code the tools give for a missing program).
+// the main thread, and hands the result back to `done` on the main thread. A tool that
+// cannot be started answers Started false with the system's error number, and exit code 3
+// (the code the tools give for a missing program). The tool's standard streams stay the
+// program's: a browser it starts inherits them and may outlive the wait.
 // Needs the task pool; while none runs, requests end without calling `done`. Main thread.
 class TXdgShellService final : public IShellService
 {

@@ -19,14 +19,16 @@ void SendMail(const WideString &subject,
     if (service == nullptr) {
         return;
     }
-    service->ComposeMail(subject, body, attachmentPath, recipientAddress, [](std::int32_t code) {
-        if (code != 0) {
-            MessageDlgW(u"Error sending mail (" + Utf8ToWide(std::to_string(code)) + u").",
-                        TMsgDlgType::mtError,
-                        {TMsgDlgBtn::mbOK},
-                        0);
-        }
-    });
+    service->ComposeMail(
+        subject, body, attachmentPath, recipientAddress, [](const TShellResult &result) {
+            if (!result.Succeeded()) {
+                MessageDlgW(u"Error sending mail (" + Utf8ToWide(std::to_string(result.ExitCode))
+                                + u").",
+                            TMsgDlgType::mtError,
+                            {TMsgDlgBtn::mbOK},
+                            0);
+            }
+        });
 }
 
 } // namespace kelvara

@@ -272,13 +272,8 @@ TEST_F(FindMathBlockTest, TheBlockOfTheFunctionOnChannelsOneAndTwoIsFound)
 
 TEST_F(MainWindowRoutinesTest, DocumentMessagesQuoteTheFileAndGiveTheReason)
 {
-    const WideString reason =
-        u"\r\n(There is no application associated with the given file name extension.)";
     EXPECT_EQ(DocumentMissingText(u"/p/Manual.pdf"),
               u"\"/p/Manual.pdf\" " + UITexts.GetItem(0x100161));
-    EXPECT_EQ(DocumentNotOpenedText(u"/p/Manual.PDF"), UITexts.GetItem(0x100188) + reason);
-    EXPECT_EQ(DocumentNotOpenedText(u"/p/notes.txt"),
-              UITexts.GetItem(0x100187) + u" \"/p/notes.txt\"" + reason);
     EXPECT_EQ(ShellExecuteErrorText(2), u"The specified file was not found.");
     EXPECT_EQ(ShellExecuteErrorText(33), u"");
 }

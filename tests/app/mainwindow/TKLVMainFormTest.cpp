@@ -21,6 +21,7 @@
 #include "chunkfiles/TIFFStream.h"
 #include "chunkfiles/TPasswordManager.h"
 #include "common/AppIni.h"
+#include "common/IUserPrompts.h"
 #include "common/RangeVariant.h"
 #include "common/SystemRoutines.h"
 #include "common/TAppFolders.h"
@@ -72,6 +73,7 @@
 #include "signals/TActiveSignals.h"
 #include "support/CatalogueTexts.h"
 #include "support/NoKeepAwake.h"
+#include "support/RecordingShellService.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedModalWindows.h"
@@ -81,6 +83,7 @@
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TButtonPanel.h"
+#include "ui/base/TDialogUserPrompts.h"
 #include "ui/base/TEditForm.h"
 #include "ui/base/THidePanel.h"
 #include "ui/base/TInfoForm.h"
@@ -112,7 +115,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -123,7 +125,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -1603,9 +1604,11 @@ TEST_F(TKLVMainFormTest, HelpOpensThePageOfTheContextAsked)
     test::AddEnglishCatalogueTexts(UITexts);
     EnglishTexts = UITexts;
     UseArguments({u"kelvara"});
-    QTextBrowser opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "setSource");
-    const auto openedPage = [&] { return opened.source().toLocalFile().toStdString(); };
+    testing::TShellServiceScope shell;
+    const auto openedPage = [&] {
+        const std::vector<std::string> &requests = shell.Service().Requests;
+        return requests.empty() ? std::string() : requests.back().substr(5);
+    };
     {
         TKLVMainForm form(FLoop);
         std::vector<std::int32_t> asked;
@@ -1628,8 +1631,21 @@ TEST_F(TKLVMainFormTest, HelpOpensThePageOfTheContextAsked)
         CallPublishedMethod(*object, "ShowHelp");
         EXPECT_EQ(openedPage(), (help / "index.html").string());
         EXPECT_EQ(asked, (std::vector<std::int32_t>{37, 12, 99}));
+
+        // Help > Keyboard short cuts without a program for the page: one message with the
+        // page and the reason.
+        testing::TScriptedDialogs dialogs;
+        IUserPrompts *before = SetUserPrompts(&DialogUserPrompts());
+        shell.Service().ExitCode = 3;
+        shell.Service().Answers = 2;
+        form.Actions().Find("FAcHotkeys")->trigger();
+        EXPECT_EQ(openedPage(), (help / "index.html").string());
+        ASSERT_EQ(dialogs.Messages.size(), 1u);
+        EXPECT_EQ(dialogs.Messages[0].Text,
+                  UITexts.GetItem(0x100187) + u" \"" + Utf8ToWide((help / "index.html").string())
+                      + u"\"\r\n(No program is set up to open it.)");
+        SetUserPrompts(before);
     }
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     UITexts = TJXIDWideStrings();
     EnglishTexts = TJXIDWideStrings();
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 namespace kelvara {
 
@@ -27,20 +26,6 @@ std::vector<std::int32_t> TAboutDissolve::NextPass(std::int32_t width)
         FDissolveComplete = true;
     }
     return columns;
-}
-
-WideString AboutLinkErrorMessage(std::int32_t exitCode)
-{
-    switch (exitCode) {
-    case 0:
-        return {};
-    case 2:
-        return u"File not found";
-    case 3:
-        return u"Error: No browser";
-    default:
-        return u"Error: " + Utf8ToWide(std::to_string(exitCode));
-    }
 }
 
 std::int32_t AboutFontSize(std::int32_t pixelsPerInch) noexcept

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/rtl/WideString.h"
-
 #include <cstdint>
 #include <vector>
 
@@ -37,11 +35,6 @@ private:
     std::int32_t FCurrentPixel = 0;
     bool FDissolveComplete = true;
 };
-
-// The about box's message for the exit code of the program that opened a link: empty for
-// 0 (success), "File not found" for 2, "Error: No browser" for 3 (no program for links),
-// otherwise "Error: " and the code.
-WideString AboutLinkErrorMessage(std::int32_t exitCode);
 
 // The about box's font size in points for the screen's pixels per inch: 9 at 96, smaller on
 // denser screens, at least 1.

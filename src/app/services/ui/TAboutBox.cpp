@@ -5,7 +5,6 @@
 #include "common/TextTable.h"
 #include "common/tasks/IShellService.h"
 #include "platform/messages/TJxTimerOneShot.h"
-#include "ui/base/MessageDialogs.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -33,16 +32,6 @@ constexpr int Margin = 8;
 QString Text(std::uint32_t id)
 {
     return QString::fromStdU16String(UITexts.GetItem(id));
-}
-
-// The exit code of the program that handled an about-box link, reported as the box reports
-// it; the box may be gone by then.
-void ReportLinkResult(std::int32_t exitCode)
-{
-    const WideString message = AboutLinkErrorMessage(exitCode);
-    if (!message.empty()) {
-        MessageDlgW(message, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
-    }
 }
 
 void MakeLinkLook(QLabel &label)
@@ -255,16 +244,16 @@ void TAboutBox::OKButtonClick()
 void TAboutBox::WebSiteClick()
 {
     const WideString address = WebSite->text().toStdU16String();
-    if (IShellService *service = ShellService(); service && !address.empty()) {
-        service->OpenURL(address, &ReportLinkResult);
+    if (!address.empty()) {
+        OpenLink(address);
     }
 }
 
 void TAboutBox::EmailClick()
 {
     const WideString address = Email->text().toStdU16String();
-    if (IShellService *service = ShellService(); service && !address.empty()) {
-        service->OpenURL(u"mailto:" + address, &ReportLinkResult);
+    if (!address.empty()) {
+        OpenLink(u"mailto:" + address);
     }
 }
 

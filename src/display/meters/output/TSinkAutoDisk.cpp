@@ -34,24 +34,20 @@ TAutoDiskWindowFactory &WindowFactory()
     return factory;
 }
 
-WideString WithoutExtension(const WideString &name)
-{
-    return name.substr(0, ExtensionPosition(name));
-}
+} // namespace
 
-// A base name never ends in the extension of the files made from it (the file dialog takes
-// it off); a name that does loses it here, as often as it ends in it, so that what is saved
-// loads back unchanged. Any other dot belongs to the name ("run.2024", "a.b.c").
-WideString WithoutOwnExtension(WideString name, const WideString &extension)
+WideString AutoDiskBaseFileName(const WideString &typed, const WideString &extension)
 {
+    // The file dialog leaves a typed extension of another kind on the name; only the one of
+    // the saved files goes, as often as it ends the name, so that what is saved loads back
+    // unchanged.
+    WideString name = typed;
     while (!extension.empty() && name.size() >= extension.size()
            && SameTextAscii(std::u16string_view(name).substr(name.size() - extension.size()), extension)) {
         name.resize(name.size() - extension.size());
     }
     return name;
 }
-
-} // namespace
 
 void SetAutoDiskWindowFactory(TAutoDiskWindowFactory factory)
 {
@@ -145,7 +141,7 @@ std::int32_t TSinkAutoDisk::ConnectSource(ISource *aSource)
                                u"", true)) {
             return ConnectMaxReached;
         }
-        FBaseFileName = WithoutExtension(name);
+        FBaseFileName = AutoDiskBaseFileName(name, Extension());
     }
     // Files of the accepted name that exist now may be replaced: the user agreed to it.
     const bool inUse = BaseFileNameInUse(FBaseFileName, Extension(), {});
@@ -229,7 +225,7 @@ void TSinkAutoDisk::SourceDisconnected()
 
 bool TSinkAutoDisk::SetBaseFileNameCheck(const WideString &wsBaseFileName, bool bShowDialog)
 {
-    const WideString name = WithoutOwnExtension(wsBaseFileName, Extension());
+    const WideString name = AutoDiskBaseFileName(wsBaseFileName, Extension());
     if (SameTextAscii(name, FBaseFileName)) {
         return false;
     }
@@ -262,7 +258,7 @@ std::uint32_t TSinkAutoDisk::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::
     if (helper.Read(ChunkOptions, &options, sizeof options)) {
         SetFileNameOptions(IntToFileNameOptions(options));
     }
-    FBaseFileName = WithoutOwnExtension(helper.ReadWS(ChunkFileName, FBaseFileName), Extension());
+    FBaseFileName = AutoDiskBaseFileName(helper.ReadWS(ChunkFileName, FBaseFileName), Extension());
     return result;
 }
 

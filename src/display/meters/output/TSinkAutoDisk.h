@@ -33,6 +33,13 @@ void SetAutoDiskWindowFactory(TAutoDiskWindowFactory factory);
 WideString AutoDiskFileText(const TAutoDisk &saver);
 std::int32_t AutoDiskProgress(const TAutoDisk &saver) noexcept;
 
+// The base name of automatic saving from a name the user typed (in the file dialog or as
+// the property) or a setup stored: the extension of the saved files (`extension`, with its
+// dot, in any letter case) is taken off its end as often as it stands there; any other dot
+// belongs to the name ("run.2024", "dir.x/run"). One rule for the dialog, the check and
+// the load.
+WideString AutoDiskBaseFileName(const WideString &typed, const WideString &extension);
+
 // Automatic numbered saving as a sink of the setup: connected to one channel of an
 // instrument, it asks for the base file name (checking for files of that name, asking
 // before they are replaced), then saves the instrument into the next file after every
@@ -53,8 +60,7 @@ public:
     WideString GetSourceNames(IInterface *aOutput, std::int32_t nDepth, TNameFlags options) const override;
 
     // Takes a name that differs (ignoring case) once the checks pass; false for the same name.
-    // The extension of the saved files at the end of the name is dropped, as the file dialog
-    // drops it; other dots stay.
+    // The name is made a base name by AutoDiskBaseFileName.
     bool SetBaseFileNameCheck(const WideString &wsBaseFileName, bool bShowDialog);
     const WideString &GetBaseFileName() const noexcept { return FBaseFileName; }
     TFileNameOptions GetFileNameOptions() const noexcept { return FFileNameOptions; }

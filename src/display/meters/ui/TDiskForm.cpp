@@ -1,6 +1,7 @@
 #include "display/meters/ui/TDiskForm.h"
 
 #include "common/TextTable.h"
+#include "display/meters/output/DiskFormLayout.h"
 #include "display/meters/output/TSinkAutoDisk.h"
 #include "ui/base/QtTexts.h"
 
@@ -11,6 +12,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+
+#include <limits>
 
 namespace kelvara {
 
@@ -60,23 +63,19 @@ TDiskForm::TDiskForm(const TAutoDisk &saver, std::function<void()> onStop)
     , FOnStop(std::move(onStop))
 {
     setObjectName(QStringLiteral("DiskForm"));
-    setFixedSize(299, 136);
     setProperty("helpContext", DiskFormHelpContext);
-    Label2 = new QLabel(ToQString(UITexts.GetItem(0x1000B4)), this);
-    Label2->setGeometry(8, 16, 281, 25);
+    Label2 = new QLabel(this);
     Label2->setAlignment(Qt::AlignCenter);
     Label1 = new QLabel(this);
-    Label1->setGeometry(16, 40, 265, 25);
     Label1->setAlignment(Qt::AlignCenter);
     btStop = new QPushButton(ToQString(UITexts.GetItem(0x1000E7)), this);
-    btStop->setGeometry(112, 80, 75, 25);
     ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setGeometry(0, 111, 299, 25);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
     connect(btStop, &QPushButton::clicked, this, [this] { Stop(); });
     setWindowTitle(ToQString(FAutoDisk.Caption()));
+    ShowTexts(UITexts.GetItem(0x1000B4), {});
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
@@ -86,8 +85,45 @@ TDiskForm::~TDiskForm() = default;
 
 void TDiskForm::AutoDiskNewFile()
 {
-    Label1->setText(ToQString(AutoDiskFileText(FAutoDisk)));
+    ShowTexts(FStatusText, AutoDiskFileText(FAutoDisk));
     ProgressBar1->setValue(AutoDiskProgress(FAutoDisk));
+}
+
+void TDiskForm::ShowTexts(const WideString &statusText, const WideString &fileText)
+{
+    FStatusText = statusText;
+    const QString status = ToQString(statusText);
+    const QString file = ToQString(fileText);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int maxWidth =
+        screen ? screen->availableGeometry().width() : std::numeric_limits<int>::max();
+    const TDiskFormLayout layout = LayOutDiskForm(Label2->fontMetrics().horizontalAdvance(status),
+                                                  Label1->fontMetrics().horizontalAdvance(file),
+                                                  FClientWidth,
+                                                  maxWidth);
+    // A window that grows for a longer text keeps about its centre.
+    const int grown = FClientWidth == 0 ? 0 : layout.ClientWidth - FClientWidth;
+    FClientWidth = layout.ClientWidth;
+    setFixedSize(layout.ClientWidth, layout.ClientHeight);
+    if (grown != 0 && isVisible()) {
+        move(x() - grown / 2, y());
+    }
+    const auto place = [](QWidget &widget, const TRect &r) {
+        widget.setGeometry(r.Left, r.Top, r.Width(), r.Height());
+    };
+    place(*Label2, layout.Label2);
+    place(*Label1, layout.Label1);
+    place(*btStop, layout.StopButton);
+    place(*ProgressBar1, layout.ProgressBar);
+    // Only a text wider than the screen is shortened, in the middle, and shown whole as the
+    // tip.
+    const auto show = [](QLabel &label, const QString &text) {
+        const QString shown = label.fontMetrics().elidedText(text, Qt::ElideMiddle, label.width());
+        label.setText(shown);
+        label.setToolTip(shown == text ? QString() : text);
+    };
+    show(*Label2, status);
+    show(*Label1, file);
 }
 
 void TDiskForm::AutoDiskCaptionChanged()

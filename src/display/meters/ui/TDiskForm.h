@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rtl/WideString.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -37,9 +39,13 @@ protected:
 
 private:
     void Stop();
+    // Shows both texts whole, the window as wide as they need (LayOutDiskForm).
+    void ShowTexts(const WideString &statusText, const WideString &fileText);
 
     const TAutoDisk &FAutoDisk;
     std::function<void()> FOnStop;
+    WideString FStatusText;
+    int FClientWidth = 0;
 };
 
 // Installs and removes the window factory of automatic saving.

@@ -48,18 +48,8 @@ TEST(AboutDissolveTest, PicturesCycleAndStoppingEndsTheDissolve)
     EXPECT_TRUE(dissolve.NextPass(100).empty());
 }
 
-TEST(AboutDissolveTest, LinkErrorsAndFontSize)
+TEST(AboutDissolveTest, FontSize)
 {
-    const std::pair<std::int32_t, const char16_t *> messages[] = {{0, u""},
-                                                                  {2, u"File not found"},
-                                                                  {3, u"Error: No browser"},
-                                                                  {1, u"Error: 1"},
-                                                                  {4, u"Error: 4"},
-                                                                  {-1, u"Error: -1"}};
-    for (const auto &[code, message] : messages) {
-        SCOPED_TRACE(code);
-        EXPECT_EQ(AboutLinkErrorMessage(code), message);
-    }
     const std::pair<std::int32_t, std::int32_t> sizes[] = {
         {96, 9}, {120, 7}, {144, 6}, {192, 4}, {72, 12}, {2000, 1}, {0, 9}};
     for (const auto &[dpi, size] : sizes) {

@@ -131,41 +131,17 @@ TEST_F(TAboutBoxTest, OKAndClosingStopTheTimers)
     EXPECT_EQ(FLoop.TimerCount(), 0u);
 }
 
-TEST_F(TAboutBoxTest, LinksOpenThroughTheShellAndReportItsFailures)
+// Their failures are reported as those of every link (LinkFailuresTest).
+TEST_F(TAboutBoxTest, LinksOpenThroughTheShell)
 {
-    struct TCase
-    {
-        bool Email;
-        std::int32_t ExitCode;
-        const char *Request;
-        const char16_t *Message;
-    };
-    const TCase cases[] = {
-        {false, 2, "open https://example.org", u"File not found"},
-        {true, 3, "open mailto:info@example.org", u"Error: No browser"},
-        {false, 0, "open https://example.org", nullptr},
-        {true, 5, "open mailto:info@example.org", u"Error: 5"},
-    };
     TAboutBox box(nullptr, TestMaker());
     box.show();
-    for (const TCase &c : cases) {
-        SCOPED_TRACE(c.Request);
-        FShell.Service().Requests.clear();
-        FDialogs.Messages.clear();
-        FShell.Service().ExitCode = c.ExitCode;
-        if (c.Email) {
-            box.EmailClick();
-        } else {
-            box.WebSiteClick();
-        }
-        EXPECT_EQ(FShell.Service().Requests, std::vector<std::string>{c.Request});
-        if (c.Message == nullptr) {
-            EXPECT_TRUE(FDialogs.Messages.empty());
-        } else {
-            ASSERT_EQ(FDialogs.Messages.size(), 1u);
-            EXPECT_EQ(FDialogs.Messages[0].Text, c.Message);
-        }
-    }
+    box.WebSiteClick();
+    box.EmailClick();
+    EXPECT_EQ(
+        FShell.Service().Requests,
+        (std::vector<std::string>{"open https://example.org", "open mailto:info@example.org"}));
+    EXPECT_TRUE(FDialogs.Messages.empty());
 }
 
 } // namespace

@@ -137,6 +137,24 @@ TEST(AutoDiskTest, NamesCarryNumberStampOrBoth)
     EXPECT_EQ(std::filesystem::path(WideToUtf8(replacing.LastFileName())).filename(), "scope000000.jxs");
 }
 
+// Saves `sink` into a new setup chunk, with `storedName` in place of its base name when one
+// is given, and loads that into a new saver.
+TComPtr<ISink> SavedAndLoaded(TSinkAutoDisk &sink, const WideString &storedName = {})
+{
+    TMemoryStream stream;
+    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
+    PChunkItem chunk = iff->Root();
+    bool parent = true;
+    (void)sink.SaveToIFFStream(iff, chunk, parent, 0);
+    if (!storedName.empty()) {
+        TIFFHelper(iff, chunk).WriteWS(TFourChars::FromText("FINA"), storedName, true);
+    }
+    TComPtr<ISink> loaded(static_cast<ISink *>(CreateObject<TSinkAutoDisk>()));
+    (void)static_cast<TSinkAutoDisk *>(loaded.Get())->LoadFromIFFStream(iff, chunk, 0);
+    iff->Free();
+    return loaded;
+}
+
 struct TSinkAutoDiskTest : DemoScopeFixture
 {
     TSinkAutoDiskTest()
@@ -323,6 +341,38 @@ TEST_F(TSinkAutoDiskTest, AFileTheDiskRefusesAtTheEndIsReportedAndRemoved)
     EXPECT_EQ(Sink->AutoDisk(), nullptr);
 }
 
+// The name typed in the file dialog keeps its dots: only the extension of the saved files
+// goes, and the files, the sink and the setup all carry the same base name.
+TEST_F(TSinkAutoDiskTest, TheNameTypedInTheDialogKeepsItsDots)
+{
+    std::filesystem::create_directories(Folder / "dir.x");
+    struct TCase
+    {
+        std::filesystem::path Typed;
+        std::filesystem::path Base;
+        std::string FirstFile;
+    };
+    const TCase cases[] = {
+        {Folder / "run.2024", Folder / "run.2024", "run.2024000000.jxs"},
+        {Folder / "dir.x" / "run", Folder / "dir.x" / "run", "dir.x/run000000.jxs"},
+        {Folder / "run.JXS", Folder / "run", "run000000.jxs"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Typed.string());
+        MakeSink();
+        Prompts.FileNames = {Utf8ToWide(c.Typed.string())};
+        ASSERT_EQ(Sink->ConnectSource(Channel0().Get()), ConnectDone);
+        EXPECT_EQ(Sink->GetBaseFileName(), Utf8ToWide(c.Base.string()));
+        Measure(1);
+        EXPECT_TRUE(std::filesystem::exists(Folder / c.FirstFile));
+        const TComPtr<ISink> loaded = SavedAndLoaded(*Sink);
+        EXPECT_EQ(static_cast<TSinkAutoDisk *>(loaded.Get())->GetBaseFileName(),
+                  Utf8ToWide(c.Base.string()));
+        Sink->StopSaving();
+        Loop.ProcessMessages();
+    }
+}
+
 TEST_F(TSinkAutoDiskTest, ClosingTheInstrumentEndsTheSaving)
 {
     MakeSink();
@@ -365,27 +415,34 @@ TEST_F(TSinkAutoDiskTest, OptionsAndBaseNameAreSavedWithTheSetup)
     iff->Free();
 }
 
-// Saves `sink` into a new setup chunk, with `storedName` in place of its base name when one
-// is given, and loads that into a new saver.
-TComPtr<ISink> SavedAndLoaded(TSinkAutoDisk &sink, const WideString &storedName = {})
-{
-    TMemoryStream stream;
-    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
-    PChunkItem chunk = iff->Root();
-    bool parent = true;
-    (void)sink.SaveToIFFStream(iff, chunk, parent, 0);
-    if (!storedName.empty()) {
-        TIFFHelper(iff, chunk).WriteWS(TFourChars::FromText("FINA"), storedName, true);
-    }
-    TComPtr<ISink> loaded(static_cast<ISink *>(CreateObject<TSinkAutoDisk>()));
-    (void)static_cast<TSinkAutoDisk *>(loaded.Get())->LoadFromIFFStream(iff, chunk, 0);
-    iff->Free();
-    return loaded;
-}
-
 const WideString &BaseNameOf(const TComPtr<ISink> &sink)
 {
     return static_cast<TSinkAutoDisk *>(sink.Get())->GetBaseFileName();
+}
+
+TEST(SinkAutoDiskNameTest, OnlyTheExtensionOfTheSavedFilesLeavesATypedName)
+{
+    struct TCase
+    {
+        const char16_t *Typed;
+        const char16_t *Base;
+    };
+    const TCase cases[] = {
+        {u"/m/run.2024", u"/m/run.2024"},
+        {u"/m/run.jxs", u"/m/run"},
+        {u"/m/run.Jxs", u"/m/run"},
+        {u"/m/run", u"/m/run"},
+        {u"/m/dir.x/run", u"/m/dir.x/run"},
+        {u"/m/dir.jxs/run", u"/m/dir.jxs/run"},
+        {u"/m/run.jxs.2024", u"/m/run.jxs.2024"},
+        {u"/m/v1.5.jxs.jxs", u"/m/v1.5"},
+        {u"/m/run.", u"/m/run."},
+        {u"", u""},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.Typed));
+        EXPECT_EQ(AutoDiskBaseFileName(c.Typed, u".jxs"), c.Base);
+    }
 }
 
 // Dots belong to the base name and survive any number of saves and loads; only the extension

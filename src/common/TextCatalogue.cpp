@@ -148,7 +148,16 @@ TTextCatalogue ReadTextCatalogue(std::string_view catalogue)
             FailLine(lineNumber, "bad escape");
         }
         if (language) {
-            language->Texts.emplace_back(static_cast<std::uint32_t>(id), Utf8ToWide(text));
+            // Two texts under one identifier would leave one of them unseen, whichever the
+            // table keeps: a catalogue merged from two sources that chose the same new
+            // identifier fails here instead.
+            const auto identifier = static_cast<std::uint32_t>(id);
+            for (const auto &[known, knownText] : language->Texts) {
+                if (known == identifier) {
+                    FailLine(lineNumber, "identifier given twice in one language");
+                }
+            }
+            language->Texts.emplace_back(identifier, Utf8ToWide(text));
         }
     }
     return result;

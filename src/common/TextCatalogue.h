@@ -31,7 +31,8 @@ struct TTextCatalogue
     std::vector<std::pair<std::uint16_t, std::vector<std::uint32_t>>> Fallbacks;
 };
 
-// The whole catalogue; a malformed line raises EConvertError naming its line number.
+// The whole catalogue; a malformed line, or an identifier given twice in one language (also
+// across repeated headers), raises EConvertError naming its line number.
 TTextCatalogue ReadTextCatalogue(std::string_view catalogue);
 
 // Appends the texts of `language` to `table`, in file order; errors as ReadTextCatalogue.

@@ -166,7 +166,10 @@ TEST(TextCatalogue, LanguagesInFirstOrderAndFallbackLists)
     for (const char *bad : {"[fallbacks]\n2067 = 2067,,1043\n",
                             "[fallbacks]\n2067\n",
                             "[fallbacks]\n2067 = 70000\n",
-                            "[0]\n"}) {
+                            "[0]\n",
+                            "[1033]\n0x00000005 = five\n0x00000005 = 5\n",
+                            "[1033]\n0x00000005 = five\n[1043]\n0x00000005 = vijf\n"
+                            "[1033]\n0x00000005 = 5\n"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(ReadTextCatalogue(bad), EConvertError);
     }

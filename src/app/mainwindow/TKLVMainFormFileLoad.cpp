@@ -5,6 +5,7 @@
 #include "app/desktop/FileLoadRules.h"
 #include "app/desktop/MainWindowRoutines.h"
 #include "app/mainwindow/TKLVMainForm.h"
+#include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/IFFPathSelect.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/IIFFLoadSave.h"

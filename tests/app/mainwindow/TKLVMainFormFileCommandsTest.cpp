@@ -9,6 +9,7 @@
 #include "app/mainwindow/logic/TRecentFiles.h"
 #include "app/mainwindow/logic/TRecentFilesCheck.h"
 #include "app/startup/TParamStrings.h"
+#include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/IFFTreeRules.h"
 #include "chunkfiles/ui/IFFFileDialogs.h"
 #include "common/AppIni.h"

@@ -7,8 +7,11 @@
 #include "common/FileSystemRoutines.h"
 #include "common/StreamRoutines.h"
 #include "common/TJxFileStream.h"
+#include "common/TextTable.h"
+#include "foundation/TOwned.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "platform/rtl/TextFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,6 +44,7 @@ constexpr TCRCTable kCRCTable04C11DB7 = MakeCRCTable(0x04C11DB7u);
 constexpr std::int64_t kCipherProbeSize = 16;
 constexpr TFourChars kEncryptedFormType = TFourChars::FromText("ENCR");
 constexpr TFourChars kDataID = TFourChars::FromText("DATA");
+constexpr std::uint32_t kDamagedFileTextID = 0x180138;
 
 // The key texts: read by any thread that opens files, extended on the main thread.
 std::mutex gKeyTextsMutex;
@@ -317,6 +321,29 @@ bool IsEncryptedIFFFile(const WideString &fileName)
     }
     TJxFileStream stream(fileName, fmShareDenyWrite);
     return IsEncryptedForm(stream);
+}
+
+bool IsDamagedIFFFile(const WideString &fileName, std::span<const TFourChars> formTypes) noexcept
+{
+    try {
+        if (!GetIFFFileFormTypeIn(fileName, formTypes) && !IsEncryptedIFFFile(fileName)) {
+            return false;
+        }
+    } catch (const std::exception &) {
+        // A file that cannot be read at all is no damaged chunk file.
+        return false;
+    }
+    try {
+        return !TOwned<TIFFStream>(
+            OpenIFFFile(fileName, fmOpenRead | fmShareDenyWrite, TPasswordPrompt::Never));
+    } catch (const std::exception &) {
+        return true;
+    }
+}
+
+WideString DamagedFileMessage(const WideString &fileName)
+{
+    return WideFormat(UITexts.GetItem(kDamagedFileTextID), {Variant(fileName)});
 }
 
 std::unique_ptr<TStream>

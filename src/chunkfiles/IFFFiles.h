@@ -54,6 +54,13 @@ bool GetIFFFileFormTypeIn(const WideString &fileName, std::span<const TFourChars
 // True when the file begins as an encrypted chunk file ("RIFF" of form "ENCR"), whether a key
 // text deciphers it or not and whether its chunks are whole or cut short.
 bool IsEncryptedIFFFile(const WideString &fileName);
+// True when the file begins as a chunk file of one of `formTypes`, or as an encrypted one, but
+// does not open as a chunk stream (a chunk runs past the file's end): a damaged or incomplete
+// file. Tries the known key texts only, never asks for a password; false for a file that
+// cannot be read at all.
+bool IsDamagedIFFFile(const WideString &fileName, std::span<const TFourChars> formTypes) noexcept;
+// The error shown for such a file (text 0x180138 with the file name).
+WideString DamagedFileMessage(const WideString &fileName);
 
 // The file opened with `mode` when it is a "RIFF" chunk file, positioned at 0; for mode
 // fmCreate the new, empty file. An encrypted file whose key text is known, or whose password

@@ -61,7 +61,8 @@ WideString LoadDialogFilter()
 
 TChunkIDArray LoadDialogSelectableForms()
 {
-    return RiffFormEntries({"DESK", "INST", "AWG ", "OBGP", "SRC ", "MIMO", "SINK", "MSMO"});
+    return RiffFormEntries(
+        {"DESK", "INST", "AWG ", "OBGP", "SRC ", "MIMO", "SINK", "MSMO", "ENCR"});
 }
 
 std::int32_t LoadObjectsKind(IInterface *object)

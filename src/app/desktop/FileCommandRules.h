@@ -26,8 +26,9 @@ inline constexpr std::uint32_t ObjectFileNotCreatedTextID = 0x1001B1;
 inline constexpr std::uint32_t LoadedFileDoesNotFitTextID = 0x100160;
 
 // The Load dialog: its filter (all own files, setting files, templates, object files, series
-// indexes, the two Dorvik kinds, all files) and the forms the user may pick; its chunk tree
-// shows FileDialogShownEntries.
+// indexes, the two Dorvik kinds, all files) and the forms the user may pick, among them the
+// opaque form of an encrypted file whose password is not known yet; its chunk tree shows
+// FileDialogShownEntries.
 WideString LoadDialogFilter();
 TChunkIDArray LoadDialogSelectableForms();
 

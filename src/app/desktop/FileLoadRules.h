@@ -60,8 +60,6 @@ TFormLoadDecision DecideFormLoad(TFourChars formType, std::u16string_view loadSw
 WideString FormMismatchMessage(std::u16string_view loadSwitch, const WideString &fileName);
 // The error shown for a file of no kind the program loads.
 WideString UnknownFileMessage(const WideString &fileName);
-// The error shown for a chunk file that ends before its chunks do.
-WideString DamagedFileMessage(const WideString &fileName);
 
 // Whether a file loads hidden: aHidden 1 never, 2 always, 0 when it is a measurement
 // template.

@@ -66,27 +66,31 @@ WideString Upper(const WideString &text)
     return UpperExtension(u"." + text).substr(1);
 }
 
+bool HasRootForm(const WideString &fileName, std::span<const TFourChars> types)
+{
+    return Exists(fileName) && GetIFFFileFormTypeIn(fileName, types);
+}
+
 bool HasRootForm(const WideString &fileName, std::initializer_list<TFourChars> types)
 {
-    return Exists(fileName)
-           && GetIFFFileFormTypeIn(fileName,
-                                   std::span<const TFourChars>(types.begin(), types.size()));
+    return HasRootForm(fileName, std::span<const TFourChars>(types.begin(), types.size()));
 }
+
+// The root forms of the chunk files the loader takes.
+constexpr std::array<TFourChars, 8> LoadableRootForms{TFourChars::FromText("DESK"),
+                                                      FormInstrument,
+                                                      FormGenerator,
+                                                      SignalForms[0],
+                                                      SignalForms[1],
+                                                      SignalForms[2],
+                                                      SignalForms[3],
+                                                      FormObjectGroup};
 
 // Whether the file begins as a chunk file of a form the loader takes. An encrypted file
 // counts whatever it holds: without its key its content cannot be told.
 bool HasLoadableRootForm(const WideString &fileName)
 {
-    return HasRootForm(fileName,
-                       {TFourChars::FromText("DESK"),
-                        FormInstrument,
-                        FormGenerator,
-                        SignalForms[0],
-                        SignalForms[1],
-                        SignalForms[2],
-                        SignalForms[3],
-                        FormObjectGroup})
-           || IsEncryptedIFFFile(fileName);
+    return HasRootForm(fileName, LoadableRootForms) || IsEncryptedIFFFile(fileName);
 }
 
 } // namespace
@@ -135,12 +139,7 @@ bool IsLoadableFile(const WideString &fileName)
 
 bool IsDamagedChunkFile(const WideString &fileName) noexcept
 {
-    try {
-        return HasLoadableRootForm(fileName) && !OpenIFFFileToRead(fileName);
-    } catch (const std::exception &) {
-        // A file that cannot be read at all is no damaged chunk file.
-        return false;
-    }
+    return IsDamagedIFFFile(fileName, LoadableRootForms);
 }
 
 TOwned<TIFFStream> OpenIFFFileToRead(const WideString &fileName) noexcept
@@ -152,12 +151,16 @@ TOwned<TIFFStream> OpenIFFFileToRead(const WideString &fileName) noexcept
     }
 }
 
+bool IsLockedForm(PChunkItem form) noexcept
+{
+    return form != nullptr && form->sID == kIFFRiffID
+           && form->sTypeID == TFourChars::FromText("ENCR");
+}
+
 bool UnlockChunkFile(const WideString &fileName) noexcept
 {
     const TOwned<TIFFStream> iff = OpenIFFFileToRead(fileName);
-    const PChunkItem form = iff ? iff->Root()->pDeeper : nullptr;
-    return form == nullptr || form->sID != kIFFRiffID
-           || form->sTypeID != TFourChars::FromText("ENCR");
+    return !IsLockedForm(iff ? iff->Root()->pDeeper : nullptr);
 }
 
 WideString ResolveSwitchFileName(const WideString &name, const WideString &programFolder)

@@ -34,13 +34,17 @@ bool IsObjectFile(const WideString &fileName);
 bool IsDesktopFile(const WideString &fileName);
 bool IsInstrumentSettingsFile(const WideString &fileName);
 bool IsLoadableFile(const WideString &fileName);
-// A file that begins as a chunk file of a loadable form but whose first chunk runs past the
-// file's end, so that no chunk of it can be read: a damaged or incomplete file.
+// A file that begins as a chunk file of a loadable form, or an encrypted one, but whose first
+// chunk runs past the file's end, so that no chunk of it can be read: a damaged or incomplete
+// file (IsDamagedIFFFile over the loader's forms).
 bool IsDamagedChunkFile(const WideString &fileName) noexcept;
 
 // The chunk file opened for reading, others allowed to read but not to write; nil when it does
 // not open, whatever the reason.
 TOwned<TIFFStream> OpenIFFFileToRead(const WideString &fileName) noexcept;
+// The form is the opaque one ("RIFF" "ENCR") of an encrypted chunk file opened without its
+// key: the file stays locked. False for nil.
+bool IsLockedForm(PChunkItem form) noexcept;
 // Opens the file once, so that an encrypted one asks for its password here and every later
 // opening knows its key. False when it stays locked (no password known or given).
 bool UnlockChunkFile(const WideString &fileName) noexcept;

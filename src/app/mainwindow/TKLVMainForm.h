@@ -163,7 +163,8 @@ public:
     // object file adds its objects, an older Dorvik file is imported. The switch: "l" loads
     // any form, "d" only a desktop, "s"/"g" with "a" or an index loads a device form into
     // those oscilloscopes/generators. hidden: 0 by the name (templates are hidden), 1 no,
-    // 2 yes. A file that does not fit is reported to the user. Always 0.
+    // 2 yes. An encrypted file asks for its password when its key is not known yet. A file
+    // that does not fit, is damaged or stays locked is reported to the user. Always 0.
     std::int32_t
     LoadFile(const WideString &fileName, const WideString &loadSwitch, std::int32_t hidden);
     // Loads one form of an open chunk file as the switch says; FormLoadMismatch when the

@@ -198,7 +198,11 @@ void TKLVMainForm::LoadExecute()
             }
             break;
         case TFileType::ftIFF:
-            if (dialog.ChosenNodes.size() == 1) {
+            if (dialog.ChosenNodes.size() == 1 && IsLockedForm(dialog.ChosenNodes.front()->Chunk)) {
+                // The preview does not ask for passwords: the dispatcher asks, as for a
+                // desktop the command line names, and loads what the file holds.
+                (void)LoadFile(fileName, u"l", 0);
+            } else if (dialog.ChosenNodes.size() == 1) {
                 const TIFFTreeNode &node = *dialog.ChosenNodes.front();
                 const std::int32_t result =
                     LoadFormChunk(node.IFF, node.Chunk, LoadOptionsForFile(fileName), u"l");

@@ -5,6 +5,8 @@
 #include "app/desktop/FileLoadRules.h"
 #include "app/desktop/MainWindowRoutines.h"
 #include "app/mainwindow/TKLVMainForm.h"
+#include "app/startup/CommandLineSwitches.h"
+#include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/IFFPathSelect.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/IIFFLoadSave.h"
@@ -135,6 +137,12 @@ std::int32_t TKLVMainForm::LoadFile(const WideString &fileName,
             PChunkItem first = iff->Root()->pDeeper;
             if (first == nullptr) {
                 LogLine("files", logName + ": chunk file without content");
+                return 0;
+            }
+            // No password was known or given: nothing of it loads, and the user is told.
+            if (IsLockedForm(first)) {
+                LogLine("files", logName + ": stays locked");
+                ShowLoadError(UITexts.GetItem(SettingsNotLoadedTextID) + u" " + fileName);
                 return 0;
             }
             noGenerator = isTemplate && !HasGeneratorForm(first);

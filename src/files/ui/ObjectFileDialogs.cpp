@@ -1,5 +1,6 @@
 #include "files/ui/ObjectFileDialogs.h"
 
+#include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/IFFTreeRules.h"
 #include "chunkfiles/IIFFLoadSave.h"
 #include "chunkfiles/ui/IFFFileDialogs.h"
@@ -8,6 +9,7 @@
 #include "files/objects/TApplicationFiles.h"
 #include "files/objects/TObjectFileInfo.h"
 #include "ui/base/DialogTypes.h"
+#include "ui/base/MessageDialogs.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/SendMail.h"
 #include "ui/settings/FileDialogEntries.h"
@@ -25,6 +27,17 @@ constexpr std::uint32_t DescriptionTextID = 0x1001A3;
 QStringList NameFilters(const WideString &filter)
 {
     return ToQString(FileFilterToQtForm(filter)).split(QStringLiteral(";;"));
+}
+
+// The root forms of the files an object loads from: the forms it may pick (every second
+// entry of its (group, type) pairs) and the desktops and object groups that hold them.
+TChunkIDArray ObjectRootForms(const TChunkIDArray &selectionFilters)
+{
+    TChunkIDArray forms{TFourChars::FromText("DESK"), TFourChars::FromText("OBGP")};
+    for (std::size_t i = 1; i < selectionFilters.size(); i += 2) {
+        forms.push_back(selectionFilters[i]);
+    }
+    return forms;
 }
 
 } // namespace
@@ -50,8 +63,11 @@ std::uint32_t ExecuteLoadObjectDialog(IInterface *aObject, bool bReloadAllowed)
         dialog->selectNameFilter(filters.at(index - 1));
     }
     dialog->setDefaultSuffix(ToQString(UITexts.GetItem(GeneratorFileExtensionTextID)));
-    dialog->OnApproveFile = [&files](const WideString &fileName, bool &ok) {
+    // A file cut short shows no tree: it is accepted so that it can be named as damaged.
+    const TChunkIDArray rootForms = ObjectRootForms(files.IFFSelectionFilters());
+    dialog->OnApproveFile = [&files, &rootForms](const WideString &fileName, bool &ok) {
         files.ApproveFile(fileName, ok);
+        ok = ok || IsDamagedIFFFile(fileName, rootForms);
     };
     TIFFTree &tree = dialog->IFFTree();
     tree.SetTextSource(&TIFFInfo::TreeGetText);
@@ -74,6 +90,11 @@ std::uint32_t ExecuteLoadObjectDialog(IInterface *aObject, bool bReloadAllowed)
     }
     const WideString fileName = dialog->FileName();
     dialog.reset();
+    if (IsDamagedIFFFile(fileName, rootForms)) {
+        (void)MessageDlgW(
+            DamagedFileMessage(fileName), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+        return ObjectNotLoaded;
+    }
     return LoadObjectFromFile(aObject, fileName, 0, 0);
 }
 

@@ -68,7 +68,9 @@ TEST_F(FileCommandRulesTest, TheLoadDialogsOfferTheirFiltersAndForms)
                                         "RIFF/SRC ",
                                         "RIFF/MIMO",
                                         "RIFF/SINK",
-                                        "RIFF/MSMO"}));
+                                        "RIFF/MSMO",
+                                        // a locked file: the loader asks for its password
+                                        "RIFF/ENCR"}));
     EXPECT_EQ(Pairs(FileDialogShownEntries()),
               (std::vector<std::string>{"RIFF/ENCR",
                                         "RIFF/DESK",

@@ -9,7 +9,9 @@
 #include "app/mainwindow/logic/TRecentFiles.h"
 #include "app/mainwindow/logic/TRecentFilesCheck.h"
 #include "app/startup/TParamStrings.h"
+#include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/IFFTreeRules.h"
+#include "chunkfiles/TPasswordManager.h"
 #include "chunkfiles/ui/IFFFileDialogs.h"
 #include "common/AppIni.h"
 #include "common/RangeVariant.h"
@@ -31,8 +33,10 @@
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedModalWindows.h"
 #include "support/TemporaryFolder.h"
+#include "ui/base/TEditForm.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
+#include "ui/base/TPasswordProviderDialog.h"
 #include "ui/base/TTBOwnMenuItem.h"
 #include "ui/settings/ui/TGraphImageSaveDialog.h"
 
@@ -99,6 +103,16 @@ protected:
             return true;
         };
     }
+    // The Load dialog previews `file` and Open is pressed; FClosed tells whether it closed.
+    void OpenOnLoad(const WideString &file)
+    {
+        FClosed = false;
+        FDialogs.OnIFFOpenDialog = [this, file](TIFFOpenDialogRequest &request) {
+            request.Dialog.Preview(file);
+            FClosed = request.Dialog.CanClose(file);
+            return FClosed;
+        };
+    }
     static TDesktopFields Fields(const WideString &file, bool &hasDescription)
     {
         const TOwned<TIFFStream> iff = OpenIFFFileToRead(file);
@@ -129,6 +143,7 @@ protected:
     WideString FSeenMemo;
     WideString FSeenFile;
     int FSaveDialogs = 0;
+    bool FClosed = false;
 };
 
 TEST_F(TKLVMainFormFileCommandsTest, SaveAsksForAHiddenFileAndLeavesTheDefaultDescriptionOut)
@@ -310,19 +325,76 @@ TEST_F(TKLVMainFormFileCommandsTest, LoadNamesADamagedDesktopAsSuch)
         testing::TTemporaryFolder::WriteFile(FFolder / c.Name, c.Bytes);
         const WideString file = Name(c.Name);
         FDialogs.Messages.clear();
-        bool closed = false;
-        FDialogs.OnIFFOpenDialog = [&](TIFFOpenDialogRequest &request) {
-            request.Dialog.Preview(file);
-            closed = request.Dialog.CanClose(file);
-            return closed;
-        };
+        OpenOnLoad(file);
         Action("FAcLoad").trigger();
-        EXPECT_TRUE(closed) << "Open left the dialog open";
+        EXPECT_TRUE(FClosed) << "Open left the dialog open";
         ASSERT_EQ(FDialogs.Messages.size(), 1U);
         EXPECT_EQ(FDialogs.Messages[0].Text, DamagedFileMessage(file));
         EXPECT_EQ(FDialogs.Messages[0].DlgType, TMsgDlgType::mtError);
         EXPECT_EQ(Form().DesktopFileInfo().wsFileName, whole);
     }
+}
+
+// An intact encrypted desktop asks for its password when Open is pressed, as the command
+// line's does, and loads with it; without it (cancelled, or wrong and then cancelled) the
+// current desktop stays and the user is told that the file did not load.
+TEST_F(TKLVMainFormFileCommandsTest, LoadAsksForThePasswordOfAnEncryptedDesktop)
+{
+    InstallPasswordDialogs(true);
+    const WideString bench = SettingsFile("bench");
+    ChooseOnSave(bench);
+    Form().UpdateDesktopCaption(WideString(), u"Bench", 0, false);
+    Action("FAcSaveDesktopAs").trigger();
+    testing::TTemporaryFolder::WriteFile(
+        FFolder / "locked.jxs",
+        testing::LockedChunkFile(testing::TTemporaryFolder::ReadFile(WideToUtf8(bench)), "sesame"));
+    const WideString locked = Name("locked.jxs");
+    const WideString current = SettingsFile("current");
+    ChooseOnSave(current);
+    Form().UpdateDesktopCaption(WideString(), u"Current", 0, false);
+    Action("FAcSaveDesktopAs").trigger();
+
+    struct TCase
+    {
+        const char *Name;
+        std::vector<WideString> Typed; // one entry per question; empty cancels
+        bool Loads;
+    };
+    // The password that fits is known for the rest of the run: it comes last.
+    const std::vector<TCase> cases{
+        {"cancelled", {u""}, false},
+        {"wrong, then cancelled", {u"wrong", u""}, false},
+        {"right", {u"sesame"}, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FDialogs.Messages.clear();
+        std::vector<WideString> captions;
+        FDialogs.OnEditForm = [&](TEditForm &form) {
+            const WideString typed = c.Typed.at(captions.size());
+            captions.push_back(form.Caption);
+            form.EditText = typed;
+            return typed.empty() ? mrCancel : mrOk;
+        };
+        OpenOnLoad(locked);
+        Action("FAcLoad").trigger();
+        EXPECT_TRUE(FClosed) << "Open left the dialog open";
+        EXPECT_EQ(captions, std::vector<WideString>(c.Typed.size(), u"Password of locked.jxs"));
+        if (c.Loads) {
+            EXPECT_TRUE(FDialogs.Messages.empty());
+            EXPECT_EQ(Form().DesktopFileInfo().wsFileName, locked);
+            EXPECT_EQ(Form().DesktopFileInfo().wsDescription, u"Bench");
+        } else {
+            ASSERT_EQ(FDialogs.Messages.size(), 1U);
+            EXPECT_EQ(FDialogs.Messages[0].Text, UITexts.GetItem(0x18011A) + u" " + locked);
+            EXPECT_EQ(FDialogs.Messages[0].DlgType, TMsgDlgType::mtError);
+            EXPECT_EQ(Form().DesktopFileInfo().wsFileName, current);
+            EXPECT_EQ(Form().DesktopFileInfo().wsDescription, u"Current");
+        }
+    }
+    InstallPasswordDialogs(false);
+    FreePasswordManager();
+    SetIFFFileKeyTexts({});
 }
 
 } // namespace

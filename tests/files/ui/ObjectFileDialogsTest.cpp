@@ -15,6 +15,7 @@
 #include "generator/model/TDemoFG.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
+#include "platform/rtl/TextFormat.h"
 #include "support/CatalogueTexts.h"
 #include "support/RecordingShellService.h"
 #include "support/ScriptedDialogs.h"
@@ -23,12 +24,11 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <utility>
@@ -182,6 +182,50 @@ TEST_F(ObjectFileDialogsTest, TheOpenDialogLoadsThePickedFormAndRemembersTheFilt
 
     Dialogs.OnIFFOpenDialog = [](TIFFOpenDialogRequest &) { return false; };
     EXPECT_EQ(ExecuteLoadObjectDialog(Hold.Get(), false), 0u);
+}
+
+// A generator file, desktop or wave file cut short, plain or encrypted, is accepted by the
+// dialog and named as damaged, as File > Open names it; the generator keeps its settings.
+TEST_F(ObjectFileDialogsTest, TheOpenDialogNamesADamagedFileAsSuch)
+{
+    const WideString whole = Path("whole.awg");
+    Settings->SetFrequency(4321);
+    (void)SaveObjectToFile(Query<IIFFLoadSave>(Hold.Get()).Get(), whole, 0, 0, u"");
+    const std::string bytes = TTemporaryFolder::ReadFile(Folder / "whole.awg");
+    Settings->SetFrequency(5);
+    // "RIFF" of the form, claiming 100 bytes of which 40 are there.
+    const auto cut = [](const std::string &type) {
+        return "RIFF" + Le32(100) + type + std::string(40, '\0');
+    };
+    struct TCase
+    {
+        const char *Name;
+        std::string Bytes;
+    };
+    const std::vector<TCase> cases{
+        {"cut.awg", bytes.substr(0, bytes.size() / 2)},
+        {"desktop.jxs", cut("DESK")},
+        {"locked.awg", cut("ENCR")},
+        {"sound.wav", cut("WAVE")},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTemporaryFolder::WriteFile(Folder / c.Name, c.Bytes);
+        const WideString file = Path(c.Name);
+        Dialogs.Messages.clear();
+        bool closed = false;
+        Dialogs.OnIFFOpenDialog = [&](TIFFOpenDialogRequest &request) {
+            request.Dialog.Preview(file);
+            closed = request.Dialog.CanClose(file);
+            return closed;
+        };
+        EXPECT_EQ(ExecuteLoadObjectDialog(Hold.Get(), false), ObjectNotLoaded);
+        EXPECT_TRUE(closed) << "Open left the dialog open";
+        ASSERT_EQ(Dialogs.Messages.size(), 1U);
+        EXPECT_EQ(Dialogs.Messages[0].Text, WideFormat(UITexts.GetItem(0x180138), {Variant(file)}));
+        EXPECT_EQ(Dialogs.Messages[0].DlgType, TMsgDlgType::mtError);
+        EXPECT_DOUBLE_EQ(Settings->GetFrequency(), 5);
+    }
 }
 
 TEST_F(ObjectFileDialogsTest, SaveAndEmailHandsTheFileToTheMailProgram)

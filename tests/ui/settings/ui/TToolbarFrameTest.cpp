@@ -1,19 +1,23 @@
 #include "ui/settings/ui/TToolbarFrame.h"
 
+#include "generator/ui/GeneratorUIRegistration.h"
+#include "platform/gui/TPaintedControl.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/base/InstrumentToolbars.h"
 #include "ui/base/TEditForm.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TToolbarItemStore.h"
-#include "generator/ui/GeneratorUIRegistration.h"
 #include "ui/instrument/InstrumentUIRegistration.h"
 #include "ui/schemes/ToolbarLayouts.h"
 #include "ui/schemes/ui/ToolbarCustomizer.h"
 #include "ui/settings/ui/SettingsPageFixture.h"
-#include "platform/gui/TPaintedControl.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+
+#include <set>
 
 namespace kelvara {
 namespace {
@@ -238,6 +242,21 @@ TEST_F(TToolbarFrameTest, EveryFamilyPageListsItsCommandsWithoutShortCuts)
         EXPECT_EQ(page.IniIdentifier(), toolbar);
         EXPECT_EQ(page.GetHelpContext(), help);
         EXPECT_GT(page.CustomizerForm()->lbCommands->count(), page.CustomizerForm()->FirstItemRow());
+        // One row a command (a command with two short cuts too), each by its caption, never
+        // by its internal name.
+        std::set<const QObject *> commands;
+        const TJxSpTBXCustomizeCommandsForm &form = *page.CustomizerForm();
+        for (int row = form.FirstItemRow(); row < form.lbCommands->count(); ++row) {
+            const QString caption = form.lbCommands->item(row)->text();
+            const QAction *item = form.RowItem(row);
+            ASSERT_NE(item, nullptr);
+            const auto *bound = dynamic_cast<const TActionToolbarItem *>(item);
+            EXPECT_TRUE(commands.insert(bound != nullptr ? bound->Action() : item).second)
+                << "twice: " << caption.toStdString();
+            EXPECT_FALSE(caption.isEmpty()) << item->objectName().toStdString();
+            EXPECT_FALSE(caption.contains(QRegularExpression("^[A-Za-z]+[a-z][A-Z][A-Za-z]*$")))
+                << "an internal name: " << caption.toStdString();
+        }
         for (QAction *item : page.Store().actions()) {
             EXPECT_TRUE(item->shortcut().isEmpty()) << item->objectName().toStdString();
             if (auto *bound = dynamic_cast<TActionToolbarItem *>(item)) {

@@ -3,7 +3,9 @@
 #include "generator/ui/GeneratorUIRegistration.h"
 #include "platform/gui/TPaintedControl.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TextFit.h"
 #include "ui/base/InstrumentToolbars.h"
+#include "ui/base/OwnToolbarItems.h"
 #include "ui/base/TEditForm.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TToolbarItemStore.h"
@@ -16,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QWidgetAction>
 
 #include <set>
 
@@ -39,6 +42,28 @@ public:
             action->setShortcut(QKeySequence(Qt::Key_F5));
             actions.AddAction(action, 0x74);
             store.AddItem(new TActionToolbarItem(*action, &store));
+        }
+    }
+};
+
+// A layout page whose built-in layouts hold labels of two lines, as the instrument toolbars
+// do ("Pre-trigger:" above "20 %").
+class TTallToolbarFrame : public TToolbarFrame
+{
+public:
+    explicit TTallToolbarFrame(QWidget *owner)
+        : TToolbarFrame(owner, {u"Tall", 803, nullptr, &Populate})
+    {}
+
+    static void Populate(TOwnActionManager &, TToolbarItemStore &store)
+    {
+        for (const char *name : {"PreTrigger", "Trigger", "Length"}) {
+            auto *label = new TJxSpTBXLabelItem;
+            label->setText(QStringLiteral("%1:\n20 %").arg(QString::fromLatin1(name)));
+            auto *item = new QWidgetAction(&store);
+            item->setDefaultWidget(label);
+            item->setObjectName(QString::fromLatin1(name));
+            store.AddItem(item);
         }
     }
 };
@@ -207,6 +232,24 @@ TEST_F(TToolbarFrameTest, SaveAsRefusesBuiltInNamesAndReplacesTheUserLayout)
     EXPECT_FALSE(page.btDelete->isEnabled());
     EXPECT_FALSE(Ini.ValueExists(u"Toolbar.Fake", u"Mine"));
     EXPECT_EQ(page.CurrentSelection(), u"Stop") << "the deleted layout stays shown";
+}
+
+// The sample toolbar shows two-line labels whole, and the page asks for the width of its
+// widest built-in layout, so that the settings window opens wide enough for it.
+TEST_F(TToolbarFrameTest, TheSampleToolbarShowsTheBuiltInLayoutsWhole)
+{
+    RegisterSettingsFrameClass("TTallToolbarFrame", &NewSettingsFrame<TTallToolbarFrame>);
+    RegisterToolbarLayout(u"Tall", u"Default", u"PreTrigger");
+    RegisterToolbarLayout(u"Tall", u"Wide", u"PreTrigger,Trigger,Length");
+    auto &page = Show<TToolbarFrame>("TTallToolbarFrame", u"[Toolbars]\nTall=Wide\n");
+    EXPECT_EQ(page.CurrentSelection(), u"PreTrigger,Trigger,Length");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const std::vector<std::string> cut = testing::TTextFit::CutTexts(*page.Toolbar);
+    EXPECT_TRUE(cut.empty()) << testing::TTextFit::Report(cut);
+    EXPECT_GE(page.Toolbar->minimumWidth(), page.Toolbar->sizeHint().width());
+    RegisterToolbarLayout(u"Tall", u"Default", u"");
+    RegisterToolbarLayout(u"Tall", u"Wide", u"");
+    RegisterSettingsFrameClass("TTallToolbarFrame", nullptr);
 }
 
 TEST_F(TToolbarFrameTest, TheChannelPageListsTheChannelCommandsByTheirLayoutNames)

@@ -26,9 +26,11 @@ namespace kelvara::testing {
 // Finds the texts a window cuts as it stands: every visible label, button, tree item, header
 // section, tab and group-box title whose text needs more room than its widget gives it, or
 // that lies partly outside what the widget's parents (scroll-area viewports among them) show
-// of it. Each offender is one line, "<object path>: \"<text>\" needs <n> px, has <m> px".
-// The widths are those of the widgets' own fonts, so under the tests' fonts the result is
-// the same on every machine. Main thread.
+// of it, and every two labels side by side on a toolbar whose texts stand less than two
+// spaces apart, so that they read as one value ("200 MHz4 kpts") rather than two. Each offender is
+// one line, "<object path>: \"<text>\" needs <n> px, has <m> px". The widths are those of the
+// widgets' own fonts, so under the tests' fonts the result is the same on every machine. Main
+// thread.
 class TTextFit
 {
 public:
@@ -36,6 +38,18 @@ public:
     {
         TTextFit fit;
         fit.Walk(window);
+        return fit.FProblems;
+    }
+
+    // Only the labels of `window`'s toolbars that run together, as CutTexts reports them.
+    static std::vector<std::string> JoinedTexts(const QWidget &window)
+    {
+        TTextFit fit;
+        for (const QToolBar *toolbar : window.findChildren<const QToolBar *>()) {
+            if (toolbar->isVisible()) {
+                fit.CheckJoinedTexts(*toolbar);
+            }
+        }
         return fit.FProblems;
     }
 
@@ -225,9 +239,52 @@ private:
                    leftAligned ? QRect(0, 0, needed, button.height()) : button.rect());
     }
 
+    // Where a label's text stands, in its own coordinates.
+    static QRect LabelTextRect(const QLabel &label)
+    {
+        const QRect contents = label.contentsRect();
+        const QSize lines = label.fontMetrics().size(0, label.text());
+        return QStyle::alignedRect(
+            label.layoutDirection(), label.alignment(), lines.boundedTo(contents.size()), contents);
+    }
+
+    // Two labels next to each other on a toolbar keep at least two spaces between their texts:
+    // one is the gap between the words of one text.
+    void CheckJoinedTexts(const QToolBar &toolbar)
+    {
+        std::vector<const QWidget *> shown;
+        for (const QObject *child : toolbar.children()) {
+            const auto *widget = qobject_cast<const QWidget *>(child);
+            if (widget != nullptr && widget->isVisible() && !widget->isWindow()) {
+                shown.push_back(widget);
+            }
+        }
+        std::sort(shown.begin(), shown.end(), [](const QWidget *a, const QWidget *b) {
+            return a->x() < b->x();
+        });
+        for (std::size_t i = 1; i < shown.size(); ++i) {
+            const auto *left = qobject_cast<const QLabel *>(shown[i - 1]);
+            const auto *right = qobject_cast<const QLabel *>(shown[i]);
+            if (left == nullptr || right == nullptr || left->text().isEmpty()
+                || right->text().isEmpty() || left->y() != right->y()) {
+                continue;
+            }
+            const int leftEnd = left->x() + LabelTextRect(*left).right() + 1;
+            const int rightStart = right->x() + LabelTextRect(*right).left();
+            const int space = 2 * left->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+            if (rightStart - leftEnd < space) {
+                FProblems.push_back(PathOf(*left) + ": \"" + left->text().toStdString()
+                                    + "\" runs into \"" + right->text().toStdString()
+                                    + "\": " + std::to_string(rightStart - leftEnd)
+                                    + " px apart, needs " + std::to_string(space) + " px");
+            }
+        }
+    }
+
     // A toolbar too short for its items hides the last ones behind its extension button.
     void CheckToolbar(const QToolBar &toolbar)
     {
+        CheckJoinedTexts(toolbar);
         for (const QObject *child : toolbar.children()) {
             const auto *button = qobject_cast<const QToolButton *>(child);
             if (button != nullptr && button->objectName() == QLatin1String("qt_toolbar_ext_button")

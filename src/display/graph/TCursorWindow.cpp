@@ -74,6 +74,7 @@ TCursorWindow::TCursorWindow(QWidget *owner, TValueCollection *valueCollection)
             AdjustHeight(-1);
         }
     };
+    FitToolbarsWidth();
 }
 
 TCursorWindow::~TCursorWindow()
@@ -336,6 +337,24 @@ void TCursorWindow::UpdateButtonVisibility()
         button->setVisible(set.Contains(static_cast<TStdMeasurement>(button->data().toInt())));
     }
     FDock->ArrangeToolbars();
+    FitToolbarsWidth();
+}
+
+void TCursorWindow::SetKeepsStoredWidth(bool value)
+{
+    FKeepsStoredWidth = value;
+    FitToolbarsWidth();
+}
+
+void TCursorWindow::FitToolbarsWidth()
+{
+    if (FKeepsStoredWidth) {
+        return;
+    }
+    const std::int32_t needed = FDock->ToolbarsWidth();
+    if (needed > width()) {
+        resize(needed, height());
+    }
 }
 
 void TCursorWindow::RelayoutList()
@@ -389,6 +408,9 @@ std::int32_t
 TCursorWindow::LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std::uint32_t options)
 {
     const TCursorWindowChunks read = ReadCursorWindowChunks(iff, chunk);
+    if (read.Bounds) {
+        FKeepsStoredWidth = true;
+    }
     PlaceCursorWindow(*this, read.Bounds);
     SetShowBaseInfo(read.ShowBaseInfo);
     if (read.Collection && FValueCollection) {

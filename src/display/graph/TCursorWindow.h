@@ -54,6 +54,13 @@ public:
     // Forgets the collection (its list is detached) and closes the window.
     void ReleaseValueCollection();
 
+    // A window of the first width (no stored bounds) grows with its toolbars so that they
+    // show whole; one placed at stored bounds keeps the stored width.
+    bool KeepsStoredWidth() const noexcept { return FKeepsStoredWidth; }
+    void SetKeepsStoredWidth(bool value);
+    // Widens a window of the first width to its toolbars (after it was placed).
+    void FitToolbarsWidth();
+
     // The "CUWI" group: bounds, the base-information switch and the collection. Both answer 0.
     std::int32_t LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std::uint32_t options);
     std::int32_t
@@ -110,6 +117,7 @@ private:
     bool FShowBaseInfo = true;
     TToolbarDock *FDock = nullptr;
     std::int32_t FDockHeight = 0;
+    bool FKeepsStoredWidth = false;
     QToolBar *FCursorMeasurementsToolbar = nullptr;
     QToolBar *FMeasurementsToolbar = nullptr;
     TJXNoScrollListView *FMeasurementListView = nullptr;

@@ -134,6 +134,7 @@ void TDXGraph::CreateCursorWindow()
     FCursorWindow = window;
     connect(window, &QObject::destroyed, this, [this](QObject *w) { CursorWindowDestroyed(w); });
     const TRect bounds = NewCursorWindowBounds(FCurWinBackupRect);
+    window->SetKeepsStoredWidth(FCurWinBackupRect.Width() > 0);
     PlaceCursorWindow(*window, bounds);
     if (FCurWinBackupRect.Width() > 0 && FCurWinBackupStdMeasurementsValid) {
         collection->SetStdMeasurements(FCurWinBackupStdMeasurements);
@@ -145,6 +146,7 @@ void TDXGraph::CreateCursorWindow()
     window->show();
     AutoEnableCursors();
     PlaceCursorWindow(*window, bounds);
+    window->FitToolbarsWidth();
     window->SetShowBaseInfo(FCurWinBackupShowBaseInfo);
     window->SetAlwaysOnTop(true);
 }

@@ -69,6 +69,19 @@ TDockArrangement ArrangeDockBars(const std::vector<TDockBarSlot> &bars, std::int
     return result;
 }
 
+std::int32_t DockBarsWidth(const std::vector<TDockBarSlot> &bars)
+{
+    std::int32_t widest = 0;
+    for (const auto &[row, members] : RowsWithRoom(bars, bars.size())) {
+        std::int32_t width = 0;
+        for (const std::size_t i : members) {
+            width += bars[i].Width;
+        }
+        widest = std::max(widest, width);
+    }
+    return widest;
+}
+
 TDockDropTarget DockDropTarget(const std::vector<TDockBarSlot> &bars,
                                std::size_t moved,
                                std::int32_t x,

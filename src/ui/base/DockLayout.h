@@ -45,6 +45,10 @@ struct TDockArrangement
 
 TDockArrangement ArrangeDockBars(const std::vector<TDockBarSlot> &bars, std::int32_t dockWidth);
 
+// The narrowest dock width in which every bar that takes room shows whole: the widest row,
+// its bars side by side (0 without a bar that takes room).
+std::int32_t DockBarsWidth(const std::vector<TDockBarSlot> &bars);
+
 // Where a toolbar dropped at (x, y) in the dock goes: into the row whose band holds y, or a
 // new row after the last one when y lies below every row; its position is x (not below 0).
 struct TDockDropTarget

@@ -20,6 +20,55 @@ TJxSpTBXLabelItem::TJxSpTBXLabelItem(QWidget *parent)
     setAlignment(Qt::AlignCenter);
 }
 
+void TJxSpTBXLabelItem::SetTextNeighbours(TToolbarTextNeighbours value)
+{
+    FTextNeighbours = value;
+    UpdateMargins();
+}
+
+void TJxSpTBXLabelItem::changeEvent(QEvent *event)
+{
+    TNoShrinkWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        UpdateMargins();
+    }
+}
+
+void TJxSpTBXLabelItem::UpdateMargins()
+{
+    const TToolbarTextMargins margins =
+        ToolbarTextMargins(FTextNeighbours, 2 * fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+    setContentsMargins(margins.Left, 0, margins.Right, 0);
+}
+
+void JoinToolbarTexts(QWidget &items)
+{
+    const QList<QAction *> actions = items.actions();
+    std::vector<TToolbarItemSide> sides;
+    sides.reserve(static_cast<std::size_t>(actions.size()));
+    for (const QAction *item : actions) {
+        const auto *control = qobject_cast<const QWidgetAction *>(item);
+        const QWidget *widget = control != nullptr ? control->defaultWidget() : nullptr;
+        if (!item->isVisible()) {
+            sides.push_back(TToolbarItemSide::tisHidden);
+        } else if (qobject_cast<const QLabel *>(widget) != nullptr
+                   || dynamic_cast<const TJxSpTBXPanel *>(widget) != nullptr) {
+            sides.push_back(TToolbarItemSide::tisText);
+        } else {
+            sides.push_back(TToolbarItemSide::tisOther);
+        }
+    }
+    const std::vector<TToolbarTextNeighbours> neighbours = ToolbarTextNeighbours(sides);
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        const auto *control = qobject_cast<const QWidgetAction *>(actions[i]);
+        if (auto *label = control != nullptr
+                              ? dynamic_cast<TJxSpTBXLabelItem *>(control->defaultWidget())
+                              : nullptr) {
+            label->SetTextNeighbours(neighbours[static_cast<std::size_t>(i)]);
+        }
+    }
+}
+
 TJxSpTBXPanel::TJxSpTBXPanel(QWidget *parent)
     : QFrame(parent)
 {

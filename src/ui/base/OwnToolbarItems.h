@@ -42,11 +42,28 @@ public:
 };
 
 // A label item with its caption centred and a width that never shrinks.
+// Beside another text of its toolbar it keeps the margin of ToolbarTextMargins, with a gap
+// of two spaces of its font.
 class TJxSpTBXLabelItem : public TNoShrinkWidget<QLabel>
 {
 public:
     explicit TJxSpTBXLabelItem(QWidget *parent = nullptr);
+
+    TToolbarTextNeighbours TextNeighbours() const noexcept { return FTextNeighbours; }
+    void SetTextNeighbours(TToolbarTextNeighbours value);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void UpdateMargins();
+
+    TToolbarTextNeighbours FTextNeighbours;
 };
+
+// Tells every label item of `items` (a toolbar, in the order of its items) which of its
+// neighbours are texts, so that no two texts run together.
+void JoinToolbarTexts(QWidget &items);
 
 // A borderless panel that tells its owner about a new parent or font, never while it is
 // being destroyed.

@@ -63,4 +63,29 @@ TPanelItemLayout::TPoint TPanelItemLayout::ToPanel(std::int32_t index, TPoint p)
     return {p.X + box.Left, p.Y + box.Top};
 }
 
+std::vector<TToolbarTextNeighbours>
+ToolbarTextNeighbours(const std::vector<TToolbarItemSide> &items)
+{
+    std::vector<TToolbarTextNeighbours> result(items.size());
+    std::size_t previous = items.size();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == TToolbarItemSide::tisHidden) {
+            continue;
+        }
+        if (items[i] == TToolbarItemSide::tisText && previous < items.size()
+            && items[previous] == TToolbarItemSide::tisText) {
+            result[previous].After = true;
+            result[i].Before = true;
+        }
+        previous = i;
+    }
+    return result;
+}
+
+TToolbarTextMargins ToolbarTextMargins(TToolbarTextNeighbours neighbours, std::int32_t gap) noexcept
+{
+    const std::int32_t half = std::max(gap, 0) / 2;
+    return {neighbours.Before ? half : 0, neighbours.After ? std::max(gap, 0) - half : 0};
+}
+
 } // namespace kelvara

@@ -63,4 +63,37 @@ private:
     bool FBoundUpdateNeeded = false;
 };
 
+// Where a toolbar text (a label item, a panel of labels) meets another text. Texts draw no
+// frame of their own, so two of them side by side would run together: each keeps a margin
+// on the side where it meets another text. Buttons, lists and separators part texts by
+// themselves; items that are not shown do not count.
+enum class TToolbarItemSide : std::uint8_t {
+    tisHidden,
+    tisText,
+    tisOther,
+};
+struct TToolbarTextNeighbours
+{
+    bool Before = false;
+    bool After = false;
+    friend constexpr bool operator==(const TToolbarTextNeighbours &,
+                                     const TToolbarTextNeighbours &) noexcept = default;
+};
+// For each item of a toolbar in order: whether it is a text meeting another text before and
+// after it (both false for an item that is no text).
+std::vector<TToolbarTextNeighbours>
+ToolbarTextNeighbours(const std::vector<TToolbarItemSide> &items);
+
+struct TToolbarTextMargins
+{
+    std::int32_t Left = 0;
+    std::int32_t Right = 0;
+    friend constexpr bool operator==(const TToolbarTextMargins &,
+                                     const TToolbarTextMargins &) noexcept = default;
+};
+// The side margins of a text: half of `gap` on each side where it meets another text (the
+// larger half on its right), so that two texts side by side stand `gap` pixels apart.
+TToolbarTextMargins ToolbarTextMargins(TToolbarTextNeighbours neighbours,
+                                       std::int32_t gap) noexcept;
+
 } // namespace kelvara

@@ -121,7 +121,8 @@ std::vector<QAction *> TOwnActionManager::Actions() const
 {
     std::vector<QAction *> actions;
     for (const TEntry &entry : FActions) {
-        if (entry.Action) {
+        if (entry.Action
+            && std::find(actions.begin(), actions.end(), entry.Action.data()) == actions.end()) {
             actions.push_back(entry.Action.data());
         }
     }

@@ -28,7 +28,8 @@ public:
     // Lets a listed `action` answer `shortCut` too; the action keeps showing its first one.
     void AddSecondaryShortCut(QAction *action, TShortCut shortCut);
     void RemoveAction(QAction *action);
-    // The listed actions that still exist, in the order they were listed.
+    // The listed actions that still exist, in the order they were listed, each once however
+    // many short cuts it answers.
     std::vector<QAction *> Actions() const;
 
 protected:

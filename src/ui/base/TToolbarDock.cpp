@@ -238,6 +238,11 @@ QRect TToolbarDock::Inside() const
                            (FBoundLines & dblBottom) != 0 ? -1 : 0);
 }
 
+std::int32_t TToolbarDock::ToolbarsWidth() const
+{
+    return DockBarsWidth(Slots()) + width() - Inside().width();
+}
+
 void TToolbarDock::ArrangeToolbars()
 {
     if (FUpdateCount > 0 || FArranging) {

@@ -67,6 +67,8 @@ public:
     void EndUpdate();
     // Places the toolbars now (also after a toolbar's contents changed).
     void ArrangeToolbars();
+    // The narrowest width in which every shown toolbar stands whole, bound lines included.
+    std::int32_t ToolbarsWidth() const;
 
     // The height the rows ask for, with the minimum applied; the hook may change it.
     std::function<void(TToolbarDock &, std::int32_t &height)> OnCanResize;

@@ -79,6 +79,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolBar>
@@ -1042,16 +1043,13 @@ TEST(ReloadRecordsTest, OnlyAFileWrittenSinceWithWholeRecordsCounts)
 // ---- Texts shown whole ----
 
 // The parts of the text-fit report that stand for cuts not mended yet.
-constexpr std::array<std::string_view, 7> KnownOpenCuts{
+constexpr std::array<std::string_view, 5> KnownOpenCuts{
     "TGraphDisplayAppearanceFrame_",
     "TGraphPrintAppearanceFrame_",
     "TGraphImageAppearanceFrame_",
     "TToolbarFrameInstrument_",
     "TToolbarFrameChannel_",
-    "TToolbarFrameGeneratorBottom_",
-    "value window: ",
 };
-
 // Every page of the settings windows and every tool window, at the size it first opens
 // with, shows its labels, buttons, tree items, column titles, tabs and group titles
 // whole: the settings window of the main window and of the generator window, the
@@ -1074,9 +1072,8 @@ TEST_F(ProgramWalkTest, EverySettingsPageAndToolWindowShowsItsTextsWhole)
         }
         for (const std::string &line : testing::TTextFit::CutTexts(window)) {
             // Still open: the graph previews of the look pages show the graph's own toolbars
-            // in less room than they need, the toolbar layout pages lay a whole toolbar out
-            // in the page's width, and the value window's row of toolbars is wider than the
-            // window once the measurements of its sources show.
+            // in less room than they need, and the oscilloscope and channel toolbar layout
+            // pages need a window wider than the tests' screen of 800 pixels.
             const std::string report = where + ": " + line;
             const bool open = std::any_of(
                 KnownOpenCuts.begin(), KnownOpenCuts.end(), [&report](std::string_view part) {
@@ -1123,6 +1120,14 @@ TEST_F(ProgramWalkTest, EverySettingsPageAndToolWindowShowsItsTextsWhole)
         window->btCancel->click();
         return mrCancel;
     };
+
+    // The instrument bar as the first start shows it: no two of its texts run together.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto instrumentBars =
+        Form().findChildren<QToolBar *>(QRegularExpression(QStringLiteral("^InstrumentToolbar")));
+    ASSERT_GT(instrumentBars.size(), 1);
+    const std::vector<std::string> joined = testing::TTextFit::JoinedTexts(Form());
+    EXPECT_TRUE(joined.empty()) << testing::TTextFit::Report(joined);
 
     TJXAction *settings = Form().Actions().Find("FAcSettings");
     ASSERT_NE(settings, nullptr);

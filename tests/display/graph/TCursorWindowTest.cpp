@@ -222,6 +222,34 @@ TEST_F(TCursorWindowTest, BaseInformationSwitchSurvivesItsChunk)
     iff->Free();
 }
 
+// A window opened without stored bounds shows its row of toolbars whole, also once the
+// sub-range measurements show their buttons; a width loaded from its chunk stays as stored.
+TEST_F(TCursorWindowTest, TheFirstWidthFitsTheToolbarsAndAStoredWidthStays)
+{
+    const auto fits = [this] { return Window->width() >= Window->Dock()->ToolbarsWidth(); };
+    EXPECT_TRUE(fits()) << Window->width() << " < " << Window->Dock()->ToolbarsWidth();
+    const std::int32_t before = Window->Dock()->ToolbarsWidth();
+    Collection->SetCanEnableSubRange(true);
+    Collection->SetUseSubRange(true);
+    ASSERT_TRUE(Window->MeasurementButtons()[static_cast<int>(smLeft)]->isVisible());
+    ASSERT_GT(Window->Dock()->ToolbarsWidth(), before);
+    EXPECT_TRUE(fits()) << Window->width() << " < " << Window->Dock()->ToolbarsWidth();
+
+    Window->resize(300, Window->height());
+    TMemoryStream stream;
+    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
+    PChunkItem chunk = iff->Root();
+    bool parent = true;
+    EXPECT_EQ(Window->SaveToIFFStream(iff, chunk, parent, 0), 0);
+    Window->resize(700, Window->height());
+    EXPECT_EQ(Window->LoadFromIFFStream(iff, chunk, 0), 0);
+    EXPECT_EQ(Window->width(), 300);
+    Collection->SetUseSubRange(false);
+    Collection->SetUseSubRange(true);
+    EXPECT_EQ(Window->width(), 300) << "a stored width stays as stored";
+    iff->Free();
+}
+
 TEST_F(TCursorWindowTest, TheCollectionHidingClosesTheWindow)
 {
     const TComPtr<IHideNotify> hide = Query<IHideNotify>(static_cast<ISink *>(Collection));

@@ -16,6 +16,7 @@
 #include "support/CatalogueTexts.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
+#include "ui/base/TToolbarDock.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -295,7 +296,9 @@ TEST_F(DXGraphCursorsTest, TheValueWindowSwitchesOnlyTheCursorsItSwitchedOn)
     EXPECT_EQ(Graph->ValueCollection()->GetCaption(), u"Values 100");
     EXPECT_TRUE(Graph->ValueCollection()->GetUseSubRange());
     ASSERT_NE(Graph->CursorWindow(), nullptr);
-    EXPECT_EQ(Graph->CursorWindow()->width(), 535);
+    // At least its first width, and as wide as its toolbars.
+    EXPECT_EQ(Graph->CursorWindow()->width(),
+              std::max(535, Graph->CursorWindow()->Dock()->ToolbarsWidth()));
     EXPECT_TRUE(Graph->acShowValueWindow->isChecked());
     // The window shows the cursors' interval.
     Graph->SetVerticalCursorPositions(0.25, 0.5);

@@ -58,6 +58,28 @@ TEST(DockLayoutTest, RowsStackAndToolbarsGoLeftToRightWithoutOverlap)
     }
 }
 
+TEST(DockLayoutTest, TheBarsNeedTheirWidestRowSideBySide)
+{
+    struct Case
+    {
+        std::string name;
+        std::vector<TDockBarSlot> bars;
+        std::int32_t width;
+    };
+    const Case cases[] = {
+        {"one row: the sum of its bars", {{0, 0, 100, 20}, {0, 1, 250, 20}, {0, 2, 40, 20}}, 390},
+        {"positions leave no gap in the need", {{0, 0, 100, 20}, {0, 10000, 80, 20}}, 180},
+        {"the widest row counts", {{0, 0, 100, 20}, {1, 0, 150, 20}, {1, 5, 10, 20}}, 160},
+        {"a bar taking no room adds nothing", {{0, 0, 100, 20}, {0, 1, 300, 20, false}}, 100},
+        {"nothing shown needs nothing", {{0, 0, 100, 20, false}}, 0},
+        {"no bars", {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DockBarsWidth(c.bars), c.width);
+    }
+}
+
 TEST(DockLayoutTest, ADropGoesIntoTheRowUnderItOrANewRowBelowTheLast)
 {
     // Rows 1 (20 high) and 4 (30 high); the toolbar moved is the third.

@@ -16,6 +16,38 @@ TEST(NoShrinkWidthTest, KeepsTheWidestWidth)
     EXPECT_EQ(width.Apply(149), 150);
 }
 
+// Two texts side by side stand apart by the gap, whatever stands between them that is not
+// shown; a button, list or separator between them parts them by itself.
+TEST(ToolbarTextJoinTest, TextsMeetingEachOtherKeepTheGapBetweenThem)
+{
+    using enum TToolbarItemSide;
+    struct Case
+    {
+        const char *name;
+        std::vector<TToolbarItemSide> items;
+        std::vector<TToolbarTextMargins> margins;
+    };
+    const Case cases[] = {
+        {"sample frequency and record length labels", {tisText, tisText}, {{0, 4}, {3, 0}}},
+        {"three texts in a row", {tisText, tisText, tisText}, {{0, 4}, {3, 4}, {3, 0}}},
+        {"a button between", {tisText, tisOther, tisText}, {{0, 0}, {0, 0}, {0, 0}}},
+        {"a hidden item between", {tisText, tisHidden, tisText}, {{0, 4}, {0, 0}, {3, 0}}},
+        {"buttons around one text", {tisOther, tisText, tisOther}, {{0, 0}, {0, 0}, {0, 0}}},
+        {"a lone text", {tisText}, {{0, 0}}},
+        {"nothing", {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TToolbarTextMargins> margins;
+        for (const TToolbarTextNeighbours &n : ToolbarTextNeighbours(c.items)) {
+            margins.push_back(ToolbarTextMargins(n, 7));
+        }
+        EXPECT_EQ(margins, c.margins);
+    }
+    EXPECT_EQ(ToolbarTextMargins({true, true}, 0), (TToolbarTextMargins{0, 0}));
+    EXPECT_EQ(ToolbarTextMargins({true, true}, -3), (TToolbarTextMargins{0, 0}));
+}
+
 class PanelItemLayoutTest : public ::testing::Test
 {
 protected:

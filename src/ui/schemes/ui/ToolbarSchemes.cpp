@@ -68,6 +68,7 @@ void BuildToolbarItems(QWidget *items,
         }
         items->addAction(item);
     }
+    JoinToolbarTexts(*items);
 }
 
 void MoveToolbarItemsToStore(QWidget *items,

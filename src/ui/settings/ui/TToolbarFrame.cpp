@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -39,6 +40,8 @@ namespace {
 
 constexpr std::u16string_view UserScheme = u"User";
 constexpr std::int32_t ImageSize = 24;
+// The sample toolbar is 30 pixels high, or as high as the tallest built-in layout needs.
+constexpr std::int32_t SampleToolbarHeight = 30;
 
 // The index at which `name` stands in the combo box's sorted list (without regard to
 // case); the end when it belongs there.
@@ -173,7 +176,7 @@ TToolbarFrame::TToolbarFrame(QWidget *owner, const TFamily &family)
 
     Toolbar = new TCustomizeToolbar(page);
     Toolbar->setObjectName(QStringLiteral("Toolbar"));
-    Toolbar->setFixedHeight(30);
+    Toolbar->setFixedHeight(SampleToolbarHeight);
     Toolbar->setFloatable(false);
     Toolbar->setMovable(false);
     Toolbar->setIconSize(QSize(ImageSize, ImageSize));
@@ -214,6 +217,7 @@ TToolbarFrame::TToolbarFrame(QWidget *owner, const TFamily &family)
     }
     FCustomizerForm = new TJxSpTBXCustomizeCommandsForm(*FStore, ImageSize, /*allowBlankSeparators=*/true, page);
     layout->addWidget(FCustomizerForm, 1);
+    FitWidestBuiltInLayout();
 
     pnlBottom = new QWidget(page);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
@@ -331,6 +335,32 @@ void TToolbarFrame::SetCurrentSelection(const WideString &layout)
         BuildToolbarItems(Toolbar, FStore, layout, u"");
     }
     FCustomizerForm->FillCommands();
+}
+
+void TToolbarFrame::FitWidestBuiltInLayout()
+{
+    std::vector<WideString> schemes;
+    GetToolbarSchemes(FIniIdentifier, schemes);
+    const TMemIniFile none;
+    std::int32_t widest = 0;
+    std::int32_t highest = SampleToolbarHeight;
+    for (const WideString &scheme : schemes) {
+        BuildToolbarItems(Toolbar, FStore, ReadToolbarLayout(none, FIniIdentifier, scheme), u"");
+        // Measured as shown: every item with its font and style.
+        Toolbar->ensurePolished();
+        for (QAction *item : Toolbar->actions()) {
+            if (QWidget *widget = Toolbar->widgetForAction(item)) {
+                widget->ensurePolished();
+                widget->adjustSize();
+            }
+        }
+        Toolbar->layout()->invalidate();
+        widest = std::max(widest, Toolbar->layout()->sizeHint().width());
+        highest = std::max(highest, Toolbar->layout()->sizeHint().height());
+        ResetItems();
+    }
+    Toolbar->setMinimumWidth(widest);
+    Toolbar->setFixedHeight(highest);
 }
 
 void TToolbarFrame::ResetItems()

@@ -102,6 +102,9 @@ private:
     // Selects the entry `name`, added in its sorted place when missing, without running
     // the selection handler.
     void SelectScheme(const WideString &name);
+    // Keeps the sample toolbar as wide as the widest built-in layout of the family shows it,
+    // so that the page asks the settings window for that room.
+    void FitWidestBuiltInLayout();
 
     WideString FIniIdentifier;
     std::vector<WideString> FStdProfileNames;

@@ -1,5 +1,6 @@
 #include "ui/schemes/ui/ToolbarSchemes.h"
 
+#include "support/TextFit.h"
 #include "ui/base/OwnToolbarItems.h"
 #include "ui/base/TToolbarItemStore.h"
 
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QToolBar>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,33 @@ TEST_F(ToolbarSchemesTest, APrefixedLayoutTakesThePrefixedItemsAndNamesItsSepara
                            "Ch1_TItemB"}));
     EXPECT_EQ(Store->FindItem("Ch1_TItemA"), nullptr) << "moved, not copied";
     EXPECT_NE(Store->FindItem("TItemA"), nullptr);
+}
+
+// The sample frequency and record length labels side by side read as two values
+// ("200 MHz  4 kpts", not "200 MHz4 kpts"); a button between two labels parts them alone.
+TEST_F(ToolbarSchemesTest, LabelsSideBySideStandApart)
+{
+    std::vector<TJxSpTBXLabelItem *> labels;
+    for (const char *name : {"TItemFrequency", "TItemLength", "TItemTime"}) {
+        auto *label = new TJxSpTBXLabelItem;
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto *item = new QWidgetAction(Store);
+        item->setDefaultWidget(label);
+        item->setObjectName(name);
+        Store->AddItem(item);
+        labels.push_back(label);
+    }
+    labels[0]->setText("200 MHz");
+    labels[1]->setText("4 kpts");
+    labels[2]->setText("2 µs/div");
+    BuildToolbarItems(Bar, Store, u"TItemFrequency,TItemLength,TItemA,TItemTime", u"");
+    Bar->adjustSize();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const std::vector<std::string> joined = testing::TTextFit::JoinedTexts(Window);
+    EXPECT_TRUE(joined.empty()) << testing::TTextFit::Report(joined);
+    EXPECT_EQ(labels[1]->TextNeighbours(), (TToolbarTextNeighbours{true, false}));
+    EXPECT_EQ(labels[2]->TextNeighbours(), (TToolbarTextNeighbours{false, false}));
+    EXPECT_EQ(labels[2]->contentsMargins(), QMargins());
 }
 
 TEST_F(ToolbarSchemesTest, ApplyingALayoutReturnsTheOldItemsFreesItsSeparatorsAndShowsOrHides)

@@ -1,19 +1,26 @@
 #include "ui/settings/ui/TToolbarFrame.h"
 
+#include "generator/ui/GeneratorUIRegistration.h"
+#include "platform/gui/TPaintedControl.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TextFit.h"
 #include "ui/base/InstrumentToolbars.h"
+#include "ui/base/OwnToolbarItems.h"
 #include "ui/base/TEditForm.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TToolbarItemStore.h"
-#include "generator/ui/GeneratorUIRegistration.h"
 #include "ui/instrument/InstrumentUIRegistration.h"
 #include "ui/schemes/ToolbarLayouts.h"
 #include "ui/schemes/ui/ToolbarCustomizer.h"
 #include "ui/settings/ui/SettingsPageFixture.h"
-#include "platform/gui/TPaintedControl.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QWidgetAction>
+
+#include <set>
 
 namespace kelvara {
 namespace {
@@ -35,6 +42,28 @@ public:
             action->setShortcut(QKeySequence(Qt::Key_F5));
             actions.AddAction(action, 0x74);
             store.AddItem(new TActionToolbarItem(*action, &store));
+        }
+    }
+};
+
+// A layout page whose built-in layouts hold labels of two lines, as the instrument toolbars
+// do ("Pre-trigger:" above "20 %").
+class TTallToolbarFrame : public TToolbarFrame
+{
+public:
+    explicit TTallToolbarFrame(QWidget *owner)
+        : TToolbarFrame(owner, {u"Tall", 803, nullptr, &Populate})
+    {}
+
+    static void Populate(TOwnActionManager &, TToolbarItemStore &store)
+    {
+        for (const char *name : {"PreTrigger", "Trigger", "Length"}) {
+            auto *label = new TJxSpTBXLabelItem;
+            label->setText(QStringLiteral("%1:\n20 %").arg(QString::fromLatin1(name)));
+            auto *item = new QWidgetAction(&store);
+            item->setDefaultWidget(label);
+            item->setObjectName(QString::fromLatin1(name));
+            store.AddItem(item);
         }
     }
 };
@@ -205,6 +234,24 @@ TEST_F(TToolbarFrameTest, SaveAsRefusesBuiltInNamesAndReplacesTheUserLayout)
     EXPECT_EQ(page.CurrentSelection(), u"Stop") << "the deleted layout stays shown";
 }
 
+// The sample toolbar shows two-line labels whole, and the page asks for the width of its
+// widest built-in layout, so that the settings window opens wide enough for it.
+TEST_F(TToolbarFrameTest, TheSampleToolbarShowsTheBuiltInLayoutsWhole)
+{
+    RegisterSettingsFrameClass("TTallToolbarFrame", &NewSettingsFrame<TTallToolbarFrame>);
+    RegisterToolbarLayout(u"Tall", u"Default", u"PreTrigger");
+    RegisterToolbarLayout(u"Tall", u"Wide", u"PreTrigger,Trigger,Length");
+    auto &page = Show<TToolbarFrame>("TTallToolbarFrame", u"[Toolbars]\nTall=Wide\n");
+    EXPECT_EQ(page.CurrentSelection(), u"PreTrigger,Trigger,Length");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const std::vector<std::string> cut = testing::TTextFit::CutTexts(*page.Toolbar);
+    EXPECT_TRUE(cut.empty()) << testing::TTextFit::Report(cut);
+    EXPECT_GE(page.Toolbar->minimumWidth(), page.Toolbar->sizeHint().width());
+    RegisterToolbarLayout(u"Tall", u"Default", u"");
+    RegisterToolbarLayout(u"Tall", u"Wide", u"");
+    RegisterSettingsFrameClass("TTallToolbarFrame", nullptr);
+}
+
 TEST_F(TToolbarFrameTest, TheChannelPageListsTheChannelCommandsByTheirLayoutNames)
 {
     RegisterInstrumentUI();
@@ -238,6 +285,21 @@ TEST_F(TToolbarFrameTest, EveryFamilyPageListsItsCommandsWithoutShortCuts)
         EXPECT_EQ(page.IniIdentifier(), toolbar);
         EXPECT_EQ(page.GetHelpContext(), help);
         EXPECT_GT(page.CustomizerForm()->lbCommands->count(), page.CustomizerForm()->FirstItemRow());
+        // One row a command (a command with two short cuts too), each by its caption, never
+        // by its internal name.
+        std::set<const QObject *> commands;
+        const TJxSpTBXCustomizeCommandsForm &form = *page.CustomizerForm();
+        for (int row = form.FirstItemRow(); row < form.lbCommands->count(); ++row) {
+            const QString caption = form.lbCommands->item(row)->text();
+            const QAction *item = form.RowItem(row);
+            ASSERT_NE(item, nullptr);
+            const auto *bound = dynamic_cast<const TActionToolbarItem *>(item);
+            EXPECT_TRUE(commands.insert(bound != nullptr ? bound->Action() : item).second)
+                << "twice: " << caption.toStdString();
+            EXPECT_FALSE(caption.isEmpty()) << item->objectName().toStdString();
+            EXPECT_FALSE(caption.contains(QRegularExpression("^[A-Za-z]+[a-z][A-Z][A-Za-z]*$")))
+                << "an internal name: " << caption.toStdString();
+        }
         for (QAction *item : page.Store().actions()) {
             EXPECT_TRUE(item->shortcut().isEmpty()) << item->objectName().toStdString();
             if (auto *bound = dynamic_cast<TActionToolbarItem *>(item)) {

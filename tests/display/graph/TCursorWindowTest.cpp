@@ -231,7 +231,8 @@ TEST_F(TCursorWindowTest, TheFirstWidthFitsTheToolbarsAndAStoredWidthStays)
     const std::int32_t before = Window->Dock()->ToolbarsWidth();
     Collection->SetCanEnableSubRange(true);
     Collection->SetUseSubRange(true);
-    ASSERT_TRUE(Window->MeasurementButtons()[static_cast<int>(TStdMeasurement::smLeft)]->isVisible());
+    ASSERT_TRUE(
+        Window->MeasurementButtons()[static_cast<int>(TStdMeasurement::smLeft)]->isVisible());
     ASSERT_GT(Window->Dock()->ToolbarsWidth(), before);
     EXPECT_TRUE(fits()) << Window->width() << " < " << Window->Dock()->ToolbarsWidth();
 

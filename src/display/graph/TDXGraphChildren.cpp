@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace kelvara {
@@ -46,7 +47,8 @@ std::int32_t VisibleHeight(const QWidget &control)
 constexpr std::uint32_t JXID_NumberHint = 0x1000C8;
 
 // A toolbar button of a graph action that shows the action's picture of the graph toolbar
-// images, following the picture number and the images' size whenever it paints.
+// images, following the picture number and the images' size whenever it paints. The button
+// is as large as the pictures (FitImageSize), not as the style's toolbar pictures.
 class TGraphToolButton : public QToolButton
 {
 public:
@@ -57,7 +59,15 @@ public:
         setDefaultAction(&action);
         setAutoRaise(true);
         setFocusPolicy(Qt::NoFocus);
+        FitImageSize();
         FollowImage();
+    }
+
+    void FitImageSize()
+    {
+        if (FImages != nullptr) {
+            setIconSize(QSize(FImages->Width(), FImages->Height()));
+        }
     }
 
 protected:
@@ -220,7 +230,6 @@ void TDXGraph::CreateToolbarContents()
     auto *dock = new QWidget(FTopRightPanel);
     RowLayout(*FTopRightPanel)->addWidget(dock);
     FRightToolWindow = new QWidget(dock);
-    FRightToolWindow->setFixedHeight(FToolbar->sizeHint().height());
     RowLayout(*dock)->addWidget(FRightToolWindow);
     FToolbarRight = NewGraphToolbar(FRightToolWindow, GraphIconSize);
     FNumberLabel = new QLabel(QString::number(FNumber + 1), FRightToolWindow);
@@ -251,11 +260,29 @@ void TDXGraph::LayoutRightPanel()
     if (FNumberLabel == nullptr) {
         return;
     }
-    FNumberLabel->adjustSize();
+    // The toolbars and their buttons take the pictures' size, and the right part the
+    // buttons' height.
     const std::int32_t imageWidth =
         FView != nullptr ? FView->GraphToolBarImages().Width() : GraphIconSize;
+    const std::int32_t imageHeight =
+        FView != nullptr ? FView->GraphToolBarImages().Height() : GraphIconSize;
+    for (QToolBar *toolbar : {FToolbar, FToolbarRight}) {
+        for (QToolButton *button : toolbar->findChildren<QToolButton *>()) {
+            if (auto *graphButton = dynamic_cast<TGraphToolButton *>(button)) {
+                graphButton->FitImageSize();
+            }
+        }
+        toolbar->setIconSize(QSize(imageWidth, imageHeight));
+        toolbar->layout()->invalidate();
+    }
+    FNumberLabel->adjustSize();
+    FRightToolWindow->setFixedHeight(
+        std::max(FToolbarRight->sizeHint().height(), FNumberLabel->height()));
     const auto items = static_cast<std::int32_t>(FToolbarRight->actions().size());
-    FTopRightPanel->setFixedWidth(FNumberLabel->width() + (imageWidth + 7) * items);
+    // Never narrower than the toolbar asks for, whose frame the estimate leaves out.
+    FTopRightPanel->setFixedWidth(
+        FNumberLabel->width()
+        + std::max((imageWidth + 7) * items, FToolbarRight->sizeHint().width()));
 }
 
 void TDXGraph::CreateScaleContainers()

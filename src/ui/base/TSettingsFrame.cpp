@@ -12,16 +12,43 @@
 
 namespace kelvara {
 
+namespace {
+
+// The page of a frame: at least its least size, and never smaller than its layout needs.
+class TFramePage final : public QWidget
+{
+public:
+    void SetLeastSize(QSize size)
+    {
+        FLeastSize = size;
+        updateGeometry();
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        return QWidget::minimumSizeHint().expandedTo(FLeastSize);
+    }
+
+private:
+    QSize FLeastSize{384, 373};
+};
+
+} // namespace
+
 TSettingsFrame::TSettingsFrame(QWidget *owner)
     : QScrollArea(owner)
 {
     SetUIFontFamily(*this, UIFontName);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    auto *page = new QWidget;
-    page->setMinimumSize(384, 373);
+    auto *page = new TFramePage;
     setWidget(page);
-    resize(384, 373);
+    resize(page->minimumSizeHint());
+}
+
+void TSettingsFrame::SetPageLeastSize(QSize size)
+{
+    static_cast<TFramePage *>(Page())->SetLeastSize(size);
 }
 
 TSettingsFrame::TSettingsFrame(QWidget *owner, const QString &name, std::int32_t helpContext)

@@ -9,11 +9,12 @@
 
 namespace kelvara {
 
-// A page of the settings dialog: the page's controls lie on Page(), a 384 x 373 widget in
-// the program's user-interface font that the frame scrolls when it is larger than the
-// frame. A wheel turn moves the vertical scroll bar, with Shift the horizontal one, by the
-// system's wheel scroll lines; with that bar hidden the default wheel handling runs. The
-// dialog drives the page through TCustomSettingsFrame. Main thread.
+// A page of the settings dialog: the page's controls lie on Page(), a widget of at least
+// 384 x 373 pixels (SetPageLeastSize) and never smaller than its layout needs, in the
+// program's user-interface font, that the frame scrolls when it is larger than the frame
+// rather than squeezing its controls. A wheel turn moves the vertical scroll bar, with Shift the
+// horizontal one, by the system's wheel scroll lines; with that bar hidden the default wheel
+// handling runs. The dialog drives the page through TCustomSettingsFrame. Main thread.
 class TSettingsFrame : public QScrollArea, public TCustomSettingsFrame
 {
 public:
@@ -22,6 +23,8 @@ public:
     TSettingsFrame(QWidget *owner, const QString &name, std::int32_t helpContext);
 
     QWidget *Page() const noexcept { return widget(); }
+    // The page's size whatever it holds; its layout may ask for more.
+    void SetPageLeastSize(QSize size);
 
     // The page's help context (0: none), also kept as the property "helpContext" that F1
     // looks for on the focused control and its parents.

@@ -72,7 +72,11 @@
 #include "ui/base/TriggerWindowHook.h"
 #include "ui/settings/ui/TSettingsWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -80,10 +84,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWidgetAction>
 
 #include <algorithm>
@@ -373,8 +379,7 @@ TEST_F(ProgramWalkTest, EveryCatalogueRowAndEveryCommandOfTheTableIsBuilt)
         const bool built = registered.count(name) == 1
                            || (row.Condition != TCatalogueCondition::ccAlways
                                && bindings.Signals.count(name) == 1);
-        EXPECT_TRUE(built)
-            << name << " is in the catalogue but not in the build";
+        EXPECT_TRUE(built) << name << " is in the catalogue but not in the build";
     }
     std::set<std::string> missing;
     for (const TMainActionRow &row : MainActionTable()) {
@@ -709,8 +714,8 @@ std::uintmax_t BytesIn(const std::filesystem::path &folder)
 }
 
 // Each file in the folder with its size and time of last write.
-using TFolderState = std::map<std::filesystem::path,
-                              std::pair<std::uintmax_t, std::filesystem::file_time_type>>;
+using TFolderState =
+    std::map<std::filesystem::path, std::pair<std::uintmax_t, std::filesystem::file_time_type>>;
 TFolderState FolderState(const std::filesystem::path &folder)
 {
     TFolderState state;
@@ -861,8 +866,7 @@ TEST_F(ProgramWalkTest, ADemonstrationSetupMadeThroughTheMenusMeasuresIsSavedAnd
             }
         }
         ASSERT_EQ(disk->StreamFormat()->Format(), u"CSV");
-        ASSERT_TRUE(
-            disk->SetBaseFileNameCheck(Utf8ToWide((records / "run").string()), false));
+        ASSERT_TRUE(disk->SetBaseFileNameCheck(Utf8ToWide((records / "run").string()), false));
         // The connections the object picker of each makes when the user picks channel 1.
         for (const TComPtr<ISignal> &sink : {fft, decoder, writer}) {
             EXPECT_GE(Query<ISink>(sink.Get())->ConnectSource(channel.Get()), 0);
@@ -912,9 +916,11 @@ TEST_F(ProgramWalkTest, ADemonstrationSetupMadeThroughTheMenusMeasuresIsSavedAnd
         EXPECT_EQ(frequencyGraph->LineCount(), 1);
         EXPECT_EQ(spectrum->GetOutput(0)->GetDomain(), TDomain::dmFrequency);
         const std::vector<std::string> readings = Readings(*timeGraph);
-        EXPECT_TRUE(ReadsANumber(readings, WideToUtf8(StdMeasurementCaption(TStdMeasurement::smFrequency))))
+        EXPECT_TRUE(
+            ReadsANumber(readings, WideToUtf8(StdMeasurementCaption(TStdMeasurement::smFrequency))))
             << ::testing::PrintToString(readings);
-        EXPECT_TRUE(ReadsANumber(readings, WideToUtf8(StdMeasurementCaption(TStdMeasurement::smRMS))))
+        EXPECT_TRUE(
+            ReadsANumber(readings, WideToUtf8(StdMeasurementCaption(TStdMeasurement::smRMS))))
             << ::testing::PrintToString(readings);
 
         Form().SaveDesktopFile(Utf8ToWide(desktop.string()), u"", 0, false);
@@ -930,7 +936,8 @@ TEST_F(ProgramWalkTest, ADemonstrationSetupMadeThroughTheMenusMeasuresIsSavedAnd
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("KELVARA_WALK_DESKTOP", QString::fromStdString(desktop.string()));
-    environment.insert("KELVARA_WALK_SETUP", QString::fromStdString((FFolder / "setup.txt").string()));
+    environment.insert("KELVARA_WALK_SETUP",
+                       QString::fromStdString((FFolder / "setup.txt").string()));
     environment.insert("KELVARA_WALK_RECORDS", QString::fromStdString(records.string()));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -1000,9 +1007,11 @@ public:
         TDXGraph *timeGraph = GraphShowing(*Form().View(), channel.Get());
         ASSERT_NE(timeGraph, nullptr);
         const std::vector<std::string> readings = Readings(*timeGraph);
-        EXPECT_TRUE(ReadsANumber(readings, WideToUtf8(StdMeasurementCaption(TStdMeasurement::smFrequency))))
+        EXPECT_TRUE(
+            ReadsANumber(readings, WideToUtf8(StdMeasurementCaption(TStdMeasurement::smFrequency))))
             << ::testing::PrintToString(readings);
-        EXPECT_TRUE(ReadsANumber(readings, WideToUtf8(StdMeasurementCaption(TStdMeasurement::smRMS))))
+        EXPECT_TRUE(
+            ReadsANumber(readings, WideToUtf8(StdMeasurementCaption(TStdMeasurement::smRMS))))
             << ::testing::PrintToString(readings);
     }
 
@@ -1042,14 +1051,44 @@ TEST(ReloadRecordsTest, OnlyAFileWrittenSinceWithWholeRecordsCounts)
 
 // ---- Texts shown whole ----
 
-// The parts of the text-fit report that stand for cuts not mended yet.
-constexpr std::array<std::string_view, 5> KnownOpenCuts{
-    "TGraphDisplayAppearanceFrame_",
-    "TGraphPrintAppearanceFrame_",
-    "TGraphImageAppearanceFrame_",
-    "TToolbarFrameInstrument_",
-    "TToolbarFrameChannel_",
-};
+// The texts of a window's shown labels, buttons, list, box and tree entries that are an
+// internal name ("ClockOutput", "TriggerTimeOut") where a caption belongs.
+std::vector<std::string> InternalNamesShown(const QWidget &window)
+{
+    static const QRegularExpression internalName(QStringLiteral("^(?:[A-Z][a-z]+){2,}$"));
+    QStringList texts;
+    for (const QWidget *widget : window.findChildren<const QWidget *>()) {
+        if (!widget->isVisible()) {
+            continue;
+        }
+        if (const auto *label = qobject_cast<const QLabel *>(widget)) {
+            texts << label->text();
+        } else if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+            texts << button->text();
+        } else if (const auto *list = qobject_cast<const QListWidget *>(widget)) {
+            for (int i = 0; i < list->count(); ++i) {
+                texts << list->item(i)->text();
+            }
+        } else if (const auto *box = qobject_cast<const QComboBox *>(widget)) {
+            for (int i = 0; i < box->count(); ++i) {
+                texts << box->itemText(i);
+            }
+        } else if (const auto *tree = qobject_cast<const QTreeWidget *>(widget)) {
+            for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it != nullptr;
+                 ++it) {
+                texts << (*it)->text(0);
+            }
+        }
+    }
+    std::vector<std::string> shown;
+    for (const QString &text : texts) {
+        if (internalName.match(text.trimmed()).hasMatch()) {
+            shown.push_back(text.toStdString());
+        }
+    }
+    return shown;
+}
+
 // Every page of the settings windows and every tool window, at the size it first opens
 // with, shows its labels, buttons, tree items, column titles, tabs and group titles
 // whole: the settings window of the main window and of the generator window, the
@@ -1058,6 +1097,8 @@ constexpr std::array<std::string_view, 5> KnownOpenCuts{
 // together with the set-up windows they ask with.
 TEST_F(ProgramWalkTest, EverySettingsPageAndToolWindowShowsItsTextsWhole)
 {
+    // On the screen that main sets up, or the virtual X display's.
+    ASSERT_GE(QGuiApplication::primaryScreen()->availableGeometry().width(), 1200);
     std::vector<std::string> cut;
     std::set<std::string> checked;
     const auto check = [&](const QWidget &window, const std::string &where) {
@@ -1071,17 +1112,10 @@ TEST_F(ProgramWalkTest, EverySettingsPageAndToolWindowShowsItsTextsWhole)
             }
         }
         for (const std::string &line : testing::TTextFit::CutTexts(window)) {
-            // Still open: the graph previews of the look pages show the graph's own toolbars
-            // in less room than they need, and the oscilloscope and channel toolbar layout
-            // pages need a window wider than the tests' screen of 800 pixels.
-            const std::string report = where + ": " + line;
-            const bool open = std::any_of(
-                KnownOpenCuts.begin(), KnownOpenCuts.end(), [&report](std::string_view part) {
-                    return report.find(part) != std::string::npos;
-                });
-            if (!open) {
-                cut.push_back(report);
-            }
+            cut.push_back(where + ": " + line);
+        }
+        for (const std::string &name : InternalNamesShown(window)) {
+            cut.push_back(where + ": the internal name \"" + name + "\" shown");
         }
     };
     const auto checkNewWindows = [&](const std::set<QWidget *> &before, const std::string &how) {
@@ -1382,8 +1416,8 @@ TEST_F(ProgramEndTest, TheProgramEndsWhenTheSystemAsksWhileOtherWindowsAreOpen)
             ? std::string(display)
             : std::string();
     // A program of its own keeps the automatic desktop in this run's data folder.
-    TProgram program(folders, {"-d", desktop.string()}, onDisplay, "cwd",
-                     folders.ProgramOfItsOwn().string());
+    TProgram program(
+        folders, {"-d", desktop.string()}, onDisplay, "cwd", folders.ProgramOfItsOwn().string());
     ASSERT_TRUE(program.WaitForLine("[startup] deferred start-up done", 60s)) << program.Text();
     ASSERT_TRUE(program.WaitForLine("[measure] ", 30s)) << program.Text();
     program.Signal(SIGTERM);
@@ -1533,9 +1567,14 @@ void RegisterReloadTest()
     if (desktop == nullptr || setup == nullptr || records == nullptr) {
         return;
     }
-    ::testing::RegisterTest("ProgramReloadTest", "TheSavedDesktopMeasuresAgain", nullptr, nullptr,
-                            __FILE__, __LINE__,
-                            [d = std::string(desktop), s = std::string(setup),
+    ::testing::RegisterTest("ProgramReloadTest",
+                            "TheSavedDesktopMeasuresAgain",
+                            nullptr,
+                            nullptr,
+                            __FILE__,
+                            __LINE__,
+                            [d = std::string(desktop),
+                             s = std::string(setup),
                              r = std::string(records)]() -> ProgramWalkTest * {
                                 return new ProgramReloadTest(d, s, r);
                             });
@@ -1545,11 +1584,13 @@ void RegisterReloadTest()
 } // namespace kelvara
 
 // The walk runs on the display the environment names (a virtual X display, say) and without
-// one offscreen.
+// one offscreen, on a screen as large as the virtual X display's (1280 x 1024 pixels at 96
+// dots per inch) in place of the offscreen platform's 800 x 600.
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + KELVARA_WALK_SCREEN);
     }
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

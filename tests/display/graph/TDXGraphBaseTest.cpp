@@ -3,6 +3,7 @@
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TMinMaxScrollBar.h"
+#include "display/graph/TTopPanel.h"
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
 #include "display/lines/TSourceFreqScale.h"
@@ -22,6 +23,8 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
+#include <utility>
 
 namespace kelvara {
 namespace {
@@ -296,6 +299,59 @@ TEST_F(DXGraphBaseTest, TheToolbarsHoldTheGraphsCommandsAndItsNumber)
     EXPECT_EQ(second.NumberLabel()->text(), "2");
     delete &graph;
     EXPECT_EQ(second.NumberLabel()->text(), "1");
+}
+
+// At every picture size the buttons are as large as the pictures, the top panel holds them
+// whole, and the toolbars show every button, the right part its number too; a later change
+// of the size reaches the buttons.
+TEST_F(DXGraphBaseTest, ButtonsAndTheRightPartFollowThePictureSize)
+{
+    const auto settle = [] {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+    };
+    const auto buttonSizes = [](const TDXGraph &graph) {
+        std::set<std::pair<int, int>> sizes;
+        for (QToolBar *toolbar : {&graph.Toolbar(), graph.ToolbarRight()}) {
+            for (QAction *item : toolbar->actions()) {
+                if (auto *button = qobject_cast<QToolButton *>(toolbar->widgetForAction(item))) {
+                    sizes.emplace(button->iconSize().width(), button->iconSize().height());
+                }
+            }
+        }
+        return sizes;
+    };
+    for (const std::int32_t size : {16, 24, 32}) {
+        SCOPED_TRACE(size);
+        TDXView view;
+        view.ImageListList().SetSize(size, size);
+        view.resize(900, 400);
+        view.show();
+        settle();
+        TDXGraph &graph = *view.GetGraph(0);
+        EXPECT_EQ(buttonSizes(graph), (std::set<std::pair<int, int>>{{size, size}}));
+        const QRect top = graph.TopPanel().geometry();
+        EXPECT_EQ(top.height(), size + 14);
+        for (QToolBar *toolbar : {&graph.Toolbar(), graph.ToolbarRight()}) {
+            for (QAction *item : toolbar->actions()) {
+                if (QWidget *button = toolbar->widgetForAction(item);
+                    !item->isSeparator() && item->isVisible()) {
+                    EXPECT_TRUE(button->isVisible());
+                    EXPECT_LE(button->height(), top.height());
+                }
+            }
+            const auto *extension =
+                toolbar->findChild<QWidget *>(QStringLiteral("qt_toolbar_ext_button"));
+            EXPECT_TRUE(extension == nullptr || !extension->isVisible());
+            EXPECT_GE(toolbar->width(), toolbar->sizeHint().width());
+        }
+        EXPECT_GE(graph.NumberLabel()->height(), graph.NumberLabel()->sizeHint().height());
+        view.ImageListList().SetSize(size + 8, size + 8);
+        settle();
+        EXPECT_EQ(buttonSizes(graph), (std::set<std::pair<int, int>>{{size + 8, size + 8}}));
+    }
 }
 
 TEST_F(DXGraphBaseTest, ButtonsFollowTheirCommandsPictureAndVisibility)

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <memory>
 
 namespace kelvara {
@@ -44,7 +45,8 @@ QString ItemCaption(const QAction &item)
 
 QAction *RowObject(const QListWidgetItem *row)
 {
-    return row == nullptr ? nullptr : qobject_cast<QAction *>(row->data(Qt::UserRole).value<QObject *>());
+    return row == nullptr ? nullptr
+                          : qobject_cast<QAction *>(row->data(Qt::UserRole).value<QObject *>());
 }
 
 // Draws the rows of the commands list: the separator rows as a centred text, every other
@@ -156,6 +158,22 @@ TCustomizeToolbar::~TCustomizeToolbar()
 {
     OnItemNotify = nullptr;
     TPaintedControl::DragMachine().Forget(*this);
+}
+
+void TCustomizeToolbar::SetMinimumContentWidth(std::int32_t width)
+{
+    FMinimumContentWidth = std::max(width, 0);
+    updateGeometry();
+}
+
+QSize TCustomizeToolbar::minimumSizeHint() const
+{
+    QSize hint = TJxSpTBXToolbar::minimumSizeHint();
+    if (FMinimumContentWidth > 0) {
+        // The toolbar's layout asks again whenever an item's size changes.
+        hint.setWidth(std::max({hint.width(), FMinimumContentWidth, layout()->sizeHint().width()}));
+    }
+    return hint;
 }
 
 QAction *TCustomizeToolbar::ItemBefore(QPoint pos) const

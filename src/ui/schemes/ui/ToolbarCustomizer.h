@@ -57,6 +57,12 @@ public:
     bool Customizing() const noexcept { return FCustomizing; }
     void SetCustomizing(bool value) noexcept { FCustomizing = value; }
 
+    // The narrowest a layout may make the toolbar: `width`, and never less than its items
+    // need as they show now (a control's text may grow), so that a page too narrow for them
+    // scrolls instead of cutting them. 0 keeps the toolbar's own minimum.
+    void SetMinimumContentWidth(std::int32_t width);
+    QSize minimumSizeHint() const override;
+
     std::function<void(TCustomizeToolbar &, TToolbarItemNotification, QAction *)> OnItemNotify;
 
     // The item before which a drop at `pos` (toolbar coordinates) lands: the first whose
@@ -80,6 +86,7 @@ protected:
 
 private:
     bool FCustomizing = false;
+    std::int32_t FMinimumContentWidth = 0;
 };
 
 // Takes `item` off every toolbar and item store showing it; the control of a control item

@@ -46,7 +46,7 @@ TAppUpdatesFrame::TAppUpdatesFrame(QWidget *owner)
     QWidget *page = Page();
     // Two tick boxes and a link: the first-run window that shows this page alone fits them
     // rather than the room of a page of the settings window.
-    page->setMinimumSize(0, 0);
+    SetPageLeastSize(QSize(0, 0));
     auto *layout = new QVBoxLayout(page);
     chkCheckForUpdates = new QCheckBox(ToQString(UITexts.GetItem(0x100387)), page);
     chkCheckForUpdates->setObjectName(QStringLiteral("chkCheckForUpdates"));

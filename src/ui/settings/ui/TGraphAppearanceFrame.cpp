@@ -6,13 +6,14 @@
 #include "display/graph/TDXView.h"
 #include "display/graph/TGraphSettings.h"
 #include "display/graph/TGridSettings.h"
+#include "display/graph/TTopPanel.h"
 #include "display/lines/TScaleSettings.h"
 #include "display/lines/TSinkLine.h"
 #include "instruments/hw/ChannelColorPool.h"
-#include "ui/base/TJxImageList.h"
 #include "platform/gui/TCanvas.h"
 #include "processing/blocks/TSourceSignalGenerator.h"
 #include "signals/ISource.h"
+#include "ui/base/TJxImageList.h"
 #include "ui/settings/ui/GraphLooks.h"
 
 #include <QImage>
@@ -61,10 +62,9 @@ class TPaintBox final : public QWidget
 {
 public:
     TPaintBox(QWidget *parent, std::function<void(QWidget &)> paint)
-        : QWidget(parent),
-          FPaint(std::move(paint))
-    {
-    }
+        : QWidget(parent)
+        , FPaint(std::move(paint))
+    {}
 
 protected:
     void paintEvent(QPaintEvent *) override { FPaint(*this); }
@@ -177,7 +177,23 @@ void TGraphAppearanceFrame::CreatePreview()
         // The arrow points at a tenth of the width and an eighth of the height from the top.
         graph->AddCommentLine(comment, 0.1, 0.875);
     }
+    graph->TopPanel().installEventFilter(this);
     FComponentSettings = &graph->Settings();
+}
+
+bool TGraphAppearanceFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && FOwnsView) {
+        if (TDXGraph *graph = PreviewGraph();
+            graph != nullptr && watched == static_cast<QObject *>(&graph->TopPanel())) {
+            // The graph's minimum width holds its side scales; its top panel, between them
+            // inside the graph's border, asks for the toolbars.
+            const std::int32_t graphWidth = graph->minimumWidth() + 2 * graph->BorderWidth()
+                                            + graph->TopPanel().sizeHint().width();
+            FView->setMinimumWidth(FView->width() - graph->width() + graphWidth);
+        }
+    }
+    return TAppearanceSchemesFrame::eventFilter(watched, event);
 }
 
 TDXGraph *TGraphAppearanceFrame::PreviewGraph() const

@@ -36,6 +36,11 @@ protected:
     virtual void CreatePreview();
     // Frees the page's own preview view, if it has one.
     void FreeOwnView();
+    // The own preview stays at least as wide as its graph's scales and toolbars (which the
+    // graph builds when it is first shown), following its top panel's layout requests: a
+    // page too narrow for them scrolls instead of hiding buttons behind the toolbars'
+    // extension buttons.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     void LoadPreset(TAssignableComponent &scheme, std::u16string_view name) override;
     TColor GetItemColor(std::int32_t index) override;

@@ -498,7 +498,7 @@ QSize TSettingsWindow::LargestPageSize()
         // Made for the question only: never loaded, never shown, gone at once.
         const std::unique_ptr<TSettingsFrame> frame(frameClass(FrameArea));
         QWidget *contents = frame->Page();
-        QSize needs = contents->minimumSize();
+        QSize needs = contents->minimumSizeHint().expandedTo(contents->minimumSize());
         if (contents->layout() != nullptr) {
             needs = needs.expandedTo(contents->layout()->totalSizeHint());
         } else {

@@ -359,7 +359,7 @@ void TToolbarFrame::FitWidestBuiltInLayout()
         highest = std::max(highest, Toolbar->layout()->sizeHint().height());
         ResetItems();
     }
-    Toolbar->setMinimumWidth(widest);
+    Toolbar->SetMinimumContentWidth(widest);
     Toolbar->setFixedHeight(highest);
 }
 

@@ -10,7 +10,10 @@
 #include "ui/settings/ui/SettingsPageFixture.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QToolBar>
 
 namespace kelvara {
 namespace {
@@ -58,6 +61,31 @@ TEST_F(TGraphAppearanceFrameTest, TheDisplayPagePreviewsItsSchemeAndApplyingEnab
     EXPECT_EQ(Ini.ReadString(u"GraphAppearance", u"DisplayUses", u""), u"Display: Arctic");
 }
 
+// The display preview shows the graph's toolbars with every button: a window too narrow for
+// them scrolls the page sideways instead of hiding buttons behind extension buttons.
+TEST_F(TGraphAppearanceFrameTest, TheDisplayPreviewShowsTheGraphsToolbarsWhole)
+{
+    TGraphDisplayAppearanceFrame &page =
+        Show<TGraphDisplayAppearanceFrame>("TGraphDisplayAppearanceFrame", u"");
+    TDXGraph *preview = page.PreviewGraph();
+    ASSERT_NE(preview, nullptr);
+    for (const int width : {Window.width(), Window.Tree->width() + 300}) {
+        SCOPED_TRACE(width);
+        Window.resize(width, Window.height());
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        for (QToolBar *toolbar : {&preview->Toolbar(), preview->ToolbarRight()}) {
+            EXPECT_GE(toolbar->width(), toolbar->sizeHint().width());
+            const auto *extension =
+                toolbar->findChild<QWidget *>(QStringLiteral("qt_toolbar_ext_button"));
+            EXPECT_TRUE(extension == nullptr || !extension->isVisible());
+        }
+    }
+    EXPECT_GT(page.horizontalScrollBar()->maximum(), 0) << "the narrow window scrolls the page";
+}
+
 TEST_F(TGraphAppearanceFrameTest, ThePrintAndImageLooksTakeEffectWhenSavedAndNeverEnableApply)
 {
     struct TCase
@@ -98,8 +126,9 @@ TEST_F(TGraphAppearanceFrameTest, TheThreePagesShareTheUserSchemesButNotTheirWor
     const std::u16string text = u"[GraphSchemes]\nMine=" + Preset(u"Display: Fog") + u"\n"
                                 + HiddenSchemeKey(u"Unsaved display") + u"="
                                 + Preset(u"Display: Ocean") + u"\n";
-    for (const char *frameClass :
-         {"TGraphDisplayAppearanceFrame", "TGraphPrintAppearanceFrame", "TGraphImageAppearanceFrame"}) {
+    for (const char *frameClass : {"TGraphDisplayAppearanceFrame",
+                                   "TGraphPrintAppearanceFrame",
+                                   "TGraphImageAppearanceFrame"}) {
         SCOPED_TRACE(frameClass);
         auto &page = Show<TGraphAppearanceFrame>(frameClass, text);
         EXPECT_NE(page.cbSchemes->findText("Mine"), -1);

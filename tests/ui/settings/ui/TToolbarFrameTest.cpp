@@ -15,9 +15,11 @@
 #include "ui/settings/ui/SettingsPageFixture.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QWidgetAction>
 
 #include <set>
@@ -117,7 +119,8 @@ TEST_F(TToolbarFrameTest, LoadsTheRecordedSchemeOntoTheSampleToolbar)
     EXPECT_EQ(Entries(page), QStringList({"Compact", "Default", "Mine", "Other"}));
     EXPECT_EQ(page.cbSchemes->currentText(), "Mine");
     EXPECT_TRUE(page.btDelete->isEnabled());
-    EXPECT_TRUE(SameToolbarLayout(page.CurrentSelection(), u"Single,CustomizerUniqueSeparator,Start"));
+    EXPECT_TRUE(
+        SameToolbarLayout(page.CurrentSelection(), u"Single,CustomizerUniqueSeparator,Start"));
     EXPECT_EQ(page.CustomizerForm()->lbCommands->count(), 3) << "two separator rows and Stop";
     EXPECT_FALSE(page.GetModified());
     EXPECT_FALSE(page.GetCanApply());
@@ -190,7 +193,8 @@ TEST_F(TToolbarFrameTest, CancelAfterApplyPutsTheLoadedLayoutBack)
 
 TEST_F(TToolbarFrameTest, SaveAsRefusesBuiltInNamesAndReplacesTheUserLayout)
 {
-    TFakeToolbarFrame &page = ShowFake(u"[Toolbars]\nFake=User\n[Toolbar.Fake]\nUser=Stop\nZed=Start\n");
+    TFakeToolbarFrame &page =
+        ShowFake(u"[Toolbars]\nFake=User\n[Toolbar.Fake]\nUser=Stop\nZed=Start\n");
     EXPECT_EQ(page.cbSchemes->currentText(), "User");
     testing::TScriptedDialogs dialogs;
     dialogs.OnEditForm = [](TEditForm &form) {
@@ -246,9 +250,33 @@ TEST_F(TToolbarFrameTest, TheSampleToolbarShowsTheBuiltInLayoutsWhole)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const std::vector<std::string> cut = testing::TTextFit::CutTexts(*page.Toolbar);
     EXPECT_TRUE(cut.empty()) << testing::TTextFit::Report(cut);
-    EXPECT_GE(page.Toolbar->minimumWidth(), page.Toolbar->sizeHint().width());
+    EXPECT_GE(page.Toolbar->minimumSizeHint().width(), page.Toolbar->sizeHint().width());
     RegisterToolbarLayout(u"Tall", u"Default", u"");
     RegisterToolbarLayout(u"Tall", u"Wide", u"");
+    RegisterSettingsFrameClass("TTallToolbarFrame", nullptr);
+}
+
+// In a window too narrow for the sample toolbar, even after a label's text grew, the page
+// scrolls sideways and the toolbar keeps every item whole.
+TEST_F(TToolbarFrameTest, ANarrowWindowScrollsThePageInsteadOfSqueezingTheSample)
+{
+    RegisterSettingsFrameClass("TTallToolbarFrame", &NewSettingsFrame<TTallToolbarFrame>);
+    RegisterToolbarLayout(u"Tall", u"Default", u"PreTrigger,Trigger,Length");
+    auto &page = Show<TToolbarFrame>("TTallToolbarFrame", u"");
+    auto *grown = qobject_cast<QLabel *>(page.Toolbar->widgetForAction(page.Toolbar->actions()[2]));
+    ASSERT_NE(grown, nullptr);
+    grown->setText(QStringLiteral("A much longer length:\n100000 points"));
+    Window.resize(page.Toolbar->sizeHint().width() / 2 + Window.Tree->width(), Window.height());
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    EXPECT_GE(page.Toolbar->width(), page.Toolbar->sizeHint().width());
+    for (QAction *item : page.Toolbar->actions()) {
+        EXPECT_TRUE(page.Toolbar->widgetForAction(item)->isVisible());
+    }
+    EXPECT_TRUE(page.horizontalScrollBar()->isVisible());
+    EXPECT_GT(page.horizontalScrollBar()->maximum(), 0);
+    RegisterToolbarLayout(u"Tall", u"Default", u"");
     RegisterSettingsFrameClass("TTallToolbarFrame", nullptr);
 }
 
@@ -284,7 +312,8 @@ TEST_F(TToolbarFrameTest, EveryFamilyPageListsItsCommandsWithoutShortCuts)
         auto &page = Show<TToolbarFrame>(frameClass, u"");
         EXPECT_EQ(page.IniIdentifier(), toolbar);
         EXPECT_EQ(page.GetHelpContext(), help);
-        EXPECT_GT(page.CustomizerForm()->lbCommands->count(), page.CustomizerForm()->FirstItemRow());
+        EXPECT_GT(page.CustomizerForm()->lbCommands->count(),
+                  page.CustomizerForm()->FirstItemRow());
         // One row a command (a command with two short cuts too), each by its caption, never
         // by its internal name.
         std::set<const QObject *> commands;

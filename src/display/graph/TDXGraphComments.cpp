@@ -77,6 +77,18 @@ TCustomComment *TDXGraph::AddComment(const WideString &ws,
     WatchChildMouseDown(comment->Label());
     comment->setToolTip(ToQString(CommentHint()));
     UpdateCommentPosition(*comment);
+    if (FDrawRect.Width() < width || FDrawRect.Height() < height) {
+        // A graph not laid out yet has no drawing area to centre in: a comment asked for the
+        // centre keeps it for when the graph has its size.
+        const TFloatPoint centre =
+            CommentAnchor(FGraphType, RecordBounds(), TRect{0, 0, 100, 100}, TPoint{50, 50});
+        if (nX == -1) {
+            comment->FX = centre.rX;
+        }
+        if (nY == -1) {
+            comment->FY = centre.rY;
+        }
+    }
     FComments.push_back(comment);
     FCommentLines.emplace_back();
     if (FCommentPopup == nullptr) {

@@ -2,9 +2,11 @@
 
 #include "common/ComponentRoutines.h"
 #include "common/RangeVariant.h"
+#include "display/graph/TCustomComment.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TGraphSettings.h"
+#include "display/graph/TTopPanel.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/settings/SchemeStorage.h"
 #include "ui/settings/ui/SettingsPageFixture.h"
@@ -61,9 +63,10 @@ TEST_F(TGraphAppearanceFrameTest, TheDisplayPagePreviewsItsSchemeAndApplyingEnab
     EXPECT_EQ(Ini.ReadString(u"GraphAppearance", u"DisplayUses", u""), u"Display: Arctic");
 }
 
-// The display preview shows the graph's toolbars with every button: a window too narrow for
-// them scrolls the page sideways instead of hiding buttons behind extension buttons.
-TEST_F(TGraphAppearanceFrameTest, TheDisplayPreviewShowsTheGraphsToolbarsWhole)
+// The display preview shows the graph's toolbars with every button and its comment in the
+// middle of the drawing area: a window too narrow for the toolbars scrolls the page sideways
+// instead of hiding buttons behind extension buttons.
+TEST_F(TGraphAppearanceFrameTest, TheDisplayPreviewShowsTheGraphsToolbarsAndCommentWhole)
 {
     TGraphDisplayAppearanceFrame &page =
         Show<TGraphDisplayAppearanceFrame>("TGraphDisplayAppearanceFrame", u"");
@@ -84,6 +87,15 @@ TEST_F(TGraphAppearanceFrameTest, TheDisplayPreviewShowsTheGraphsToolbarsWhole)
         }
     }
     EXPECT_GT(page.horizontalScrollBar()->maximum(), 0) << "the narrow window scrolls the page";
+
+    // The comment stands in the middle of the drawing area, clear of the toolbars.
+    ASSERT_EQ(preview->Comments().size(), 1u);
+    const QRect comment = preview->Comments().front()->geometry();
+    const TRect &area = preview->DrawRect();
+    const int middle = preview->BorderWidth() + (area.Top + area.Bottom) / 2;
+    EXPECT_NEAR(comment.center().y(), middle, area.Height() / 10)
+        << area.Top << ".." << area.Bottom;
+    EXPECT_GE(comment.top(), preview->TopPanel().geometry().bottom());
 }
 
 TEST_F(TGraphAppearanceFrameTest, ThePrintAndImageLooksTakeEffectWhenSavedAndNeverEnableApply)

@@ -90,6 +90,7 @@ TEST_F(TGraphAppearanceFrameTest, TheDisplayPreviewShowsTheGraphsToolbarsAndComm
 
     // The comment stands in the middle of the drawing area, clear of the toolbars.
     ASSERT_EQ(preview->Comments().size(), 1u);
+    EXPECT_EQ(preview->Comments().front()->Caption(), u"Comment");
     const QRect comment = preview->Comments().front()->geometry();
     const TRect &area = preview->DrawRect();
     const int middle = preview->BorderWidth() + (area.Top + area.Bottom) / 2;

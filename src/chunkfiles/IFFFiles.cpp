@@ -346,6 +346,23 @@ WideString DamagedFileMessage(const WideString &fileName)
     return WideFormat(UITexts.GetItem(kDamagedFileTextID), {Variant(fileName)});
 }
 
+bool IsLockedForm(PChunkItem form) noexcept
+{
+    return form != nullptr && form->sID == kIFFRiffID
+           && form->sTypeID == TFourChars::FromText("ENCR");
+}
+
+bool UnlockChunkFile(const WideString &fileName) noexcept
+{
+    try {
+        const TOwned<TIFFStream> iff(
+            OpenIFFFile(fileName, fmOpenRead | fmShareDenyWrite, TPasswordPrompt::Ask));
+        return !IsLockedForm(iff ? iff->Root()->pDeeper : nullptr);
+    } catch (const std::exception &) {
+        return true;
+    }
+}
+
 std::unique_ptr<TStream>
 OpenIFFFileStream(const WideString &fileName, std::uint16_t mode, TPasswordPrompt prompt)
 {

@@ -12,6 +12,9 @@
 
 namespace kelvara {
 
+struct TChunkItem;
+using PChunkItem = TChunkItem *;
+
 class TStream;
 class TIFFStream;
 
@@ -61,6 +64,12 @@ bool IsEncryptedIFFFile(const WideString &fileName);
 bool IsDamagedIFFFile(const WideString &fileName, std::span<const TFourChars> formTypes) noexcept;
 // The error shown for such a file (text 0x180138 with the file name).
 WideString DamagedFileMessage(const WideString &fileName);
+// The form is the opaque one ("RIFF" "ENCR") of an encrypted chunk file opened without its
+// key: the file stays locked. False for nil.
+bool IsLockedForm(PChunkItem form) noexcept;
+// Opens the file once, so that an encrypted one asks for its password here and every later
+// opening knows its key. False when it stays locked (no password known or given).
+bool UnlockChunkFile(const WideString &fileName) noexcept;
 
 // The file opened with `mode` when it is a "RIFF" chunk file, positioned at 0; for mode
 // fmCreate the new, empty file. An encrypted file whose key text is known, or whose password

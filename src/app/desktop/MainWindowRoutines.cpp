@@ -151,18 +151,6 @@ TOwned<TIFFStream> OpenIFFFileToRead(const WideString &fileName) noexcept
     }
 }
 
-bool IsLockedForm(PChunkItem form) noexcept
-{
-    return form != nullptr && form->sID == kIFFRiffID
-           && form->sTypeID == TFourChars::FromText("ENCR");
-}
-
-bool UnlockChunkFile(const WideString &fileName) noexcept
-{
-    const TOwned<TIFFStream> iff = OpenIFFFileToRead(fileName);
-    return !IsLockedForm(iff ? iff->Root()->pDeeper : nullptr);
-}
-
 WideString ResolveSwitchFileName(const WideString &name, const WideString &programFolder)
 {
     if (Exists(name)) {

@@ -42,12 +42,6 @@ bool IsDamagedChunkFile(const WideString &fileName) noexcept;
 // The chunk file opened for reading, others allowed to read but not to write; nil when it does
 // not open, whatever the reason.
 TOwned<TIFFStream> OpenIFFFileToRead(const WideString &fileName) noexcept;
-// The form is the opaque one ("RIFF" "ENCR") of an encrypted chunk file opened without its
-// key: the file stays locked. False for nil.
-bool IsLockedForm(PChunkItem form) noexcept;
-// Opens the file once, so that an encrypted one asks for its password here and every later
-// opening knows its key. False when it stays locked (no password known or given).
-bool UnlockChunkFile(const WideString &fileName) noexcept;
 
 // The file a command-line value names: the name itself when that file exists; without an
 // extension the name with the settings-file extension, else that name in the program's

@@ -12,6 +12,7 @@
 #include "app/mainwindow/logic/TObjectCommands.h"
 #include "app/mainwindow/logic/TRecentFiles.h"
 #include "app/mainwindow/logic/TRecentFilesCheck.h"
+#include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/IFFTreeRules.h"
 #include "chunkfiles/IIFFLoadSave.h"
 #include "chunkfiles/ProtectedSamples.h"

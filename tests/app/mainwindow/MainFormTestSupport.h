@@ -1,7 +1,7 @@
 #pragma once
 
-#include "chunkfiles/TDataCipher.h"
 #include "instruments/devicelist/TDeviceList.h"
+#include "support/LockedChunkFile.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -29,22 +29,6 @@ inline void PressKey(QWidget &target, int key, Qt::KeyboardModifiers modifiers)
     QWidget elsewhere;
     QKeyEvent letGo(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
     QApplication::sendEvent(&elsewhere, &letGo);
-}
-
-// The chunk file `content` as an encrypted file that opens only with `password`.
-inline std::string LockedChunkFile(std::string content, const AnsiString &password)
-{
-    TDataCipher(password, TDataCipher::TDirection::Encipher)
-        .Process(content.data(), content.size());
-    const auto chunk = [](const std::string &id, const std::string &data) {
-        const auto size = static_cast<std::uint32_t>(data.size());
-        const char length[] = {static_cast<char>(size),
-                               static_cast<char>(size >> 8),
-                               static_cast<char>(size >> 16),
-                               static_cast<char>(size >> 24)};
-        return id + std::string(length, 4) + data + (size % 2 ? std::string(1, '\0') : "");
-    };
-    return chunk("RIFF", "ENCR" + chunk("DATA", content));
 }
 
 } // namespace kelvara::testing

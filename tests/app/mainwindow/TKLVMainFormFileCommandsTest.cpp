@@ -27,6 +27,7 @@
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "support/CatalogueTexts.h"
+#include "support/LockedChunkFile.h"
 #include "support/NoKeepAwake.h"
 #include "support/RecordingShellService.h"
 #include "support/ScopedEnvironment.h"
@@ -354,28 +355,11 @@ TEST_F(TKLVMainFormFileCommandsTest, LoadAsksForThePasswordOfAnEncryptedDesktop)
     Form().UpdateDesktopCaption(WideString(), u"Current", 0, false);
     Action("FAcSaveDesktopAs").trigger();
 
-    struct TCase
-    {
-        const char *Name;
-        std::vector<WideString> Typed; // one entry per question; empty cancels
-        bool Loads;
-    };
-    // The password that fits is known for the rest of the run: it comes last.
-    const std::vector<TCase> cases{
-        {"cancelled", {u""}, false},
-        {"wrong, then cancelled", {u"wrong", u""}, false},
-        {"right", {u"sesame"}, true},
-    };
-    for (const TCase &c : cases) {
+    for (const testing::TPasswordAnswers &c : testing::PasswordAnswerCases(u"sesame")) {
         SCOPED_TRACE(c.Name);
         FDialogs.Messages.clear();
         std::vector<WideString> captions;
-        FDialogs.OnEditForm = [&](TEditForm &form) {
-            const WideString typed = c.Typed.at(captions.size());
-            captions.push_back(form.Caption);
-            form.EditText = typed;
-            return typed.empty() ? mrCancel : mrOk;
-        };
+        FDialogs.OnEditForm = testing::TypePasswords(c, captions);
         OpenOnLoad(locked);
         Action("FAcLoad").trigger();
         EXPECT_TRUE(FClosed) << "Open left the dialog open";

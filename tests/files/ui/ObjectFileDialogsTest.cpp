@@ -1,6 +1,8 @@
 #include "files/ui/ObjectFileDialogs.h"
 
+#include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/IIFFLoadSave.h"
+#include "chunkfiles/TPasswordManager.h"
 #include "chunkfiles/ui/IFFFileDialogs.h"
 #include "common/AppIni.h"
 #include "common/TextTable.h"
@@ -17,9 +19,12 @@
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/TextFormat.h"
 #include "support/CatalogueTexts.h"
+#include "support/LockedChunkFile.h"
 #include "support/RecordingShellService.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TemporaryFolder.h"
+#include "ui/base/TEditForm.h"
+#include "ui/base/TPasswordProviderDialog.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -108,7 +113,10 @@ protected:
     }
 
     WideString Path(const std::string &name) const { return Utf8ToWide((Folder / name).string()); }
-    TObjectFileInfo &Info() { return *TCustomObjectAttachment::GetFor<TObjectFileInfo>(Hold.Get()); }
+    TObjectFileInfo &Info()
+    {
+        return *TCustomObjectAttachment::GetFor<TObjectFileInfo>(Hold.Get());
+    }
     // The save dialog chooses `file`, sets the box and the memo.
     void ScriptSave(const WideString &file, bool checked, const WideString &memo)
     {
@@ -228,6 +236,52 @@ TEST_F(ObjectFileDialogsTest, TheOpenDialogNamesADamagedFileAsSuch)
     }
 }
 
+// An intact encrypted generator file asks for its password when Open is pressed and loads
+// with it; without it (cancelled, or wrong and then cancelled) the generator keeps its
+// settings and the user is told that the file did not load.
+TEST_F(ObjectFileDialogsTest, OpenAsksForThePasswordOfAnEncryptedGeneratorFile)
+{
+    InstallPasswordDialogs(true);
+    const WideString plain = Path("plain.awg");
+    Settings->SetFrequency(4321);
+    (void)SaveObjectToFile(Query<IIFFLoadSave>(Hold.Get()).Get(), plain, 0, 0, u"");
+    TTemporaryFolder::WriteFile(
+        Folder / "locked.awg",
+        testing::LockedChunkFile(TTemporaryFolder::ReadFile(WideToUtf8(plain)), "sesame"));
+    const WideString locked = Path("locked.awg");
+    bool closed = false;
+    Dialogs.OnIFFOpenDialog = [&](TIFFOpenDialogRequest &request) {
+        request.Dialog.Preview(locked);
+        closed = request.Dialog.CanClose(locked);
+        return closed;
+    };
+    for (const testing::TPasswordAnswers &c : testing::PasswordAnswerCases(u"sesame")) {
+        SCOPED_TRACE(c.Name);
+        Settings->SetFrequency(5);
+        Dialogs.Messages.clear();
+        std::vector<WideString> captions;
+        Dialogs.OnEditForm = testing::TypePasswords(c, captions);
+        closed = false;
+        const std::uint32_t result = ExecuteLoadObjectDialog(Hold.Get(), false);
+        EXPECT_TRUE(closed) << "Open left the dialog open";
+        EXPECT_EQ(captions, std::vector<WideString>(c.Typed.size(), u"Password of locked.awg"));
+        if (c.Loads) {
+            EXPECT_EQ(result, 0u);
+            EXPECT_TRUE(Dialogs.Messages.empty());
+            EXPECT_DOUBLE_EQ(Settings->GetFrequency(), 4321);
+        } else {
+            EXPECT_EQ(result, ObjectNotLoaded);
+            ASSERT_EQ(Dialogs.Messages.size(), 1U);
+            EXPECT_EQ(Dialogs.Messages[0].Text, UITexts.GetItem(0x18011A) + u" " + locked);
+            EXPECT_EQ(Dialogs.Messages[0].DlgType, TMsgDlgType::mtError);
+            EXPECT_DOUBLE_EQ(Settings->GetFrequency(), 5);
+        }
+    }
+    InstallPasswordDialogs(false);
+    FreePasswordManager();
+    SetIFFFileKeyTexts({});
+}
+
 TEST_F(ObjectFileDialogsTest, SaveAndEmailHandsTheFileToTheMailProgram)
 {
     testing::TShellServiceScope shell;
@@ -274,9 +328,24 @@ namespace kelvara {
 namespace {
 
 // The order in which a generator container holds its chunks.
-const std::vector<std::string> ContainerOrder = {
-    "NUM ", "NAME", "CLID", "DVID", "RECT", "ATOP", "FGCU", "FMT ", "DATA", "INIS", "TRCU",
-    "TRNE", "RIFF(TINP)", "RIFF(TOUT)", "INI ", "DMID", "DESC", "SAVO"};
+const std::vector<std::string> ContainerOrder = {"NUM ",
+                                                 "NAME",
+                                                 "CLID",
+                                                 "DVID",
+                                                 "RECT",
+                                                 "ATOP",
+                                                 "FGCU",
+                                                 "FMT ",
+                                                 "DATA",
+                                                 "INIS",
+                                                 "TRCU",
+                                                 "TRNE",
+                                                 "RIFF(TINP)",
+                                                 "RIFF(TOUT)",
+                                                 "INI ",
+                                                 "DMID",
+                                                 "DESC",
+                                                 "SAVO"};
 
 std::vector<std::string> Ids(const TChildren &children)
 {
@@ -383,7 +452,8 @@ TEST_F(ObjectFileDialogsTest, LoadPicksAFileInTheDialog)
 
     // Saved while running: with "Start after load" = loadstate it runs again, output on.
     FinalizeAppIni();
-    TTemporaryFolder::WriteFile(Folder / "Kelvara.ini", "[Generator]\nStart after load=loadstate\n");
+    TTemporaryFolder::WriteFile(Folder / "Kelvara.ini",
+                                "[Generator]\nStart after load=loadstate\n");
     SetAppIniFileName(Path("Kelvara.ini"));
     Settings->SetOutputOn(true);
     Settings->StartCount(-1);
@@ -409,7 +479,8 @@ TEST_F(ObjectFileDialogsTest, LoadPicksAFileInTheDialog)
     }
     const std::string format = Le16(1) + Le16(2) + Le32(1000) + Le32(4000) + Le16(4) + Le16(16);
     const std::string body = "WAVEfmt " + Le32(16) + format + "data" + Le32(12) + data;
-    TTemporaryFolder::WriteFile(Folder / "stereo.wav", "RIFF" + Le32(std::uint32_t(body.size())) + body);
+    TTemporaryFolder::WriteFile(Folder / "stereo.wav",
+                                "RIFF" + Le32(std::uint32_t(body.size())) + body);
     Settings->SetSignalType(TGeneratorSignalType::gstSine);
     pick(Path("stereo.wav"));
     EXPECT_TRUE(load.Execute());

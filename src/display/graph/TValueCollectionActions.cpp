@@ -121,7 +121,8 @@ void EditDBmRefResistance(TValueCollection &collection)
                        std::numeric_limits<double>::denorm_min(),
                        10000000,
                        value,
-                       /*digits=*/-1)) {
+                       /*digits=*/-1,
+                       u"\u03A9")) {
         collection.SetDBmRefResistance(value);
     }
 }

@@ -155,7 +155,9 @@ TEST_F(TValueCollectionWindowTest, TheImpedanceDialogRefusesZeroAndTheNewValueIs
         return mrCancel;
     };
     EditDBmRefResistance(*Collection);
-    EXPECT_EQ(Dialogs.Messages.size(), 1u) << "0 was refused";
+    ASSERT_EQ(Dialogs.Messages.size(), 1u) << "0 was refused";
+    EXPECT_NE(Dialogs.Messages[0].Text.find(u"M\u03A9"), WideString::npos)
+        << "the limits with their unit: " << WideToUtf8(Dialogs.Messages[0].Text);
     EXPECT_EQ(Collection->DBmRefResistance(), 50);
 
     TMemoryStream stream;

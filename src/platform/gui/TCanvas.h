@@ -74,7 +74,9 @@ struct TCanvasState
 //   anti-aliasing on the same bits;
 // - any other paint device (printer, PDF writer, QPicture): everything through QPainter;
 //   an XOR pen draws in copy mode there, which on a uniform background gives the same
-//   picture. A painter already active on the device (a printer's document) draws for it.
+//   picture. A painter already active on the device (a printer's document) draws for it; a
+//   QPicture needs one held active for the whole drawing, since every painter that begins
+//   on a picture starts it afresh.
 // Coordinates are logical pixels; the origin is added to give device pixels, and drawing is
 // cut to the clip. Rectangles leave out Right and Bottom, lines their last pixel. Main
 // thread, like the device.

@@ -570,6 +570,11 @@ void TKLVMainForm::Destroy() noexcept
     // The tree lets go of its objects while the instruments are still there.
     delete FSignalTree;
     FSignalTree = nullptr;
+    // The setup ends with the window: objects that feed one another (a decoder and the data
+    // grid on its output) hold each other and would outlive the program with their windows.
+    if (TActiveSignals *active = FindActiveSignals()) {
+        active->Clear();
+    }
     FreeQuickWindowReferences();
     FInstrumentChannelReferences->OnObjectHiding = {};
     FInstrumentChannelReferences->Free();

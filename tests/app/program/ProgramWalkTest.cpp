@@ -254,6 +254,11 @@ protected:
     void TearDown() override
     {
         Stop();
+        // The setup ends with the program: no data grid is left with its window.
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            EXPECT_EQ(dynamic_cast<TDataGridWindow *>(widget), nullptr)
+                << "a data grid's window outlived the program";
+        }
         FDialogs.reset();
         SetCurrentMessageLoop(nullptr);
         SetLogSink(nullptr);

@@ -20,6 +20,7 @@
 #include "platform/rtl/TFileStream.h"
 #include "platform/rtl/TMemoryStream.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +140,17 @@ void Run(const std::string &bytes)
             iff->GetChildCount(iff->Root(), -1);
             iff->Free();
         }
+    });
+    Expect([&] {
+        WithoutAsking([&] {
+            const std::array<TFourChars, 2> forms{TFourChars::FromText("DESK"),
+                                                  TFourChars::FromText("AWG ")};
+            (void)IsDamagedIFFFile(fileName, forms);
+        });
+    });
+    Expect([&] {
+        ResetPasswords();
+        (void)UnlockChunkFile(fileName);
     });
     Expect([&] {
         WithoutAsking([&] {

@@ -45,6 +45,7 @@ constexpr std::int64_t kCipherProbeSize = 16;
 constexpr TFourChars kEncryptedFormType = TFourChars::FromText("ENCR");
 constexpr TFourChars kDataID = TFourChars::FromText("DATA");
 constexpr std::uint32_t kDamagedFileTextID = 0x180138;
+constexpr std::uint32_t kNotLoadedFileTextID = 0x18011A;
 
 // The key texts: read by any thread that opens files, extended on the main thread.
 std::mutex gKeyTextsMutex;
@@ -346,10 +347,14 @@ WideString DamagedFileMessage(const WideString &fileName)
     return WideFormat(UITexts.GetItem(kDamagedFileTextID), {Variant(fileName)});
 }
 
+WideString LockedFileMessage(const WideString &fileName)
+{
+    return UITexts.GetItem(kNotLoadedFileTextID) + u" " + fileName;
+}
+
 bool IsLockedForm(PChunkItem form) noexcept
 {
-    return form != nullptr && form->sID == kIFFRiffID
-           && form->sTypeID == TFourChars::FromText("ENCR");
+    return form != nullptr && form->sID == kIFFRiffID && form->sTypeID == kEncryptedFormType;
 }
 
 bool UnlockChunkFile(const WideString &fileName) noexcept

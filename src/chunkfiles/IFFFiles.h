@@ -64,6 +64,9 @@ bool IsEncryptedIFFFile(const WideString &fileName);
 bool IsDamagedIFFFile(const WideString &fileName, std::span<const TFourChars> formTypes) noexcept;
 // The error shown for such a file (text 0x180138 with the file name).
 WideString DamagedFileMessage(const WideString &fileName);
+// The error shown for a file that stays locked, its password not given (text 0x18011A, a
+// blank and the file name).
+WideString LockedFileMessage(const WideString &fileName);
 // The form is the opaque one ("RIFF" "ENCR") of an encrypted chunk file opened without its
 // key: the file stays locked. False for nil.
 bool IsLockedForm(PChunkItem form) noexcept;

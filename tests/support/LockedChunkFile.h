@@ -1,9 +1,12 @@
 #pragma once
 
+#include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/TDataCipher.h"
+#include "chunkfiles/TPasswordManager.h"
 #include "platform/rtl/WideString.h"
 #include "ui/base/DialogTypes.h"
 #include "ui/base/TEditForm.h"
+#include "ui/base/TPasswordProviderDialog.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +30,22 @@ inline std::string LockedChunkFile(std::string content, const AnsiString &passwo
     };
     return chunk("RIFF", "ENCR" + chunk("DATA", content));
 }
+
+// Password questions go to the dialog provider while the scope lasts; at its end, also when
+// a test stops early, no password and no key text stays known to the tests after it.
+class TPasswordDialogsScope
+{
+public:
+    TPasswordDialogsScope() { InstallPasswordDialogs(true); }
+    ~TPasswordDialogsScope()
+    {
+        InstallPasswordDialogs(false);
+        FreePasswordManager();
+        SetIFFFileKeyTexts({});
+    }
+    TPasswordDialogsScope(const TPasswordDialogsScope &) = delete;
+    TPasswordDialogsScope &operator=(const TPasswordDialogsScope &) = delete;
+};
 
 // One way of answering the password questions of a locked file: what is typed, one entry a
 // question (empty cancels), and whether the file then loads.

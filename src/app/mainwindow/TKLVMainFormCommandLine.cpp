@@ -160,7 +160,7 @@ bool TKLVMainForm::LoadInstrumentSettingsSwitch(std::int32_t kind, std::int32_t 
     }
     // A file that stays locked without its password would load nothing.
     if (!UnlockChunkFile(choice.FileName)) {
-        ReportCommandLineError(UITexts.GetItem(SettingsNotLoadedTextID) + u" " + choice.FileName);
+        ReportCommandLineError(LockedFileMessage(choice.FileName));
         return false;
     }
     const WideString loadSwitch =

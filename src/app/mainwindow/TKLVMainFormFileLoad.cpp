@@ -142,7 +142,7 @@ std::int32_t TKLVMainForm::LoadFile(const WideString &fileName,
             // No password was known or given: nothing of it loads, and the user is told.
             if (IsLockedForm(first)) {
                 LogLine("files", logName + ": stays locked");
-                ShowLoadError(UITexts.GetItem(SettingsNotLoadedTextID) + u" " + fileName);
+                ShowLoadError(LockedFileMessage(fileName));
                 return 0;
             }
             noGenerator = isTemplate && !HasGeneratorForm(first);

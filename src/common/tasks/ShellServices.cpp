@@ -3,10 +3,10 @@
 #include "common/TextTable.h"
 #include "common/tasks/IShellService.h"
 #include "platform/rtl/CategoryLog.h"
+#include "platform/rtl/SystemErrors.h"
 #include "platform/rtl/TextFormat.h"
 
 #include <array>
-#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -57,7 +57,7 @@ WideString ShellFailureReason(const TShellResult &result)
     if (!result.Started) {
         return WideFormat(UITexts.GetItem(ProgramNotStartedTextID),
                           {Variant(Utf8ToWide(result.Program)),
-                           Variant(Utf8ToWide(std::strerror(result.SystemError)))});
+                           Variant(Utf8ToWide(SystemErrorText(result.SystemError)))});
     }
     if (result.ExitCode >= 1
         && result.ExitCode <= static_cast<std::int32_t>(ExitCodeTextIDs.size())) {

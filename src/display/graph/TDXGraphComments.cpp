@@ -80,8 +80,7 @@ TCustomComment *TDXGraph::AddComment(const WideString &ws,
     if (FDrawRect.Width() < width || FDrawRect.Height() < height) {
         // A graph not laid out yet has no drawing area to centre in: a comment asked for the
         // centre keeps it for when the graph has its size.
-        const TFloatPoint centre =
-            CommentAnchor(FGraphType, RecordBounds(), TRect{0, 0, 100, 100}, TPoint{50, 50});
+        const TFloatPoint centre = CentreCommentAnchor(FGraphType, RecordBounds());
         if (nX == -1) {
             comment->FX = centre.rX;
         }

@@ -1,6 +1,7 @@
 #include "display/graph/TValueCollectionActions.h"
 
 #include "common/TextTable.h"
+#include "common/UnitTexts.h"
 #include "display/graph/core/TValueCollection.h"
 #include "display/graph/core/ValueTablePrinting.h"
 #include "platform/gui/Pictures.h"
@@ -17,6 +18,9 @@
 namespace kelvara {
 
 namespace {
+
+// The unit of the dBm reference impedance: ohm.
+constexpr std::uint32_t ImpedanceUnitTextID = 0x1000A6;
 
 TJxImageList &SharedPictures(const TImageListInfo &list)
 {
@@ -122,7 +126,7 @@ void EditDBmRefResistance(TValueCollection &collection)
                        10000000,
                        value,
                        /*digits=*/-1,
-                       u"\u03A9")) {
+                       GlobalUnitText(ImpedanceUnitTextID))) {
         collection.SetDBmRefResistance(value);
     }
 }

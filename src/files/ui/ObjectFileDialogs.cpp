@@ -23,8 +23,6 @@ namespace {
 constexpr std::uint32_t NoMeasuredData = 0x1000;
 constexpr std::uint32_t NoDataCheckTextID = 0x1001A0;
 constexpr std::uint32_t DescriptionTextID = 0x1001A3;
-// "Could not load the settings file", followed by the file's name.
-constexpr std::uint32_t SettingsNotLoadedTextID = 0x18011A;
 
 QStringList NameFilters(const WideString &filter)
 {
@@ -74,10 +72,10 @@ std::uint32_t ExecuteLoadObjectDialog(IInterface *aObject, bool bReloadAllowed)
     TIFFTree &tree = dialog->IFFTree();
     tree.SetTextSource(&TIFFInfo::TreeGetText);
     // A locked file shows its opaque form alone: picking it asks for its password on Open.
-    TChunkIDArray selectable = files.IFFSelectionFilters();
-    selectable.push_back(TFourChars::FromText("RIFF"));
-    selectable.push_back(TFourChars::FromText("ENCR"));
-    tree.Rules().AddSelectionFilters(selectable);
+    TChunkIDArray selectionFilters = files.IFFSelectionFilters();
+    selectionFilters.push_back(TFourChars::FromText("RIFF"));
+    selectionFilters.push_back(TFourChars::FromText("ENCR"));
+    tree.Rules().AddSelectionFilters(selectionFilters);
     tree.Rules().AddShowFilters(FileDialogShownEntries());
     tree.Rules().OnGetSelectable = [&files](TIFFStream *iff, PChunkItem chunk, bool &selectable) {
         files.GetChunkSelectable(iff, chunk, selectable);
@@ -88,28 +86,23 @@ std::uint32_t ExecuteLoadObjectDialog(IInterface *aObject, bool bReloadAllowed)
     files.SetOpenDialogFilterIndex(
         static_cast<std::int32_t>(filters.indexOf(dialog->selectedNameFilter())) + 1);
     const WideString fileName = dialog->FileName();
-    TFourChars content;
-    if (dialog->FileType() == TFileType::ftIFF && IsEncryptedIFFFile(fileName)
-        && !GetIFFFileFormType(fileName, content) && !IsDamagedIFFFile(fileName, rootForms)) {
-        // The preview does not ask for passwords and shows a locked file without chunks to
-        // pick: the password is asked now, and the file then loads as from its name. Without
-        // it the user is told that nothing loaded.
-        dialog.reset();
-        if (!UnlockChunkFile(fileName)) {
-            (void)MessageDlgW(UITexts.GetItem(SettingsNotLoadedTextID) + u" " + fileName,
-                              TMsgDlgType::mtError,
-                              {TMsgDlgBtn::mbOK},
-                              0);
-            return ObjectNotLoaded;
-        }
-        return LoadObjectFromFile(aObject, fileName, 0, 0);
-    }
     if (dialog->FileType() == TFileType::ftIFF) {
         if (dialog->ChosenNodes.size() != 1) {
             return 0;
         }
         const TIFFTreeNode &node = *dialog->ChosenNodes.front();
-        return LoadObjectFromChunk(loader.Get(), node.IFF, node.Chunk, 0);
+        if (!IsLockedForm(node.Chunk)) {
+            return LoadObjectFromChunk(loader.Get(), node.IFF, node.Chunk, 0);
+        }
+        // The preview does not ask for passwords: the password is asked now, and the file
+        // then loads as from its name. Without it the user is told that nothing loaded.
+        dialog.reset();
+        if (!UnlockChunkFile(fileName)) {
+            (void)MessageDlgW(
+                LockedFileMessage(fileName), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+            return ObjectNotLoaded;
+        }
+        return LoadObjectFromFile(aObject, fileName, 0, 0);
     }
     dialog.reset();
     if (IsDamagedIFFFile(fileName, rootForms)) {

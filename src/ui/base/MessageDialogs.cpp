@@ -1,6 +1,7 @@
 #include "ui/base/MessageDialogs.h"
 
 #include "common/AppIni.h"
+#include "common/StringRoutines.h"
 #include "common/TextTable.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
@@ -123,10 +124,7 @@ WideString FileFilterToQtForm(std::u16string_view filter)
                    == patterns) {
             caption = WithoutTrailingBlanks(caption.substr(0, open));
         }
-        WideString list;
-        for (const WideString &pattern : patterns) {
-            list += (list.empty() ? u"" : u" ") + pattern;
-        }
+        const WideString list = JoinStrings(patterns, u" ");
         if (!result.empty()) {
             result += u";;";
         }

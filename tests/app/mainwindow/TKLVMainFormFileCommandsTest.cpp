@@ -341,7 +341,7 @@ TEST_F(TKLVMainFormFileCommandsTest, LoadNamesADamagedDesktopAsSuch)
 // current desktop stays and the user is told that the file did not load.
 TEST_F(TKLVMainFormFileCommandsTest, LoadAsksForThePasswordOfAnEncryptedDesktop)
 {
-    InstallPasswordDialogs(true);
+    const testing::TPasswordDialogsScope passwords;
     const WideString bench = SettingsFile("bench");
     ChooseOnSave(bench);
     Form().UpdateDesktopCaption(WideString(), u"Bench", 0, false);
@@ -376,9 +376,6 @@ TEST_F(TKLVMainFormFileCommandsTest, LoadAsksForThePasswordOfAnEncryptedDesktop)
             EXPECT_EQ(Form().DesktopFileInfo().wsDescription, u"Current");
         }
     }
-    InstallPasswordDialogs(false);
-    FreePasswordManager();
-    SetIFFFileKeyTexts({});
 }
 
 } // namespace

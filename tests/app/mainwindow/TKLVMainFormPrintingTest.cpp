@@ -53,15 +53,16 @@
 namespace kelvara {
 namespace {
 
-// What a program of poppler-utils writes to its standard output about `file`: the command
+// What a program of poppler-utils (installed by scripts/install-deps in /usr/bin, whatever
+// else stands first on the PATH) writes to its standard output about `file`: the command
 // `program`, then `options`, the file and `after`.
 std::string PopplerOutput(const std::string &program,
                           const std::string &options,
                           const std::filesystem::path &file,
                           const std::string &after = {})
 {
-    const std::string command =
-        program + " " + options + " '" + file.string() + "' " + after + " 2>/dev/null";
+    const std::string command = "/usr/bin/" + program + " " + options + " '" + file.string() + "' "
+                                + after + " 2>/dev/null";
     std::string text;
     if (FILE *pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -396,7 +397,9 @@ TEST_F(TKLVMainFormPrintingTest, ThePrintedPageAndThePreviewShowTheGraph)
     ASSERT_EQ(ReadPdfInfo(Pdf()).Pages, 2);
     const std::vector<TPdfWord> printed = PdfWords(Pdf(), 2);
     EXPECT_GT(TracePixels(PdfPageImage(Pdf(), 2)), 300);
-    EXPECT_EQ(TracePixels(PdfPageImage(Pdf(), 1)), 0);
+    const QImage first = PdfPageImage(Pdf(), 1);
+    ASSERT_FALSE(first.isNull()) << "pdftoppm drew no page";
+    EXPECT_EQ(TracePixels(first), 0);
     // The time axis of one second, in texts of a size to read (over 2 mm high).
     const auto half = std::find_if(
         printed.begin(), printed.end(), [](const TPdfWord &w) { return w.Text == "500.0"; });

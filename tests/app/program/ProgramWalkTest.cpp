@@ -1238,9 +1238,7 @@ TEST_F(ProgramWalkTest, EverySettingsPageAndToolWindowShowsItsTextsWhole)
     EXPECT_TRUE(cut.empty()) << cut.size() << " texts cut:\n" << testing::TTextFit::Report(cut);
 }
 
-// The generator window opens pinned beside the main window at the first start; the question
-// of the Quick CAN decoder, a box of Qt's here, stands above it while it is open, and the
-// generator window is pinned again once the box is answered.
+// File > Print preview opens fitted to its view on a whole page that shows the measured graph.
 TEST_F(ProgramWalkTest, ThePrintPreviewOpensOnAWholePageShowingTheMeasuredGraph)
 {
     Measure(500);
@@ -1288,6 +1286,9 @@ TEST_F(ProgramWalkTest, ThePrintPreviewOpensOnAWholePageShowingTheMeasuredGraph)
     EXPECT_GT(shown.Ink, 2000) << "no graph on the page";
 }
 
+// The generator window opens pinned beside the main window at the first start; the question
+// of the Quick CAN decoder, a box of Qt's here, stands above it while it is open, and the
+// generator window is pinned again once the box is answered.
 TEST_F(ProgramWalkTest, ABoxStandsAboveThePinnedGeneratorWindowWhileItIsOpen)
 {
     testing::TScriptedModalWindows windows;

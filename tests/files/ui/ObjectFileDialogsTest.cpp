@@ -241,7 +241,7 @@ TEST_F(ObjectFileDialogsTest, TheOpenDialogNamesADamagedFileAsSuch)
 // settings and the user is told that the file did not load.
 TEST_F(ObjectFileDialogsTest, OpenAsksForThePasswordOfAnEncryptedGeneratorFile)
 {
-    InstallPasswordDialogs(true);
+    const testing::TPasswordDialogsScope passwords;
     const WideString plain = Path("plain.awg");
     Settings->SetFrequency(4321);
     (void)SaveObjectToFile(Query<IIFFLoadSave>(Hold.Get()).Get(), plain, 0, 0, u"");
@@ -277,9 +277,6 @@ TEST_F(ObjectFileDialogsTest, OpenAsksForThePasswordOfAnEncryptedGeneratorFile)
             EXPECT_DOUBLE_EQ(Settings->GetFrequency(), 5);
         }
     }
-    InstallPasswordDialogs(false);
-    FreePasswordManager();
-    SetIFFFileKeyTexts({});
 }
 
 TEST_F(ObjectFileDialogsTest, SaveAndEmailHandsTheFileToTheMailProgram)

@@ -53,6 +53,15 @@ CommentAnchor(TGraphType type, const TBounds &window, const TRect &drawRect, TPo
     return anchor;
 }
 
+TFloatPoint CentreCommentAnchor(TGraphType type, const TBounds &window) noexcept
+{
+    TFloatPoint anchor{0.5, 0.5};
+    if (type != gtXY) {
+        anchor.rX = window.rLow + 0.5 * (window.rHigh - window.rLow);
+    }
+    return anchor;
+}
+
 TRect PlacedCommentBounds(const TRect &drawRect,
                           TPoint centre,
                           std::int32_t width,

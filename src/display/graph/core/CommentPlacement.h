@@ -54,6 +54,9 @@ TFloatPoint CommentAnchor(TGraphType type,
                           const TBounds &window,
                           const TRect &drawRect,
                           TPoint centre) noexcept;
+// The relative coordinates of the middle of the draw rect, whatever its size: X in the middle
+// of the shown part on time and spectrum graphs (`window`), 0.5 on XY graphs.
+TFloatPoint CentreCommentAnchor(TGraphType type, const TBounds &window) noexcept;
 // The client bounds of a comment of width x height centred at offset `centre`.
 TRect PlacedCommentBounds(const TRect &drawRect,
                           TPoint centre,

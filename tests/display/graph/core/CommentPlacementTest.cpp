@@ -67,6 +67,10 @@ TEST(CommentPlacementTest, AnAnchorMapsTheCentreBackOntoItself)
     EXPECT_DOUBLE_EQ(outside.rY, -1.0);
     // A draw rect of no height or width cannot divide: 1.
     EXPECT_EQ(CommentAnchor(gtXY, window, {0, 0, -1, -1}, {5, 5}), (TFloatPoint{1, 1}));
+    // The middle, asked before the graph has a draw rect, lands in the middle of any.
+    EXPECT_EQ(CentreCommentAnchor(gtTime, window), (TFloatPoint{0.5, 0.5}));
+    EXPECT_EQ(CentreCommentAnchor(gtXY, window), (TFloatPoint{0.5, 0.5}));
+    EXPECT_EQ(CentreCommentAnchor(gtTime, {1, 3}), (TFloatPoint{2, 0.5}));
 }
 
 TEST(CommentPlacementTest, AMovedCentreStaysInsideUpToOnePastTheLastColumn)

@@ -23,6 +23,7 @@
 #include "app/services/ui/TCustomNotification.h"
 #include "app/startup/TParamStrings.h"
 #include "common/AppIni.h"
+#include "common/FileSystemRoutines.h"
 #include "common/StringRoutines.h"
 #include "common/TAppFolders.h"
 #include "common/TUsageStatistics.h"
@@ -488,8 +489,9 @@ void TKLVMainForm::OpenDocument(const WideString &fileName)
         ShowErrorMessage(DocumentMissingText(fileName));
         return;
     }
-    OpenLink(
-        Utf8ToWide(std::filesystem::absolute(WideToUtf8(fileName)).lexically_normal().string()));
+    WideString path = fileName;
+    (void)ExpandRelativePath(path);
+    OpenLink(path);
 }
 
 WideString TKLVMainForm::DocumentFileName(std::uint32_t textID) const

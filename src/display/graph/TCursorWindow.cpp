@@ -343,7 +343,6 @@ void TCursorWindow::UpdateButtonVisibility()
 void TCursorWindow::SetKeepsStoredWidth(bool value)
 {
     FKeepsStoredWidth = value;
-    FitToolbarsWidth();
 }
 
 void TCursorWindow::FitToolbarsWidth()

@@ -56,7 +56,6 @@ public:
 
     // A window of the first width (no stored bounds) grows with its toolbars so that they
     // show whole; one placed at stored bounds keeps the stored width.
-    bool KeepsStoredWidth() const noexcept { return FKeepsStoredWidth; }
     void SetKeepsStoredWidth(bool value);
     // Widens a window of the first width to its toolbars (after it was placed).
     void FitToolbarsWidth();

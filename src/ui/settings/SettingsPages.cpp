@@ -189,12 +189,12 @@ std::string SettingsFrameName(std::string_view frameName,
 
 TSettingsWindowSize SettingsWindowSize(const TSettingsWindowSizeParts &parts) noexcept
 {
-    constexpr std::int32_t Border = 6;
-    constexpr std::int32_t Splitter = 6;
-    constexpr std::int32_t BottomPanel = 30;
-    constexpr std::int32_t LeastTreeWidth = 180;
-    constexpr std::int32_t LeastWidth = 700;
-    constexpr std::int32_t LeastHeight = 630;
+    constexpr std::int32_t Border = SettingsWindowBorder;
+    constexpr std::int32_t Splitter = SettingsSplitterWidth;
+    constexpr std::int32_t BottomPanel = SettingsBottomPanelHeight;
+    constexpr std::int32_t LeastTreeWidth = SettingsLeastTreeWidth;
+    constexpr std::int32_t LeastWidth = SettingsLeastWidth;
+    constexpr std::int32_t LeastHeight = SettingsLeastHeight;
     TSettingsWindowSize size;
     std::int32_t contentsWidth = parts.PageWidth;
     std::int32_t contentsHeight = parts.PageHeight;

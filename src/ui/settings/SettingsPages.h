@@ -93,6 +93,15 @@ std::string SettingsFrameName(std::string_view frameName,
                               std::int32_t level,
                               std::int32_t index);
 
+// The settings window's layout: its border, the splitter between tree and pages, the
+// height of the button row, the tree's least width and the window's least size.
+inline constexpr std::int32_t SettingsWindowBorder = 6;
+inline constexpr std::int32_t SettingsSplitterWidth = 6;
+inline constexpr std::int32_t SettingsBottomPanelHeight = 30;
+inline constexpr std::int32_t SettingsLeastTreeWidth = 180;
+inline constexpr std::int32_t SettingsLeastWidth = 700;
+inline constexpr std::int32_t SettingsLeastHeight = 630;
+
 // What the settings window's first size is made of, in pixels: the room the tree's captions
 // need (0 x 0 when the tree is hidden), the largest room any page needs, the width of the
 // buttons below them and the screen's available size.

@@ -154,7 +154,6 @@ void TInstrumentAutoDisk::InstrumentSettingsChanged(IInterface * /*sender*/, TSe
 
 void TInstrumentAutoDisk::SaveMeasurement()
 {
-    WideString reason;
     WideString message;
     bool made = false;
     FAttemptedFileName.clear();
@@ -182,8 +181,6 @@ void TInstrumentAutoDisk::SaveMeasurement()
         iff->Free();
         return;
     } catch (const std::exception &error) {
-        const auto *exception = dynamic_cast<const Exception *>(&error);
-        reason = exception != nullptr ? exception->Message() : Utf8ToWide(error.what());
         message = FileNotSavedError(FileNotCreatedTextID, attempted(), &error).Message();
     }
     const WideString file = attempted();
@@ -191,7 +188,7 @@ void TInstrumentAutoDisk::SaveMeasurement()
         std::error_code error;
         std::filesystem::remove(WideToUtf8(file), error);
     }
-    LogLine("autodisk", "saving " + WideToUtf8(file) + " failed: " + WideToUtf8(reason));
+    LogLine("autodisk", WideToUtf8(message));
     FCounter = MaxFileCount;
     (void)PromptMessage(message, TPromptType::ptError, TPromptButtons::pbOK, 1162);
 }

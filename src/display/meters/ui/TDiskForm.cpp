@@ -20,6 +20,8 @@ namespace kelvara {
 namespace {
 
 constexpr int DiskFormHelpContext = 1162;
+// The status line: every completed measurement goes to a file of its own.
+constexpr std::uint32_t StatusTextID = 0x1000B4;
 
 // Owned by the saving sink; the dialog goes with the next turn of the loop, so a Stop
 // that ends the saving from inside the dialog's own click is safe.
@@ -75,7 +77,7 @@ TDiskForm::TDiskForm(const TAutoDisk &saver, std::function<void()> onStop)
     ProgressBar1->setTextVisible(false);
     connect(btStop, &QPushButton::clicked, this, [this] { Stop(); });
     setWindowTitle(ToQString(FAutoDisk.Caption()));
-    ShowTexts(UITexts.GetItem(0x1000B4), {});
+    ShowTexts({});
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
@@ -85,14 +87,13 @@ TDiskForm::~TDiskForm() = default;
 
 void TDiskForm::AutoDiskNewFile()
 {
-    ShowTexts(FStatusText, AutoDiskFileText(FAutoDisk));
+    ShowTexts(AutoDiskFileText(FAutoDisk));
     ProgressBar1->setValue(AutoDiskProgress(FAutoDisk));
 }
 
-void TDiskForm::ShowTexts(const WideString &statusText, const WideString &fileText)
+void TDiskForm::ShowTexts(const WideString &fileText)
 {
-    FStatusText = statusText;
-    const QString status = ToQString(statusText);
+    const QString status = ToQString(UITexts.GetItem(StatusTextID));
     const QString file = ToQString(fileText);
     const QScreen *screen = QGuiApplication::primaryScreen();
     const int maxWidth =

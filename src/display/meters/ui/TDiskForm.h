@@ -39,12 +39,12 @@ protected:
 
 private:
     void Stop();
-    // Shows both texts whole, the window as wide as they need (LayOutDiskForm).
-    void ShowTexts(const WideString &statusText, const WideString &fileText);
+    // Shows the status text and `fileText` whole, the window as wide as they need
+    // (LayOutDiskForm).
+    void ShowTexts(const WideString &fileText);
 
     const TAutoDisk &FAutoDisk;
     std::function<void()> FOnStop;
-    WideString FStatusText;
     int FClientWidth = 0;
 };
 

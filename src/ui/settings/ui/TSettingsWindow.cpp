@@ -25,9 +25,9 @@ namespace kelvara {
 
 namespace {
 
-constexpr int TreeWidth = 180;
-constexpr int SplitterWidth = 6;
-constexpr int BottomPanelHeight = 30;
+constexpr int TreeWidth = SettingsLeastTreeWidth;
+constexpr int SplitterWidth = SettingsSplitterWidth;
+constexpr int BottomPanelHeight = SettingsBottomPanelHeight;
 
 // A link of a grouping page: blue, underlined, acting on a left click.
 class TLinkLabel final : public QLabel
@@ -93,7 +93,8 @@ TSettingsWindow::TSettingsWindow(QWidget *owner)
     TopPanel = new QWidget(this);
     TopPanel->setObjectName(QStringLiteral("TopPanel"));
     auto *top = new QHBoxLayout(TopPanel);
-    top->setContentsMargins(6, 6, 6, 6);
+    top->setContentsMargins(
+        SettingsWindowBorder, SettingsWindowBorder, SettingsWindowBorder, SettingsWindowBorder);
     Splitter1 = new QSplitter(Qt::Horizontal, TopPanel);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setHandleWidth(SplitterWidth);
@@ -107,7 +108,7 @@ TSettingsWindow::TSettingsWindow(QWidget *owner)
     Splitter1->addWidget(Tree);
     Splitter1->addWidget(FrameArea);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({TreeWidth, 700 - TreeWidth});
+    Splitter1->setSizes({TreeWidth, SettingsLeastWidth - TreeWidth});
     top->addWidget(Splitter1);
     layout->addWidget(TopPanel, 1);
 

@@ -185,7 +185,17 @@ TEST(TriggerPropertiesFrameLabels, EveryShownBoxCarriesItsOwnCaption)
     using enum TTriggerKind;
     using enum TTriggerValue;
     TGlobalImagesInTest images;
-    test::FillTextTablesFromCatalogue();
+    // The texts and trigger pictures go again however the test ends.
+    struct TFilledTexts
+    {
+        TFilledTexts() { test::FillTextTablesFromCatalogue(); }
+        ~TFilledTexts()
+        {
+            FreeTriggerKindImages();
+            UITexts = TJXIDWideStrings();
+            EnglishTexts = TJXIDWideStrings();
+        }
+    } const texts;
     {
         TTriggerPropertiesFrame frame;
         TTriggerProperties &props = frame.Properties();
@@ -224,9 +234,6 @@ TEST(TriggerPropertiesFrameLabels, EveryShownBoxCarriesItsOwnCaption)
             EXPECT_EQ(std::adjacent_find(captions.begin(), captions.end()), captions.end());
         }
     }
-    FreeTriggerKindImages();
-    UITexts = TJXIDWideStrings();
-    EnglishTexts = TJXIDWideStrings();
 }
 
 } // namespace

@@ -141,15 +141,16 @@ bool AskPrintFileName(QPrinter &printer)
     return true;
 }
 
-// A printer that writes a file gets it made (or emptied) here first, so that a file that
-// cannot be written is told by name with the system's reason (EWriteError).
+// A printer that writes a file has it opened for writing here first (made when missing, an
+// existing one left as it is until the printer writes it), so that a file that cannot be
+// written is told by name with the system's reason (EWriteError).
 void MakeOutputFile(const QPrinter &printer)
 {
     if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
         return;
     }
     const QByteArray name = QFile::encodeName(printer.outputFileName());
-    const int handle = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int handle = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (handle < 0) {
         throw MakeWriteError(FromQString(printer.outputFileName()), errno);
     }

@@ -11,6 +11,8 @@
 #include <array>
 #include <charconv>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -358,6 +360,37 @@ private:
     TBytes ChunkBytes(PChunkItem chunk, std::uint32_t count);
     bool SameData(PChunkItem a, PChunkItem b);
 
+    // The scans of the path's text. Every text handed around below is a piece of FPath, so a
+    // piece is known by where it stands; each piece is scanned once per query, however many
+    // items a predicate tests, and its work is that of the steps it takes over the items.
+    using TPiece = std::pair<const char *, std::size_t>;
+    struct TAlternative
+    {
+        enum class TKind { Exists, Boolean, Not, Compare };
+        TKind Kind = TKind::Exists;
+        // The operand of boolean() and not().
+        std::string_view Inner;
+        std::string_view Left;
+        std::string_view Right;
+        bool Negated = false;
+    };
+    struct TLiteral
+    {
+        bool IsLiteral = false;
+        TBytes Bytes;
+    };
+    const std::vector<std::string_view> &Split(std::string_view s, std::string_view separator);
+    std::size_t Matching(std::string_view s, std::size_t open, char opening, char closing);
+    const TAlternative &ParseAlternative(std::string_view alternative);
+    // The position a predicate of digits names; none for any other predicate.
+    std::optional<std::int64_t> Position(std::string_view predicate);
+    const TLiteral &Literal(std::string_view text, std::string_view right);
+    std::map<std::pair<TPiece, std::string_view>, std::vector<std::string_view>> FSplits;
+    std::map<std::pair<TPiece, std::size_t>, std::size_t> FMatches;
+    std::map<TPiece, TAlternative> FAlternatives;
+    std::map<TPiece, TLiteral> FLiterals;
+    std::map<TPiece, std::optional<std::int64_t>> FPositions;
+
     TIFFStream *FIFF;
     std::string_view FPath;
     TItems FRoots;
@@ -367,6 +400,96 @@ private:
     std::uint64_t FCompareLimit = 0;
     std::uint64_t FCompared = 0;
 };
+
+const std::vector<std::string_view> &TPathEvaluator::Split(std::string_view s,
+                                                           std::string_view separator)
+{
+    const auto key = std::make_pair(TPiece(s.data(), s.size()), separator);
+    auto found = FSplits.find(key);
+    if (found == FSplits.end()) {
+        found = FSplits.emplace(key, SplitOutside(s, separator)).first;
+    }
+    return found->second;
+}
+
+std::size_t
+TPathEvaluator::Matching(std::string_view s, std::size_t open, char opening, char closing)
+{
+    const auto key = std::make_pair(TPiece(s.data() + open, s.size() - open), opening);
+    auto found = FMatches.find(key);
+    if (found == FMatches.end()) {
+        const std::size_t close = FindMatching(s.substr(open), 0, opening, closing);
+        found = FMatches.emplace(key, close == std::string_view::npos ? close : open + close).first;
+    }
+    return found->second;
+}
+
+const TPathEvaluator::TAlternative &TPathEvaluator::ParseAlternative(std::string_view alternative)
+{
+    const TPiece key(alternative.data(), alternative.size());
+    if (const auto found = FAlternatives.find(key); found != FAlternatives.end()) {
+        return found->second;
+    }
+    TAlternative parsed;
+    for (std::string_view name : {std::string_view("boolean"), std::string_view("not")}) {
+        const std::size_t open = name.size();
+        if (alternative.size() > open + 1 && alternative.substr(0, open) == name
+            && alternative[open] == '('
+            && FindClosingParenthesis(alternative, static_cast<int>(open) + 1)
+                   == static_cast<int>(alternative.size())) {
+            parsed.Kind = name == "not" ? TAlternative::TKind::Not : TAlternative::TKind::Boolean;
+            parsed.Inner = alternative.substr(open + 1, alternative.size() - open - 2);
+            return FAlternatives.emplace(key, parsed).first->second;
+        }
+    }
+    std::size_t at = alternative.find("!=");
+    parsed.Negated = at != std::string_view::npos;
+    if (!parsed.Negated) {
+        at = alternative.find('=');
+    }
+    if (at != std::string_view::npos) {
+        parsed.Kind = TAlternative::TKind::Compare;
+        parsed.Left = alternative.substr(0, at);
+        parsed.Right = alternative.substr(at + (parsed.Negated ? 2 : 1));
+    }
+    return FAlternatives.emplace(key, parsed).first->second;
+}
+
+std::optional<std::int64_t> TPathEvaluator::Position(std::string_view predicate)
+{
+    const TPiece key(predicate.data(), predicate.size());
+    if (const auto found = FPositions.find(key); found != FPositions.end()) {
+        return found->second;
+    }
+    std::optional<std::int64_t> position;
+    const bool negative = predicate.front() == '-';
+    const std::string_view digits = predicate.substr(negative ? 1 : 0);
+    if (!digits.empty()
+        && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::int64_t n = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        if (error != std::errc()) {
+            n = std::numeric_limits<std::int32_t>::max();
+        }
+        n = std::min<std::int64_t>(n, std::numeric_limits<std::int32_t>::max());
+        position = negative ? -n : n;
+    }
+    FPositions.emplace(key, position);
+    return position;
+}
+
+const TPathEvaluator::TLiteral &TPathEvaluator::Literal(std::string_view text,
+                                                        std::string_view right)
+{
+    const TPiece key(right.data(), right.size());
+    auto found = FLiterals.find(key);
+    if (found == FLiterals.end()) {
+        TLiteral literal;
+        literal.IsLiteral = LiteralBytes(text, right, literal.Bytes);
+        found = FLiterals.emplace(key, std::move(literal)).first;
+    }
+    return found->second;
+}
 
 TItems TPathEvaluator::Merge(const TGroups &groups)
 {
@@ -425,7 +548,7 @@ TItems TPathEvaluator::Expression(std::string_view text, const TItems &contexts,
     if (text.empty()) {
         return result;
     }
-    const std::vector<std::string_view> parts = SplitOutside(text, "|");
+    const std::vector<std::string_view> &parts = Split(text, "|");
     if (parts.size() > 1) {
         for (std::string_view part : parts) {
             TItems selected = Expression(part, contexts, nesting);
@@ -448,7 +571,7 @@ TItems TPathEvaluator::Expression(std::string_view text, const TItems &contexts,
         while (pos < text.size()) {
             Spend(1);
             if (text[pos] == '(') {
-                const std::size_t close = FindMatching(text, pos, '(', ')');
+                const std::size_t close = Matching(text, pos, '(', ')');
                 if (close == std::string_view::npos) {
                     Fail(text, "\"(\" at postion " + At(pos) + " could not be matched");
                 }
@@ -459,7 +582,7 @@ TItems TPathEvaluator::Expression(std::string_view text, const TItems &contexts,
                 continue;
             }
             if (text[pos] == '[') {
-                const std::size_t close = FindMatching(text, pos, '[', ']');
+                const std::size_t close = Matching(text, pos, '[', ']');
                 if (close == std::string_view::npos) {
                     Fail(text, "\"[\" at postion " + At(pos) + " could not be matched");
                 }
@@ -600,19 +723,8 @@ void TPathEvaluator::ApplyPredicate(std::string_view text,
                                     TGroups &groups,
                                     int nesting)
 {
-    const bool negative = predicate.front() == '-';
-    const std::string_view digits = predicate.substr(negative ? 1 : 0);
-    if (!digits.empty()
-        && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        std::int64_t n = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-        if (error != std::errc()) {
-            n = std::numeric_limits<std::int32_t>::max();
-        }
-        n = std::min<std::int64_t>(n, std::numeric_limits<std::int32_t>::max());
-        if (negative) {
-            n = -n;
-        }
+    if (const std::optional<std::int64_t> position = Position(predicate)) {
+        const std::int64_t n = *position;
         if (n < 1) {
             Fail(text, "position() should be >= 1, but is " + std::to_string(n) + ".");
         }
@@ -625,7 +737,7 @@ void TPathEvaluator::ApplyPredicate(std::string_view text,
         }
         return;
     }
-    const std::vector<std::string_view> alternatives = SplitOutside(predicate, " or ");
+    const std::vector<std::string_view> &alternatives = Split(predicate, " or ");
     for (TItems &group : groups) {
         std::vector<bool> passed(group.size(), false);
         for (std::string_view alternative : alternatives) {
@@ -651,27 +763,20 @@ bool TPathEvaluator::Holds(std::string_view text,
                            int nesting)
 {
     Spend(1);
-    for (std::string_view name : {std::string_view("boolean"), std::string_view("not")}) {
-        const std::size_t open = name.size();
-        if (alternative.size() > open + 1 && alternative.substr(0, open) == name
-            && alternative[open] == '('
-            && FindClosingParenthesis(alternative, static_cast<int>(open) + 1)
-                   == static_cast<int>(alternative.size())) {
-            CheckNesting(text, 0, nesting + 1);
-            const bool inner = Holds(text,
-                                     alternative.substr(open + 1, alternative.size() - open - 2),
-                                     item,
-                                     nesting + 1);
-            return name == "not" ? !inner : inner;
-        }
+    const TAlternative &parsed = ParseAlternative(alternative);
+    switch (parsed.Kind) {
+    case TAlternative::TKind::Boolean:
+    case TAlternative::TKind::Not: {
+        CheckNesting(text, 0, nesting + 1);
+        const bool inner = Holds(text, parsed.Inner, item, nesting + 1);
+        return parsed.Kind == TAlternative::TKind::Not ? !inner : inner;
     }
-    AnsiString left;
-    AnsiString right;
-    bool negated = SplitAtFirstAnsi(alternative, left, right, "!=");
-    if (!negated && !SplitAtFirstAnsi(alternative, left, right, "=")) {
-        return !Expression(alternative, {item}, nesting).empty();
+    case TAlternative::TKind::Compare:
+        return Compare(text, parsed.Left, parsed.Right, parsed.Negated, item, nesting);
+    case TAlternative::TKind::Exists:
+        break;
     }
-    return Compare(text, left, right, negated, item, nesting);
+    return !Expression(alternative, {item}, nesting).empty();
 }
 
 bool TPathEvaluator::LiteralBytes(std::string_view text, std::string_view right, TBytes &bytes)
@@ -777,8 +882,9 @@ bool TPathEvaluator::Compare(std::string_view text,
     }
     TItems leftChunks = Expression(left, {item}, nesting);
     std::erase_if(leftChunks, IsContainer);
-    TBytes literal;
-    if (LiteralBytes(text, right, literal)) {
+    const TLiteral &parsed = Literal(text, right);
+    if (parsed.IsLiteral) {
+        const TBytes &literal = parsed.Bytes;
         for (PChunkItem chunk : leftChunks) {
             Spend(1);
             bool same = FIFF->GetChunkSize(chunk) == literal.size();

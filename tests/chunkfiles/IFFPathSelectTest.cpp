@@ -235,6 +235,18 @@ TEST_F(IFFPathSelectTest, AQueryThatNeedsTooMuchWorkIsRefused)
     }
 }
 
+// Predicates nested around a long piece of text: each item a predicate tests used to scan the
+// rest of the path again, so that the steps stayed within the allowance while the time grew
+// with the text at every level. The path's pieces are scanned once, and the query answers.
+TEST_F(IFFPathSelectTest, NestedPredicatesAroundALongTextAnswer)
+{
+    const std::string path = "//*[//*[//*[//*[ZZZZ*[" + std::string(4068, 'x') + "]]]]]";
+    EXPECT_TRUE(Select(path).empty());
+    const std::string first = Select("//*[//*[*[1]]]");
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(Select("//*[//*[*[" + std::string(4000, '0') + "1]]]"), first);
+}
+
 // The allowance grows with the tree: queries whose work follows the size of the tree pass
 // on deep and on large trees alike.
 TEST(IFFPathWorkTest, QueriesOfDeepAndLargeTreesPass)

@@ -324,10 +324,15 @@ bool IsEncryptedIFFFile(const WideString &fileName)
     return IsEncryptedForm(stream);
 }
 
+bool IsIFFFileOfFormOrEncrypted(const WideString &fileName, std::span<const TFourChars> formTypes)
+{
+    return GetIFFFileFormTypeIn(fileName, formTypes) || IsEncryptedIFFFile(fileName);
+}
+
 bool IsDamagedIFFFile(const WideString &fileName, std::span<const TFourChars> formTypes) noexcept
 {
     try {
-        if (!GetIFFFileFormTypeIn(fileName, formTypes) && !IsEncryptedIFFFile(fileName)) {
+        if (!IsIFFFileOfFormOrEncrypted(fileName, formTypes)) {
             return false;
         }
     } catch (const std::exception &) {

@@ -57,6 +57,10 @@ bool GetIFFFileFormTypeIn(const WideString &fileName, std::span<const TFourChars
 // True when the file begins as an encrypted chunk file ("RIFF" of form "ENCR"), whether a key
 // text deciphers it or not and whether its chunks are whole or cut short.
 bool IsEncryptedIFFFile(const WideString &fileName);
+// The file begins as a chunk file of one of `formTypes` (GetIFFFileFormTypeIn), or as an
+// encrypted one: without its key the content of that cannot be told, so it counts whatever
+// it holds.
+bool IsIFFFileOfFormOrEncrypted(const WideString &fileName, std::span<const TFourChars> formTypes);
 // True when the file begins as a chunk file of one of `formTypes`, or as an encrypted one, but
 // does not open as a chunk stream (a chunk runs past the file's end): a damaged or incomplete
 // file. Tries the known key texts only, never asks for a password; false for a file that

@@ -86,11 +86,10 @@ constexpr std::array<TFourChars, 8> LoadableRootForms{TFourChars::FromText("DESK
                                                       SignalForms[3],
                                                       FormObjectGroup};
 
-// Whether the file begins as a chunk file of a form the loader takes. An encrypted file
-// counts whatever it holds: without its key its content cannot be told.
+// Whether the file begins as a chunk file of a form the loader takes, or as an encrypted one.
 bool HasLoadableRootForm(const WideString &fileName)
 {
-    return HasRootForm(fileName, LoadableRootForms) || IsEncryptedIFFFile(fileName);
+    return Exists(fileName) && IsIFFFileOfFormOrEncrypted(fileName, LoadableRootForms);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // libFuzzer target for the settings of the writing sinks loaded from chunks from outside:
 // the input is a chunk stream whose first container is loaded into a disk writer ("SIWR",
 // "FINA" and the chunk of its stream format), a sound sink ("SSND") and an automatic saver
-// ("AUDI", "FINA"), each then saved and loaded again into a second one. The stream formats
+// ("AUDI", "FINA"), each then saved and loaded again into a second one, with the program's
+// texts loaded. The stream formats
 // register their own readers here as they come; the MAT stream format, which keeps no
 // settings, comes first and is the one a new writer selects; the binary ("WRBS"), CSV
 // ("WRCS") and WAVE ("WRWS") formats follow. Any crash or sanitizer report is a finding, and
@@ -24,8 +25,9 @@
 #include "files/TCSVStreamFormat.h"
 #include "files/TCustomStreamFormat.h"
 #include "files/TMATStreamFormat.h"
-#include "files/TWAVStreamFormat.h"
 #include "files/TSinkDiskWriter.h"
+#include "files/TWAVStreamFormat.h"
+#include "support/CatalogueTexts.h"
 
 #include <cstdint>
 
@@ -258,6 +260,14 @@ void Run(const std::uint8_t *data, std::size_t size)
 
 } // namespace
 } // namespace kelvara
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // The program's texts, so that the automatic saver's names carry the saved files' own
+    // extension.
+    kelvara::test::FillTextTablesFromCatalogue();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

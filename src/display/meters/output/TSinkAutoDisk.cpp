@@ -40,10 +40,12 @@ WideString AutoDiskBaseFileName(const WideString &typed, const WideString &exten
 {
     // The file dialog leaves a typed extension of another kind on the name; only the one of
     // the saved files goes, as often as it ends the name, so that what is saved loads back
-    // unchanged.
+    // unchanged. A file name that is only the extension stays: it names a file of its own.
     WideString name = typed;
-    while (!extension.empty() && name.size() >= extension.size()
-           && SameTextAscii(std::u16string_view(name).substr(name.size() - extension.size()), extension)) {
+    const std::size_t fileStart = name.find_last_of(u'/') + 1;
+    while (!extension.empty() && name.size() > fileStart + extension.size()
+           && SameTextAscii(std::u16string_view(name).substr(name.size() - extension.size()),
+                            extension)) {
         name.resize(name.size() - extension.size());
     }
     return name;

@@ -437,6 +437,9 @@ TEST(SinkAutoDiskNameTest, OnlyTheExtensionOfTheSavedFilesLeavesATypedName)
         {u"/m/run.jxs.2024", u"/m/run.jxs.2024"},
         {u"/m/v1.5.jxs.jxs", u"/m/v1.5"},
         {u"/m/run.", u"/m/run."},
+        {u"/m/.jxs", u"/m/.jxs"},
+        {u"/m/.jxs.jxs", u"/m/.jxs"},
+        {u".jxs", u".jxs"},
         {u"", u""},
     };
     for (const TCase &c : cases) {

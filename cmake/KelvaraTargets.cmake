@@ -310,14 +310,15 @@ function(kelvara_group_sources)
         file(CONFIGURE OUTPUT "${list_file}" CONTENT "${source_lists}" @ONLY)
         add_test(NAME file_scope_names
                  COMMAND kelvara_check_file_scope "${list_file}" "${PROJECT_SOURCE_DIR}")
-        # The check itself, on a small target whose sources repeat a name and carry a
-        # using-directive, a macro and a using-enum-declaration into the sources after them.
+        # The check itself, on a small target whose sources repeat a name, clash with a
+        # using-declaration and a namespace alias, and carry a using-directive, a macro and a
+        # using-enum-declaration into the sources after them.
         set(fixture "${PROJECT_SOURCE_DIR}/tests/filescope")
         add_test(NAME file_scope_names_catches_a_repeat_and_what_carries_over
                  COMMAND kelvara_check_file_scope "${fixture}/sources.txt")
         set_tests_properties(file_scope_names_catches_a_repeat_and_what_carries_over PROPERTIES
             PASS_REGULAR_EXPRESSION
-            "Second\\.cpp:[0-9]+: file-scope name LogLeftOut is declared in First\\.cpp too, in kelvara_fixture\n.*Second\\.cpp:[0-9]+: file-scope \"using namespace fixture_detail;\"[^\n]*\n.*Carries\\.cpp:[0-9]+: macro FIXTURE_LIMIT is not #undef'd[^\n]*\n.*Carries\\.cpp:[0-9]+: file-scope \"using enum fixture_detail::TColour;\"[^\n]*\n.*Violations of the grouped build's file-scope rule: 4\n"
+            "Second\\.cpp:[0-9]+: file-scope name LogLeftOut is declared in First\\.cpp too, in kelvara_fixture\n.*Second\\.cpp:[0-9]+: file-scope \"using namespace fixture_detail;\"[^\n]*\n.*Second\\.cpp:[0-9]+: file-scope name Helper is declared in First\\.cpp too[^\n]*\n.*Second\\.cpp:[0-9]+: file-scope name detail is declared in First\\.cpp too[^\n]*\n.*Carries\\.cpp:[0-9]+: macro FIXTURE_LIMIT is not #undef'd[^\n]*\n.*Carries\\.cpp:[0-9]+: file-scope \"using enum fixture_detail::TColour;\"[^\n]*\n.*Violations of the grouped build's file-scope rule: 6\n"
             FAIL_REGULAR_EXPRESSION "(Quiet|Other)\\.cpp:")
     endif()
 endfunction()

@@ -4,7 +4,8 @@
 // fails on
 //   - a file-scope name declared by two sources of one target: a function, variable, constant,
 //     type or alias in an anonymous namespace, a static function or variable, a constant or a
-//     type defined in a named namespace, and
+//     type defined in a named namespace, a name a using-declaration brings in (using
+//     detail::Helper;) and a namespace alias, and
 //   - a using-directive or a using-enum-declaration at file scope (outside every function and
 //     class), which would carry into the sources after it. The standard's literal namespaces
 //     are let through: their operators cannot clash with a name of ours;
@@ -190,9 +191,27 @@ bool IsMacroName(const std::string &name)
                         [](char c) { return std::islower(static_cast<unsigned char>(c)); });
 }
 
+struct TName
+{
+    std::string Name;
+    int Line = 0;
+    // What a using-declaration or a namespace alias stands for ("using a::b", "namespace a");
+    // empty for a declaration of its own.
+    std::string Entity;
+};
+
+// Whether two sources of one target may both declare a name, given what each declaration
+// stands for: the same namespace alias twice, or two using-declarations, whose functions
+// join one overload set. Anything else under one name clashes once the two are grouped.
+bool MayShareName(const std::string &entity, const std::string &other)
+{
+    const auto isUsing = [](const std::string &e) { return e.rfind("using ", 0) == 0; };
+    return (!entity.empty() && entity == other) || (isUsing(entity) && isUsing(other));
+}
+
 struct TFound
 {
-    std::vector<std::pair<std::string, int>> Names; // name, line
+    std::vector<TName> Names;
     std::vector<std::pair<std::string, int>> UsingDirectives; // "namespace X" or "enum X", line
 };
 
@@ -257,10 +276,22 @@ std::size_t SkipTemplateHead(const std::vector<TToken> &statement)
 // The name that a namespace-scope declaration or definition introduces, or "" when it
 // introduces none this check looks at. `local` tells whether the declaration is file-local by
 // its place (an anonymous namespace); `opensBody` whether a brace follows the statement.
-std::string DeclaredName(const std::vector<TToken> &statement, bool local, bool opensBody,
-                         bool &isType)
+std::string DeclaredName(const std::vector<TToken> &statement,
+                         bool local,
+                         bool opensBody,
+                         bool &isType,
+                         std::string &entity)
 {
     isType = false;
+    entity.clear();
+    // The tokens from `from` on, joined.
+    auto joined = [&](std::size_t from) {
+        std::string text;
+        for (std::size_t k = from; k < statement.size(); ++k) {
+            text += statement[k].Text;
+        }
+        return text;
+    };
     std::size_t at = SkipTemplateHead(statement);
     if (at >= statement.size()) {
         return "";
@@ -273,7 +304,19 @@ std::string DeclaredName(const std::vector<TToken> &statement, bool local, bool 
             isType = true;
             return statement[at + 1].Text;
         }
+        // A using-declaration (using detail::Helper;) brings in the last name it names.
+        if (statement.size() > at + 2 && statement[statement.size() - 2].Text == "::"
+            && IsIdentifier(statement.back().Text)) {
+            entity = "using " + joined(at + 1);
+            return statement.back().Text;
+        }
         return "";
+    }
+    // A namespace alias: namespace Name = ...;
+    if (first == "namespace" && at + 2 < statement.size() && IsIdentifier(statement[at + 1].Text)
+        && statement[at + 2].Text == "=") {
+        entity = "namespace " + joined(at + 3);
+        return statement[at + 1].Text;
     }
     if (first == "namespace" || first == "static_assert" || first == "extern"
         || first == "friend" || first == "inline" || first == "operator") {
@@ -423,11 +466,12 @@ TFound Scan(const std::vector<TToken> &tokens)
             return;
         }
         bool isType = false;
-        const std::string name = DeclaredName(statement, inAnonymous(), opensBody, isType);
+        std::string entity;
+        const std::string name = DeclaredName(statement, inAnonymous(), opensBody, isType, entity);
         // A named namespace's functions are declared in headers (-Wmissing-declarations);
         // its types defined in a source are file-local all the same.
         if (!name.empty()) {
-            found.Names.push_back({name, statement[0].Line});
+            found.Names.push_back({name, statement[0].Line, entity});
         }
     };
     for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -541,8 +585,8 @@ int main(int argc, char **argv)
     std::vector<std::string> violations;
     std::size_t sourceCount = 0;
     for (const std::string &target : order) {
-        // name -> the first source that declares it
-        std::map<std::string, std::string> declaredBy;
+        // name -> the first source that declares it, and what it stands for there
+        std::map<std::string, std::pair<std::string, std::string>> declaredBy;
         for (const std::filesystem::path &source : targets[target]) {
             bool ok = false;
             const std::string text = ReadFile(source, ok);
@@ -569,14 +613,15 @@ int main(int argc, char **argv)
                                      + target);
             }
             std::set<std::string> names;
-            for (const auto &[name, line] : found.Names) {
+            for (const auto &[name, line, entity] : found.Names) {
                 if (!names.insert(name).second) {
                     continue; // overloads and redeclarations within one source
                 }
-                const auto [it, added] = declaredBy.emplace(name, shown);
-                if (!added) {
-                    own.emplace_back(line, "file-scope name " + name + " is declared in "
-                                               + it->second + " too, in " + target);
+                const auto [it, added] = declaredBy.emplace(name, std::make_pair(shown, entity));
+                if (!added && !MayShareName(entity, it->second.second)) {
+                    own.emplace_back(line,
+                                     "file-scope name " + name + " is declared in "
+                                         + it->second.first + " too, in " + target);
                 }
             }
             std::stable_sort(own.begin(), own.end(),

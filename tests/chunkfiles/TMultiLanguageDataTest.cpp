@@ -24,7 +24,7 @@ std::unique_ptr<TMemoryStream> Bytes(const std::string &bytes)
     return stream;
 }
 
-std::string Text(TMemoryStream *stream)
+std::string StreamText(TMemoryStream *stream)
 {
     return std::string(reinterpret_cast<const char *>(stream->Memory()),
                        static_cast<std::size_t>(stream->Size()));
@@ -37,14 +37,14 @@ TEST(TMultiLanguageDataTest, EntriesAndTheCurrentLanguage)
     EXPECT_TRUE(data.Add(1033, Bytes("en")));
     EXPECT_FALSE(data.Add(1033, Bytes("again")));
     EXPECT_EQ(data.Count(), 1);
-    EXPECT_EQ(Text(data.GetItem(1033)), "en");
+    EXPECT_EQ(StreamText(data.GetItem(1033)), "en");
 
     EXPECT_TRUE(data.Add(1031, Bytes("de")));
     EXPECT_TRUE(data.Add(1036, Bytes("fr")));
     data.SetCurrentLCID(1036);
     EXPECT_TRUE(data.Remove(1031));
     EXPECT_EQ(data.GetCurrentLCID(), 1036);
-    EXPECT_EQ(Text(data.GetCurrent()), "fr");
+    EXPECT_EQ(StreamText(data.GetCurrent()), "fr");
     EXPECT_FALSE(data.Remove(1031));
     EXPECT_TRUE(data.Remove(1036));
     EXPECT_EQ(data.GetCurrentLCID(), 0);
@@ -54,7 +54,7 @@ TEST(TMultiLanguageDataTest, EntriesAndTheCurrentLanguage)
 
     data.SetItem(1033, Bytes("EN"));
     data.SetItem(1040, Bytes("none"));
-    EXPECT_EQ(Text(data.GetObject(0)), "EN");
+    EXPECT_EQ(StreamText(data.GetObject(0)), "EN");
     EXPECT_EQ(data.GetLCID(0), 1033);
     EXPECT_EQ(data.GetLCID(1), 0);
     EXPECT_EQ(data.GetLCID(-1), 0);
@@ -64,11 +64,11 @@ TEST(TMultiLanguageDataTest, EntriesAndTheCurrentLanguage)
     data.SetCurrentLCID(1040);
     EXPECT_EQ(data.GetCurrent(), nullptr);
     EXPECT_TRUE(data.Add(1040, Bytes("it")));
-    EXPECT_EQ(Text(data.GetCurrent()), "it");
+    EXPECT_EQ(StreamText(data.GetCurrent()), "it");
     data.SetCurrent(Bytes("IT"));
-    EXPECT_EQ(Text(data.GetItem(1040)), "IT");
+    EXPECT_EQ(StreamText(data.GetItem(1040)), "IT");
     data.SetCurrentLCID(1033);
-    EXPECT_EQ(Text(data.GetCurrent()), "EN");
+    EXPECT_EQ(StreamText(data.GetCurrent()), "EN");
 }
 
 const std::string kPictures =
@@ -88,8 +88,8 @@ TEST(TMultiLanguageStreamIFFTest, LoadsOneEntryPerLanguageWithData)
     EXPECT_EQ(data.LoadFromIFFStream(file.IFF, container, 0), 0u);
     EXPECT_EQ(data.Count(), 2);
     EXPECT_EQ(data.GetCurrentLCID(), 0);
-    EXPECT_EQ(Text(data.GetItem(1031)), "de");
-    EXPECT_EQ(Text(data.GetItem(1033)), "en");
+    EXPECT_EQ(StreamText(data.GetItem(1031)), "de");
+    EXPECT_EQ(StreamText(data.GetItem(1033)), "en");
     EXPECT_EQ(data.GetItem(1033)->Position(), 2);
     EXPECT_EQ(data.GetChunkTypeID(), TFourChars());
 }

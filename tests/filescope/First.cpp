@@ -29,6 +29,12 @@ struct TPoint
 
 } // namespace
 
+// Names brought in from elsewhere stand at file scope too.
+using fixture_detail::Helper;
+namespace detail = fixture_detail;
+namespace fd = fixture_detail;
+using fixture_detail::Code;
+
 void TFixture::Run()
 {
     using namespace fixture_detail;

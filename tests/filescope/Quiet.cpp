@@ -8,6 +8,11 @@ using namespace std::chrono_literals;
 
 namespace kelvara {
 
+// The same alias as in First.cpp, and a using-declaration whose functions join the overload
+// set of another one's.
+namespace fd = fixture_detail;
+using other_detail::Code;
+
 // using namespace fixture_detail; in a comment
 const char *const Text = "using namespace fixture_detail;";
 

@@ -21,4 +21,16 @@ void TFixture::Stop()
     LogLeftOut("stopped", Code());
 }
 
+// Clash with the using-declaration and the namespace alias of First.cpp.
+namespace {
+
+int Helper()
+{
+    return 1;
+}
+
+} // namespace
+
+namespace detail = other_detail;
+
 } // namespace kelvara

@@ -50,7 +50,7 @@ protected:
 
 // The sum of its inputs' values (nil and nested inputs left out), on the first input's
 // indices, with its flags. Raises in run RaiseOnRun (counted from 1).
-class TSumWorker : public TRangeLoggingWorker<TJXDataWorkerMISO>
+class TRangeSumWorker : public TRangeLoggingWorker<TJXDataWorkerMISO>
 {
 public:
     int RaiseOnRun = 0;
@@ -281,7 +281,7 @@ TEST(DataWorkerMultiInputTest, CountLimitsChooseTheInputsSynchronised)
 
 TEST(DataWorkerMultiInputTest, OneResultWorkerRunsOnlyWithSomeInput)
 {
-    auto worker = NewWorker<TSumWorker>();
+    auto worker = NewWorker<TRangeSumWorker>();
     TComPtr<IJXData> result = Values({-1});
     worker->Process(result, {});
     const TComPtr<IJXData> nils[] = {nullptr, nullptr};
@@ -307,7 +307,7 @@ TEST(DataWorkerMultiInputTest, OneResultWorkerRunsOnlyWithSomeInput)
 
 TEST(DataWorkerMultiInputTest, ExceptionLeavesEveryWantedResultNil)
 {
-    auto sum = NewWorker<TSumWorker>();
+    auto sum = NewWorker<TRangeSumWorker>();
     sum->Raise = true;
     TComPtr<IJXData> result = Values({-1});
     const TComPtr<IJXData> inputs[] = {Values({1}), Values({2})};
@@ -325,7 +325,7 @@ TEST(DataWorkerMultiInputTest, ExceptionLeavesEveryWantedResultNil)
 
 TEST(DataWorkerMultiInputTest, ResultSlotMayBeTheVariableOfAnInput)
 {
-    auto sum = NewWorker<TSumWorker>();
+    auto sum = NewWorker<TRangeSumWorker>();
     TComPtr<IJXData> inputs[] = {Values({1}), Values({2})};
     sum->Process(inputs[0], inputs);
     ASSERT_TRUE(inputs[0]);
@@ -373,7 +373,7 @@ TEST(DataWorkerMultiInputTest, NestedInputsRunOncePerLeafAndTheResultsJoin)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        auto worker = NewWorker<TSumWorker>();
+        auto worker = NewWorker<TRangeSumWorker>();
         TComPtr<IJXData> result;
         const TComPtr<IJXData> inputs[] = {c.A, c.B};
         worker->Process(result, inputs);
@@ -386,12 +386,12 @@ TEST(DataWorkerMultiInputTest, NestedInputsRunOncePerLeafAndTheResultsJoin)
 
 TEST(DataWorkerMultiInputTest, WorkerThatSawNestedInputStaysInNestedMode)
 {
-    auto worker = NewWorker<TSumWorker>();
+    auto worker = NewWorker<TRangeSumWorker>();
     TComPtr<IJXData> result;
     const TComPtr<IJXData> nested[] = {Nested({Part(0, 0), Part(4, DataFlagContinues)})};
     worker->Process(result, nested);
 
-    auto plainWorker = NewWorker<TSumWorker>();
+    auto plainWorker = NewWorker<TRangeSumWorker>();
     TComPtr<IJXData> plainResult;
     const TComPtr<IJXData> plain[] = {Part(8, DataFlagContinues), Part(8, DataFlagContinues)};
     plainWorker->Process(plainResult, plain);
@@ -402,7 +402,7 @@ TEST(DataWorkerMultiInputTest, WorkerThatSawNestedInputStaysInNestedMode)
     EXPECT_EQ(ValuesOf(result.Get()), ValuesOf(plainResult.Get()));
     EXPECT_EQ(result->GetFlags(), plainResult->GetFlags());
 
-    auto nesting = NewWorker<TSumWorker>();
+    auto nesting = NewWorker<TRangeSumWorker>();
     nesting->FCanHandleNesting = true;
     nesting->Process(result, nested);
     EXPECT_EQ(nesting->Seen, (std::vector<TRanges>{{"nested"}})) << "taken as it is";
@@ -410,7 +410,7 @@ TEST(DataWorkerMultiInputTest, WorkerThatSawNestedInputStaysInNestedMode)
 
 TEST(DataWorkerMultiInputTest, ExceptionInNestedModeLeavesNoPartialResult)
 {
-    auto worker = NewWorker<TSumWorker>();
+    auto worker = NewWorker<TRangeSumWorker>();
     worker->RaiseOnRun = 2;
     TComPtr<IJXData> result = Values({-1});
     const TComPtr<IJXData> nested[] = {Nested({Part(0, 0), Part(4, DataFlagContinues)})};
@@ -428,7 +428,7 @@ TEST(DataWorkerMultiInputTest, ExceptionInNestedModeLeavesNoPartialResult)
 
 TEST(DataWorkerMultiInputTest, CreatorMakesWorkersAnsweringTheirKindsInterfaces)
 {
-    const TJXDataWorkerMISOClass makeMISO = &NewWorker<TSumWorker, TJXDataWorkerMISO>;
+    const TJXDataWorkerMISOClass makeMISO = &NewWorker<TRangeSumWorker, TJXDataWorkerMISO>;
     TComPtr<TJXDataWorkerMISO> miso = makeMISO();
     EXPECT_FALSE(miso->HasEmptyResult());
     EXPECT_THROW(miso->GetEmptyResult(), EAbstractError);

@@ -38,7 +38,7 @@ TComPtr<IJXData> RangedOver(TComPtr<IArrayNew> array, double min, double max)
     return data;
 }
 
-TComPtr<TJXDataLinear> Axis(double start, double delta)
+TComPtr<TJXDataLinear> SteppedAxis(double start, double delta)
 {
     auto data = NewData<TJXDataLinear>(/*continuous=*/true);
     data->SetStart(start);
@@ -61,10 +61,10 @@ TEST(DataFactoryTest, UnchangedDataIsBuiltAgainAsTheSameKind)
     TComPtr<IArrayNew> raw = Make<float>({1, 2, 3}, 7);
     auto plain = NewData<TJXCustomData>();
     plain->SetArray(TJXArray::Create(vtBool8, 1, 0));
-    plain->SetBase(Axis(0, 1));
+    plain->SetBase(SteppedAxis(0, 1));
     plain->SetFlags(2);
     const TComPtr<IJXData> cases[] = {
-        plain, StampedNumeric(raw, u"V"), RangedOver(raw, -1, 1), Axis(0.5, 0.25)};
+        plain, StampedNumeric(raw, u"V"), RangedOver(raw, -1, 1), SteppedAxis(0.5, 0.25)};
     for (const TComPtr<IJXData> &data : cases) {
         TComPtr<IJXData> built = CreateDataFactory(data.Get())->Build();
         ASSERT_TRUE(built);
@@ -239,7 +239,7 @@ TEST(DataFactoryTest, ScaledLinearAxisKeepsItsIndexRangeAndScalesStartAndStep)
         double gain, offset;
     };
     const TCase cases[] = {{2, 0}, {1000, 0}, {0.5, 3}, {1, -1}, {-1, 0}};
-    TComPtr<TJXDataLinear> source = Axis(0.5, 0.25);
+    TComPtr<TJXDataLinear> source = SteppedAxis(0.5, 0.25);
     source->SetArray(source->GetArray()->Slice(10, 100));
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.gain);
@@ -261,7 +261,7 @@ TEST(DataFactoryTest, ScaledLinearAxisKeepsItsIndexRangeAndScalesStartAndStep)
         EXPECT_EQ(Query<IJXDataLinear>(factory->Build())->GetStart(), linear->GetStart());
     }
 
-    TComPtr<IJXDataFactory> whole = CreateDataFactory(Axis(0, 1).Get());
+    TComPtr<IJXDataFactory> whole = CreateDataFactory(SteppedAxis(0, 1).Get());
     whole->SetGain(2);
     TComPtr<IArrayNew> axis = whole->Build()->GetArray();
     EXPECT_EQ(axis->GetLow(), TJXVirtualArrayLinearFloat64::FixedLow);

@@ -20,7 +20,6 @@
 namespace kelvara {
 namespace {
 
-using signal_test::Make;
 using testing::CanFrames;
 using testing::DataOver;
 using testing::SecondsAxis;
@@ -68,7 +67,7 @@ protected:
 
     TComPtr<ISink> NewSink(TSinkDataGrid *&sink)
     {
-        TComPtr<ISink> ref = Make<TSinkDataGrid, ISink>(sink);
+        TComPtr<ISink> ref = signal_test::Make<TSinkDataGrid, ISink>(sink);
         Made.push_back(ref);
         return ref;
     }
@@ -77,7 +76,7 @@ protected:
     TComPtr<ISource> Source(const TComPtr<IJXData> &data, const WideString &name)
     {
         TJXDataSource *source = nullptr;
-        const TComPtr<ISource> ref = Make<TJXDataSource, ISource>(source);
+        const TComPtr<ISource> ref = signal_test::Make<TJXDataSource, ISource>(source);
         source->SetName(name);
         if (data) {
             source->SetData(data.Get());

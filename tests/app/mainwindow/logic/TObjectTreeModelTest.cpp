@@ -120,10 +120,9 @@ TEST_F(TObjectTreeModelTest, AChannelThatMeasuresIsNoLongerGreyed)
     EXPECT_NE(std::find(Listener.Changed.begin(), Listener.Changed.end(), measuring),
               Listener.Changed.end())
         << "the view is told to draw the channel anew";
-    const TComPtr<IChannelSettings> offSettings = Scope->GetChannel(1)->GetCurrentChannelSettings();
-    EXPECT_EQ(off->Disabled,
-              !offSettings->GetEnabled()
-                  && !offSettings->GetSupportsSet().Contains(channel_index::Enabled));
+    // The channel switched off stays grey: the demonstration scope's current settings do not
+    // let it be switched on.
+    EXPECT_TRUE(off->Disabled);
 }
 
 TEST_F(TObjectTreeModelTest, ObjectsGoUnderTheGroupOfTheirKindAndLeaveWhenTheyHide)

@@ -130,7 +130,7 @@ TEST_F(TDataGridWindowTest, TheAddObjectMenuMakesAGridThatListsDecodedFrames)
     EXPECT_EQ(window->height(), 400);
     EXPECT_FALSE(window->windowIcon().isNull());
     EXPECT_EQ(window->HelpContext, 653);
-    EXPECT_EQ(window->windowTitle().toStdU16String(), sink->GetName(1, {TNameFlag::nfShort, TNameFlag::nfNoNumber}));
+    EXPECT_EQ(window->windowTitle(), "Data grid");
     const QList<QAction *> tools = window->View()->ToolBar()->actions();
     ASSERT_GE(tools.size(), 2);
     EXPECT_EQ(tools[tools.size() - 2], &window->AlwaysOnTopAction());
@@ -154,12 +154,7 @@ TEST_F(TDataGridWindowTest, TheAddObjectMenuMakesAGridThatListsDecodedFrames)
     EXPECT_EQ(sink->Frame()->RowCount(), 6);
     EXPECT_EQ(window->View()->Table()->model()->rowCount(), 6);
     // The title names the source as a title does, not as the object's name lists it.
-    const TNameFlags flags{TNameFlag::nfShort, TNameFlag::nfNoNumber};
-    const WideString decoderName =
-        decoder->GetOutput(0) ? Query<IJXObject>(decoder->GetOutput(0).Get())->GetName(0, flags)
-                              : WideString();
-    EXPECT_EQ(window->windowTitle().toStdU16String(),
-              sink->GetName(0, flags) + u" (" + decoderName + u")");
+    EXPECT_EQ(window->windowTitle(), "Data grid (CAN decoder)");
 
     // Closing the window ends the sink.
     window->close();

@@ -27,6 +27,8 @@ constexpr std::int32_t BehindOffset = 1000;
 constexpr std::int32_t BehindLeft = 10000;
 constexpr std::int32_t FrameSize = 3;
 constexpr std::int32_t EmptyHorizontalHeight = 15;
+// Far enough apart that no scale reaches the next one's place.
+constexpr std::int32_t ChildPlaceStep = 1 << 16;
 
 TRect BoundsOf(const QWidget &widget)
 {
@@ -148,12 +150,20 @@ void TScaleContainer::AlignScales()
     FAligning = true;
     const TAlign align = ScaleAlign();
     std::vector<TAlignItem> items;
-    for (const TScaleEntry &entry : FScales) {
-        items.push_back({align,
-                         BoundsOf(*entry.Scale),
-                         !entry.Scale->isHidden(),
-                         entry.Scale->minimumWidth(),
-                         entry.Scale->minimumHeight()});
+    for (std::size_t i = 0; i < FScales.size(); ++i) {
+        const TCustomScale &scale = *FScales[i].Scale;
+        // The scales stand in child order, left to right or top to bottom, whatever a
+        // scale that grew did to its place: the alignment takes them in the order of
+        // these places.
+        TRect place = BoundsOf(scale);
+        const std::int32_t at = static_cast<std::int32_t>(i) * ChildPlaceStep;
+        if (Vertical()) {
+            place = {at, place.Top, at + place.Width(), place.Bottom};
+        } else {
+            place = {place.Left, at, place.Right, at + place.Height()};
+        }
+        items.push_back(
+            {align, place, !scale.isHidden(), scale.minimumWidth(), scale.minimumHeight()});
     }
     AlignItems(AdjustClientRect(), items);
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -187,6 +187,7 @@ void TSinkMeter::CreateSubObjects()
         InterfaceItems().RegisterInterfaceItem(this, "CopyToClipboard", 0x1001B4, 5500);
     }
     InterfaceItems().RegisterInterfaceItem(this, "AlwaysOnTop", 0x1001B6, 5500);
+    InterfaceItems().RegisterInterfaceItem(this, "MeasurementDataRange", 0x100432, 5500);
 }
 
 void TSinkMeter::BeforeDestruction() noexcept

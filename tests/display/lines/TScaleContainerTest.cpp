@@ -13,6 +13,10 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace kelvara {
 namespace {
 
@@ -89,12 +93,13 @@ protected:
     }
 
     // The container's "AXCO" group as written.
-    std::string Saved()
+    std::string Saved(TScaleContainer *container = nullptr)
     {
+        container = container != nullptr ? container : Container;
         TOpenIFF file;
         PChunkItem chunk = file.IFF->Root();
         bool parent = true;
-        Container->SaveToIFFStream(file.IFF, chunk, parent, 0);
+        container->SaveToIFFStream(file.IFF, chunk, parent, 0);
         EXPECT_FALSE(parent);
         return file.Bytes();
     }
@@ -338,6 +343,90 @@ TEST_F(TScaleContainerTest, LoadsTabbedModeScalesAndTheCurrentTab)
     EXPECT_TRUE(Container->GetScale(0)->isHidden());
     EXPECT_FALSE(Container->GetScale(1)->isHidden());
     EXPECT_DOUBLE_EQ(0.25, Container->GetScale(1)->Min());
+}
+
+// The minimum of each scale of `container` in the order the scales stand: left to right, or
+// top to bottom.
+std::vector<double> MinimaInPlaceOrder(const TScaleContainer &container)
+{
+    std::vector<TCustomScale *> scales;
+    for (std::int32_t i = 0; i < container.ScaleCount(); ++i) {
+        scales.push_back(container.GetScale(i));
+    }
+    const bool vertical = container.Orientation() == TObjectOrientation::ooVertical;
+    std::stable_sort(scales.begin(), scales.end(), [vertical](TCustomScale *a, TCustomScale *b) {
+        return vertical ? a->x() < b->x() : a->y() < b->y();
+    });
+    std::vector<double> minima;
+    for (const TCustomScale *scale : scales) {
+        minima.push_back(scale->Min());
+    }
+    return minima;
+}
+
+void SetThicknessOf(TCustomScale &scale, std::int32_t size)
+{
+    if (scale.Orientation() == TObjectOrientation::ooVertical) {
+        scale.resize(size, scale.height());
+    } else {
+        scale.resize(scale.width(), size);
+    }
+}
+
+// Makes a thin scale for every group, as a graph's scales are until their labels are
+// measured.
+struct TThinScaleMaker
+{
+    TObjectOrientation Orientation;
+    std::vector<TCustomScale *> Made;
+    void Needed(TObject *, TIFFStream *, PChunkItem, std::uint32_t, TCustomScale *&scale)
+    {
+        scale = new TFixedScale(30, Orientation);
+        Made.push_back(scale);
+    }
+};
+
+TEST_F(TScaleContainerTest, ScalesStandInChildOrderWhateverTheirSizesAndComeBackSo)
+{
+    for (const TObjectPosition position :
+         {TObjectPosition::opLeft, TObjectPosition::opRight, TObjectPosition::opBottom}) {
+        SCOPED_TRACE(static_cast<int>(position));
+        const TObjectOrientation orientation = position == TObjectPosition::opBottom
+                                                   ? TObjectOrientation::ooHorizontal
+                                                   : TObjectOrientation::ooVertical;
+        const auto make = [&] {
+            auto container = std::make_unique<TScaleContainer>(&Parent);
+            container->SetPosition(position);
+            container->SetOrientation(orientation);
+            container->resize(position == TObjectPosition::opBottom ? QSize(300, 15)
+                                                                    : QSize(30, 200));
+            container->show();
+            return container;
+        };
+        const std::unique_ptr<TScaleContainer> saved = make();
+        const std::vector<std::int32_t> sizes{40, 35, 50};
+        // Each scale told apart by its minimum.
+        const std::vector<double> childOrder{0.125, 0.25, 0.5};
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            AddScale(sizes[i], saved.get())->SetMinMax(childOrder[i], 1);
+        }
+        EXPECT_EQ(MinimaInPlaceOrder(*saved), childOrder);
+        // The first scale's labels come to need more room than the others take together.
+        SetThicknessOf(*saved->GetScale(0), 100);
+        EXPECT_EQ(MinimaInPlaceOrder(*saved), childOrder);
+
+        // Loaded, the scales come thin and then grow to their sizes one after the other.
+        const std::unique_ptr<TScaleContainer> loaded = make();
+        TThinScaleMaker maker{orientation, {}};
+        loaded->OnScaleNeeded = TScaleNeededEvent(&maker, &TThinScaleMaker::Needed);
+        TOpenIFF file(Saved(saved.get()));
+        loaded->LoadFromIFFStream(file.IFF, file.IFF->Root()->pDeeper, 0);
+        ASSERT_EQ(maker.Made.size(), 3u);
+        for (std::size_t i = 0; i < maker.Made.size(); ++i) {
+            SetThicknessOf(*maker.Made[i], i == 0 ? 100 : sizes[i]);
+        }
+        EXPECT_EQ(MinimaInPlaceOrder(*loaded), childOrder);
+    }
 }
 
 TEST_F(TScaleContainerTest, PaintsTheFrameAndTheTabsInTheLineColours)

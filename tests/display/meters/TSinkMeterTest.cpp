@@ -6,9 +6,11 @@
 #include "common/RangeVariant.h"
 #include "common/RectRoutines.h"
 #include "common/UnitTexts.h"
-#include "display/meters/TMeterGaugeModel.h"
 #include "display/meters/MeterTestSupport.h"
+#include "display/meters/TMeterGaugeModel.h"
 #include "display/meters/TMeterSegmentModel.h"
+#include "foundation/IJxProperty.h"
+#include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "signals/TObjectDrag.h"
 #include "support/CatalogueTexts.h"
@@ -464,6 +466,36 @@ TEST_F(TSavedMeter, DamagedStoredValuesAreRepairedOrIgnored)
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_TRUE(entries[0].DisplayLst[0]->AutoRange());
     EXPECT_EQ(entries[1].DisplayLst[0]->DisplayType(), 0u);
+}
+
+TEST_F(TSavedMeter, TheSamplesMeasuredAreAnItemOfTheMeterAndComeBackFromItsFile)
+{
+    using enum TMeasurementDataRange;
+    const TComPtr<IJxProperty> item =
+        Query<IJxProperty>(Meter->InterfaceItems().InterfaceItemOf("MeasurementDataRange"));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->GetItemDisplayName(), u"Samples used");
+    // After the trigger until the user chooses.
+    EXPECT_EQ(Meter->MeasurementDataRange(), mdrPostSamplesOnly);
+    item->SetValue(Variant(static_cast<std::int32_t>(mdrAllSamples)));
+    EXPECT_EQ(Meter->MeasurementDataRange(), mdrAllSamples);
+
+    Save(*Meter);
+    TSinkMeter *loaded = NewMeter();
+    (void)loaded->LoadFromIFFStream(IFF, Chunk, 0);
+    EXPECT_EQ(loaded->MeasurementDataRange(), mdrAllSamples);
+    Meter->SetMeasurementDataRange(mdrPreSamplesOnly);
+    Save(*Meter);
+    loaded = NewMeter();
+    (void)loaded->LoadFromIFFStream(IFF, Chunk, 0);
+    EXPECT_EQ(loaded->MeasurementDataRange(), mdrPreSamplesOnly);
+
+    // A meter saved before it had the choice measures after the trigger.
+    TIFFHelper(IFF, Chunk).Remove(TFourChars::FromText("MDR "));
+    TSinkMeter *older = NewMeter();
+    older->SetMeasurementDataRange(mdrAllSamples);
+    (void)older->LoadFromIFFStream(IFF, Chunk, 0);
+    EXPECT_EQ(older->MeasurementDataRange(), mdrPostSamplesOnly);
 }
 
 TEST_F(TSinkMeterTest, PresetsAndSettingsReachTheDisplays)

@@ -565,6 +565,16 @@ TValueCollection::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dw
     return result;
 }
 
-constinit const TPublishedClass TValueCollection::Published{&TCustomSink::Published, {}, {}};
+namespace {
+
+constexpr TPublishedProperty ValueCollectionProperties[] = {
+    PublishedProperty<&TValueCollection::MeasurementDataRange,
+                      &TValueCollection::SetMeasurementDataRange>("MeasurementDataRange",
+                                                                  TypeInfoMeasurementDataRange)};
+
+} // namespace
+
+constinit const TPublishedClass TValueCollection::Published{
+    &TCustomSink::Published, ValueCollectionProperties, {}};
 
 } // namespace kelvara

@@ -2,6 +2,7 @@
 #include "display/graph/core/StdMeasurementComputation.h"
 #include "display/graph/core/TValueCollection.h"
 #include "display/graph/core/TValueCollection_p.h"
+#include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TSourceEventsMultiSink.h"
 #include "signals/ISource.h"
 #include "signals/SignalListRoutines.h"
@@ -101,6 +102,7 @@ void TValueCollection::SetMeasurementDataRange(TMeasurementDataRange value)
 {
     if (Replace(FMeasurementDataRange, value)) {
         RecomputeAll();
+        InterfaceItems().Changed("MeasurementDataRange");
     }
 }
 

@@ -7,8 +7,12 @@
 #include "display/meters/ui/TCustomMeterDisplay.h"
 #include "display/meters/ui/TMeterCaption.h"
 #include "display/meters/ui/TMeterColumn.h"
+#include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "platform/rtl/Exception.h"
+#include "ui/base/QtTexts.h"
 #include "ui/base/TJxImageList.h"
+#include "ui/base/TJxInterfaceItemMenuItem.h"
+#include "ui/base/TJxMenuView.h"
 #include "ui/base/TOwnForm.h"
 #include "ui/base/VectorPictures.h"
 
@@ -20,6 +24,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 namespace kelvara {
 
@@ -45,6 +50,19 @@ QString MeasurementCaption(unsigned k)
 {
     return QString::fromStdU16String(StdMeasurementCaption(static_cast<TStdMeasurement>(k)));
 }
+
+// Keeps a menu entry as long as the menu showing it.
+class TMenuEntryHolder final : public QObject
+{
+public:
+    TMenuEntryHolder(std::unique_ptr<TJxMenuItemEx> entry, QObject *menu)
+        : QObject(menu)
+        , FEntry(std::move(entry))
+    {}
+
+private:
+    std::unique_ptr<TJxMenuItemEx> FEntry;
+};
 
 } // namespace
 
@@ -420,6 +438,25 @@ void TMeterWindowForm::AddMenuTail(QMenu &menu)
     onTop->setCheckable(true);
     onTop->setChecked(meter->AlwaysOnTop());
     QObject::connect(onTop, &QAction::triggered, [meter] { meter->ToggleAlwaysOnTop(); });
+    AddDataRangeMenu(menu);
+}
+
+void TMeterWindowForm::AddDataRangeMenu(QMenu &menu)
+{
+    std::unique_ptr<TJxInterfaceItemMenuItem> entry = CreateInterfaceItemMenuItem(
+        FMeter.InterfaceItems().InterfaceItemOf("MeasurementDataRange").Get(), WideString());
+    if (!entry) {
+        return;
+    }
+    const auto title = [](const TJxMenuItemEx &item) {
+        return ToQString(TJxMenuItemEx::ShortCutColumnText(item.Caption()));
+    };
+    QMenu *sub = menu.addMenu(title(*entry));
+    auto *view = new TJxMenuView(sub, *entry);
+    view->OnModelChanged = [sub, item = entry.get(), title] { sub->setTitle(title(*item)); };
+    // The entry lives as long as the menu; whichever of it and its view goes first, the
+    // view lets go of it.
+    new TMenuEntryHolder(std::move(entry), sub);
 }
 
 void TMeterWindowForm::FillColumnMenu(QMenu &menu, std::int32_t column)

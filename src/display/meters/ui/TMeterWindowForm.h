@@ -70,6 +70,9 @@ private:
     TMeterLayout CurrentLayout() const;
     void LayoutRowsOf(TMeterLayout &layout);
     void AddMenuTail(QMenu &menu);
+    // The sub-menu of the samples the meter measures: the meter's item as the object menus
+    // offer it.
+    void AddDataRangeMenu(QMenu &menu);
     void ApplyLayout(const TMeterLayout &layout);
     std::int32_t ColumnIndex(const TMeterColumn *column) const noexcept;
     void ShowMenu(QMenu &menu, QPoint at);

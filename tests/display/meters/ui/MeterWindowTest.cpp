@@ -1,13 +1,13 @@
-#include "display/meters/ui/TMeterWindowForm.h"
-
 #include "common/RangeVariant.h"
 #include "common/UnitTexts.h"
 #include "display/graph/core/StdMeasurements.h"
+#include "display/meters/MeterTestSupport.h"
 #include "display/meters/TSinkMeter.h"
 #include "display/meters/ui/TCustomMeterDisplay.h"
 #include "display/meters/ui/TMeterCaption.h"
-#include "display/meters/MeterTestSupport.h"
 #include "display/meters/ui/TMeterColumn.h"
+#include "display/meters/ui/TMeterWindowForm.h"
+#include "processing/workers/ProcessingWorkersRegistration.h"
 #include "signals/TActiveSignals.h"
 #include "support/CatalogueTexts.h"
 #include "ui/base/TObjectDragObject.h"
@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QScreen>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,52 @@ TEST_F(MeterWindowTest, MenusRunTheMetersCommands)
     types->actions()[1]->trigger();
     EXPECT_EQ(window.ColumnWidgets()[0]->Tiles()[0]->DisplayType(), 1u);
     EXPECT_EQ(window.ColumnWidgets()[0]->Tiles().size(), 3u);
+}
+
+// The sub-menu of `menu` whose title begins with `title`; nil when there is none.
+QMenu *SubMenu(const QMenu &menu, const QString &title)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->menu() != nullptr && action->text().startsWith(title)) {
+            return action->menu();
+        }
+    }
+    return nullptr;
+}
+
+// The texts of the menu's entries, the checked one marked with "*".
+QStringList EntryTexts(const QMenu &menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu.actions()) {
+        texts << action->text() + (action->isChecked() ? "*" : "");
+    }
+    return texts;
+}
+
+TEST_F(MeterWindowTest, BothMenusOfferTheSamplesTheMeterMeasures)
+{
+    RegisterProcessingWorkers();
+    ASSERT_EQ(Meter->ConnectSource(AddSource("A")), 0);
+    TMeterWindowForm &window = *Window();
+    QMenu columnMenu;
+    window.FillColumnMenu(columnMenu, 0);
+    QMenu displayMenu;
+    window.FillDisplayMenu(displayMenu, *window.ColumnWidgets()[0]->Tiles()[0]);
+    for (QMenu *menu : {&columnMenu, &displayMenu}) {
+        QMenu *samples = SubMenu(*menu, "Samples used");
+        ASSERT_NE(samples, nullptr) << EntryTexts(*menu).join(" | ").toStdString();
+        EXPECT_EQ(
+            EntryTexts(*samples),
+            (QStringList{"All samples", "Post-trigger samples only*", "Pre-trigger samples only"}));
+    }
+
+    SubMenu(columnMenu, "Samples used")->actions()[0]->trigger();
+    EXPECT_EQ(Meter->MeasurementDataRange(), TMeasurementDataRange::mdrAllSamples);
+    // The other menu follows the meter.
+    EXPECT_EQ(
+        EntryTexts(*SubMenu(displayMenu, "Samples used")),
+        (QStringList{"All samples*", "Post-trigger samples only", "Pre-trigger samples only"}));
 }
 
 TEST_F(MeterWindowTest, ClosingTheFormEndsTheMeterAndTheLastSourceOnlyClosesTheWindow)

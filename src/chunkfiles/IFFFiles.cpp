@@ -5,6 +5,7 @@
 #include "chunkfiles/TIFFStream.h"
 #include "chunkfiles/TPasswordManager.h"
 #include "common/FileSystemRoutines.h"
+#include "common/IUserPrompts.h"
 #include "common/StreamRoutines.h"
 #include "common/TJxFileStream.h"
 #include "common/TextTable.h"
@@ -46,6 +47,7 @@ constexpr TFourChars kEncryptedFormType = TFourChars::FromText("ENCR");
 constexpr TFourChars kDataID = TFourChars::FromText("DATA");
 constexpr std::uint32_t kDamagedFileTextID = 0x180138;
 constexpr std::uint32_t kNotLoadedFileTextID = 0x18011A;
+constexpr std::uint32_t kWrongPasswordTextID = 0x180190;
 
 // The key texts: read by any thread that opens files, extended on the main thread.
 std::mutex gKeyTextsMutex;
@@ -165,9 +167,10 @@ bool FindEncryptedData(TStream &stream, TEncryptedData &found)
     return false;
 }
 
-// Asks the user for the password of the encrypted file until one fits or none is given.
-// A cached password that does not fit (the file was replaced by one under another key)
-// ends the asking, since the cache would give it again.
+// Asks the user for the password of the encrypted file until one fits or none is given;
+// a password that does not fit is said to be wrong before the next question. A cached
+// password that does not fit (the file was replaced by one under another key) ends the
+// asking, since the cache would give it again.
 bool AskForKey(const WideString &fileName, TEncryptedData &data)
 {
     const std::filesystem::path given(WideToUtf8(fileName));
@@ -191,6 +194,11 @@ bool AskForKey(const WideString &fileName, TEncryptedData &data)
         if (cached) {
             return false;
         }
+        (void)PromptMessage(
+            WideFormat(UITexts.GetItem(kWrongPasswordTextID), {Variant(description)}),
+            TPromptType::ptError,
+            TPromptButtons::pbOK,
+            0);
     }
 }
 

@@ -1,9 +1,14 @@
 #include "common/XdgUserDirs.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
 
 namespace kelvara {
 
@@ -23,6 +28,12 @@ WideString AbsoluteFromEnvironment(const char *name)
 {
     const char *value = std::getenv(name);
     return value != nullptr && value[0] == '/' ? Utf8ToWide(value) : WideString();
+}
+
+bool IsExistingFolder(const WideString &folder)
+{
+    std::error_code error;
+    return !folder.empty() && std::filesystem::is_directory(WideToUtf8(folder), error);
 }
 
 } // namespace
@@ -80,8 +91,42 @@ WideString XdgDocumentsFolder(const WideString &configHome, const WideString &ho
 
 WideString XdgDocumentsFolderOfSystem()
 {
-    return XdgDocumentsFolder(AbsoluteFromEnvironment("XDG_CONFIG_HOME"),
-                              AbsoluteFromEnvironment("HOME"));
+    return XdgDocumentsFolder(AbsoluteFromEnvironment("XDG_CONFIG_HOME"), UserHomeFolderOfSystem());
+}
+
+WideString UserHomeFolderOfSystem()
+{
+    if (WideString home = AbsoluteFromEnvironment("HOME"); !home.empty()) {
+        return home;
+    }
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+    passwd entry{};
+    passwd *found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0
+        || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') {
+        return {};
+    }
+    return Utf8ToWide(found->pw_dir);
+}
+
+WideString DocumentsFolderForNewFiles(const WideString &documents,
+                                      const WideString &home,
+                                      const WideString &current)
+{
+    if (IsExistingFolder(documents)) {
+        return documents;
+    }
+    return IsExistingFolder(home) ? home : current;
+}
+
+WideString DocumentsFolderForNewFilesOfSystem()
+{
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    return DocumentsFolderForNewFiles(XdgDocumentsFolderOfSystem(),
+                                      UserHomeFolderOfSystem(),
+                                      error ? WideString(u"/") : Utf8ToWide(current.string()));
 }
 
 } // namespace kelvara

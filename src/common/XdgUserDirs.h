@@ -14,7 +14,19 @@ namespace kelvara {
 WideString XdgDocumentsFolder(const WideString &configHome, const WideString &home);
 // The same from the user-dirs text itself (the file's content).
 WideString XdgDocumentsFolderFromText(std::string_view userDirs, const WideString &home);
-// From $XDG_CONFIG_HOME and $HOME.
+// From $XDG_CONFIG_HOME and the home folder of UserHomeFolderOfSystem.
 WideString XdgDocumentsFolderOfSystem();
+
+// The user's home folder: $HOME when it is absolute, else the home folder that the system's
+// user database gives for the user running the program; empty when neither is known.
+WideString UserHomeFolderOfSystem();
+
+// The folder in which a new document of the user is proposed: `documents` when it is an
+// existing folder, else `home` when that is one, else `current` (an absolute folder).
+WideString DocumentsFolderForNewFiles(const WideString &documents,
+                                      const WideString &home,
+                                      const WideString &current);
+// The same from the system's documents and home folders and the current folder.
+WideString DocumentsFolderForNewFilesOfSystem();
 
 } // namespace kelvara

@@ -5,8 +5,10 @@
 #include "chunkfiles/TIFFStream.h"
 #include "chunkfiles/TPasswordManager.h"
 #include "common/TJxFileStream.h"
+#include "files/ScriptedPrompts.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "support/CatalogueTexts.h"
 #include "support/TemporaryFolder.h"
 
 #include <algorithm>
@@ -262,6 +264,41 @@ TEST_F(IFFFilesTest, OnlyTheOpeningThatMayAskAsksAndTheKnownKeyServesEveryOpenin
     EXPECT_EQ(typist.Asked.size(), 1U);
     PasswordManager().SetEvents({}, {});
     FreePasswordManager();
+}
+
+TEST_F(IFFFilesTest, AWrongPasswordIsSaidToBeWrongBeforeTheNextQuestion)
+{
+    test::FillTextTablesFromCatalogue();
+    disk_test::TScriptedPrompts prompts;
+    TTypist typist;
+    PasswordManager().SetEvents(TOnPasswordRequired(&typist, &TTypist::Password), {});
+    const WideString encrypted = Write("secret.jxs", Encrypted(kPlain, "sesame"));
+    const std::vector<WideString> wrong = {u"The password of \"secret.jxs\" is wrong."};
+
+    // Two wrong passwords, then the right one: each wrong one is told, the file opens.
+    typist.Texts = {u"open", u"Sesame", u"sesame"};
+    TIFFStream *iff = OpenIFFFile(encrypted, fmOpenRead);
+    ASSERT_NE(iff, nullptr);
+    EXPECT_EQ(DumpTree(*iff).substr(0, 13), "1 0 RIFF.DESK");
+    iff->Free();
+    EXPECT_EQ(typist.Asked.size(), 3U);
+    EXPECT_EQ(prompts.Texts, (std::vector<WideString>{wrong[0], wrong[0]}));
+
+    // A wrong password, then the question cancelled: told once, the file stays locked.
+    FreePasswordManager();
+    PasswordManager().SetEvents(TOnPasswordRequired(&typist, &TTypist::Password), {});
+    SetIFFFileKeyTexts({});
+    prompts.Texts.clear();
+    typist.Texts = {u"open"};
+    iff = OpenIFFFile(encrypted, fmOpenRead);
+    ASSERT_NE(iff, nullptr);
+    EXPECT_EQ(DumpTree(*iff).substr(0, 13), "1 0 RIFF.ENCR");
+    iff->Free();
+    EXPECT_EQ(prompts.Texts, wrong);
+    PasswordManager().SetEvents({}, {});
+    FreePasswordManager();
+    UITexts = TJXIDWideStrings();
+    EnglishTexts = TJXIDWideStrings();
 }
 
 TEST(DecipherWithKeyListTest, FirstFittingKey)

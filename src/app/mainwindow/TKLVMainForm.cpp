@@ -77,7 +77,7 @@ namespace {
 
 using main_form::StartupLog;
 
-constexpr std::u16string_view General = u"ApplicationGeneral";
+constexpr std::u16string_view General = ApplicationGeneralSection;
 constexpr std::u16string_view OpenDialog = u"Open dialog";
 constexpr std::u16string_view RecentFilesSection = u"Recent files";
 constexpr std::array<std::u16string_view, 4> ObjectFileTypeKeys{
@@ -523,6 +523,7 @@ void TKLVMainForm::FormDestroy() noexcept
         TAppIniUse use;
         TMemIniFile &ini = use.Ini();
         WriteFormPlacement(ini, General, *this);
+        ini.WriteInteger(General, ObjectTreeWidthKey, FHidePanel->ExpandedSize());
         WriteMainToolbars(ini);
         const std::int32_t state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
         ini.WriteInteger(General, u"State", state);

@@ -1,6 +1,8 @@
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/mainwindow/TVTObjectTree.h"
 #include "app/mainwindow/TViewGraphArea.h"
+#include "app/mainwindow/logic/MainWindowSettings.h"
+#include "common/AppIni.h"
 #include "display/graph/TAlignContainer.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TSplitter.h"
@@ -15,7 +17,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::int32_t SidePanelWidth = 200;
 constexpr std::int32_t SidePanelCollapsedSize = 10;
 constexpr std::int32_t GraphAreaHelpContext = 42;
 constexpr std::int32_t ObjectTreeHelpContext = 40;
@@ -34,7 +35,13 @@ void TKLVMainForm::CreateClientLayout()
     FHidePanel = new THidePanel(client);
     FHidePanel->setObjectName(QStringLiteral("FHidePanel"));
     SetControlAlign(*FHidePanel, TAlign::alLeft);
-    FHidePanel->resize(SidePanelWidth, client->height());
+    // The width the user left the panel at, kept in the settings file.
+    std::int32_t panelWidth = 0;
+    {
+        const TAppIniUse use;
+        panelWidth = use.Ini().ReadInteger(ApplicationGeneralSection, ObjectTreeWidthKey, 0);
+    }
+    FHidePanel->resize(ObjectTreePanelWidth(panelWidth, width()), client->height());
     FHidePanel->SetMinimizedSize(SidePanelCollapsedSize);
     FHidePanel->SetBarPosition(TBarPosition::bpRightOrBottom);
     const TShowObjectTree show = ReadShowObjectTree();

@@ -31,9 +31,7 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <unistd.h>
 #include <utility>
 
@@ -111,19 +109,6 @@ std::unique_ptr<QPrinter> PrinterOrPdf()
     return printer != nullptr ? std::move(printer) : NewPdfPrinter({});
 }
 
-// The folder a PDF print is proposed in: the user's documents folder, or the home folder
-// while there is none.
-WideString PrintFolder()
-{
-    const WideString documents = XdgDocumentsFolderOfSystem();
-    std::error_code error;
-    if (!documents.empty() && std::filesystem::is_directory(WideToUtf8(documents), error)) {
-        return documents;
-    }
-    const char *home = std::getenv("HOME");
-    return home != nullptr && home[0] == '/' ? Utf8ToWide(home) : documents;
-}
-
 // Asks for the PDF file to print into with the program's save dialog; false when cancelled.
 bool AskPrintFileName(QPrinter &printer)
 {
@@ -143,18 +128,39 @@ bool AskPrintFileName(QPrinter &printer)
 
 // A printer that writes a file has it opened for writing here first (made when missing, an
 // existing one left as it is until the printer writes it), so that a file that cannot be
-// written is told by name with the system's reason (EWriteError).
-void MakeOutputFile(const QPrinter &printer)
+// written is told by name with the system's reason (EWriteError). True when the file was
+// made here.
+bool MakeOutputFile(const QPrinter &printer)
 {
     if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
-        return;
+        return false;
     }
     const QByteArray name = QFile::encodeName(printer.outputFileName());
-    const int handle = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    int handle = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+    const bool made = handle < 0 && errno == ENOENT;
+    if (made) {
+        handle = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    }
     if (handle < 0) {
         throw MakeWriteError(FromQString(printer.outputFileName()), errno);
     }
     ::close(handle);
+    return made;
+}
+
+// The printer would not begin. A file it should have written is not: one made for it goes
+// again, and the user is told that the file could not be written (EWriteError); without a
+// file there is no printer to print on.
+void PrinterNotBegun(const QPrinter &printer, bool madeFile)
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
+        ShowMessageW(UITexts.GetItem(NoPrinterTextID));
+        return;
+    }
+    if (madeFile) {
+        (void)::unlink(QFile::encodeName(printer.outputFileName()).constData());
+    }
+    throw MakeWriteError(FromQString(printer.outputFileName()), 0);
 }
 
 } // namespace
@@ -231,7 +237,8 @@ void TKLVMainForm::PrintExecute(const TJXAction &sender)
     std::unique_ptr<QPrinter> printer = CreatePrinter();
     const bool toFile = printer == nullptr;
     if (toFile) {
-        printer = NewPdfPrinter(ProposedPrintFileName(FDesktopFileInfo.wsFileName, PrintFolder()));
+        printer = NewPdfPrinter(ProposedPrintFileName(FDesktopFileInfo.wsFileName,
+                                                      DocumentsFolderForNewFilesOfSystem()));
     }
     const std::vector<TDXGraph *> graphs = ViewGraphs(FView);
     if (graphs.empty()) {
@@ -271,10 +278,10 @@ void TKLVMainForm::PrintExecute(const TJXAction &sender)
     if (plan.empty()) {
         return;
     }
-    MakeOutputFile(*printer);
+    const bool madeFile = MakeOutputFile(*printer);
     QPainter painter;
     if (!painter.begin(printer.get())) {
-        ShowMessageW(UITexts.GetItem(NoPrinterTextID));
+        PrinterNotBegun(*printer, madeFile);
         return;
     }
     painter.scale(static_cast<double>(printer->logicalDpiX()) / TPreviewForm::PreviewDpi,

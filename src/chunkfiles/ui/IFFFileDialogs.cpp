@@ -13,10 +13,16 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyle>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kelvara {
 
@@ -134,6 +140,22 @@ bool TIFFOpenDialog::Execute()
 void TIFFOpenDialog::showEvent(QShowEvent *event)
 {
     FSavedFilename.clear();
+    if (!FSized) {
+        // The first showing opens at a size where the folder, the file types and the file
+        // list show in full beside the preview, as far as the screen allows.
+        FSized = true;
+        QSize size = sizeHint().expandedTo(QSize(0, MinimumOpenHeight));
+        // The file list's own hint leaves its columns half hidden behind a scroll bar.
+        if (const auto *files = findChild<QTreeView *>(QStringLiteral("treeView"))) {
+            const int columns = files->header()->length() + 2 * files->frameWidth()
+                                + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+            size.rwidth() += std::max(0, columns - files->sizeHint().width());
+        }
+        if (const QScreen *shown = screen()) {
+            size = size.boundedTo(shown->availableGeometry().size());
+        }
+        resize(size.expandedTo(this->size()));
+    }
     QFileDialog::showEvent(event);
 }
 

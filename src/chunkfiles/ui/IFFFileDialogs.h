@@ -64,8 +64,12 @@ private:
     void FreeIFF();
     bool AcceptsOldSettingFile(const WideString &fileName);
 
+    // The least height the dialog opens at, in pixels.
+    static constexpr int MinimumOpenHeight = 480;
+
     QLabel *FDescriptionLabel;
     TIFFTree *FTree;
+    bool FSized = false;
     TIFFStream *FIFF = nullptr;
     WideString FSavedFilename;
     TFileType FFileType = TFileType::ftIFF;

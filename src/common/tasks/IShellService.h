@@ -62,6 +62,10 @@ void ShellOpenURL(const WideString &url);
 // the failed start with the system's text, or what the exit code of the freedesktop.org
 // tools means.
 WideString LinkNotOpenedText(const WideString &address, const TShellResult &result);
+// The message for mail that the mail program did not take: "Error sending mail (<code>)."
+// with code 1 when there is no mail program (the tool could not be started or found none),
+// else the tool's exit code, then after a blank the reason as for a link.
+WideString MailNotSentText(const TShellResult &result);
 // True for the schemes ShellOpenURL opens (compared without regard to case).
 bool IsOpenableURL(std::u16string_view url) noexcept;
 // True for http and https urls only: the links taken from outside the program.

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace kelvara {
@@ -46,6 +47,9 @@ constexpr std::uint32_t ProgramNotStartedTextID = 0x180181;
 // missing file, no program for it, the program failed), then for any other code.
 constexpr std::array<std::uint32_t, 4> ExitCodeTextIDs = {0x180182, 0x180183, 0x180184, 0x180185};
 constexpr std::uint32_t OtherExitCodeTextID = 0x180186;
+constexpr std::uint32_t NoMailProgramTextID = 0x180191;
+// The code a missing mail program is reported with.
+constexpr std::int32_t NoMailProgramCode = 1;
 
 bool IsLocalDocument(std::u16string_view address) noexcept
 {
@@ -101,6 +105,15 @@ WideString LinkNotOpenedText(const WideString &address, const TShellResult &resu
     }
     return UITexts.GetItem(heading) + u" \"" + address + u"\"\r\n(" + ShellFailureReason(result)
            + u")";
+}
+
+WideString MailNotSentText(const TShellResult &result)
+{
+    const bool noProgram = result.Started && result.ExitCode == NoProgramExitCode;
+    const std::int32_t code = !result.Started || noProgram ? NoMailProgramCode : result.ExitCode;
+    const WideString reason =
+        noProgram ? UITexts.GetItem(NoMailProgramTextID) : ShellFailureReason(result);
+    return u"Error sending mail (" + Utf8ToWide(std::to_string(code)) + u"). " + reason;
 }
 
 void OpenLink(const WideString &address)

@@ -3,8 +3,6 @@
 #include "common/tasks/IShellService.h"
 #include "ui/base/MessageDialogs.h"
 
-#include <string>
-
 namespace kelvara {
 
 void SendMail(const WideString &subject,
@@ -22,11 +20,7 @@ void SendMail(const WideString &subject,
     service->ComposeMail(
         subject, body, attachmentPath, recipientAddress, [](const TShellResult &result) {
             if (!result.Succeeded()) {
-                MessageDlgW(u"Error sending mail (" + Utf8ToWide(std::to_string(result.ExitCode))
-                                + u").",
-                            TMsgDlgType::mtError,
-                            {TMsgDlgBtn::mbOK},
-                            0);
+                MessageDlgW(MailNotSentText(result), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
             }
         });
 }

@@ -41,6 +41,11 @@ void THidePanel::ApplyExtent(const TPanelExtent &extent)
     }
 }
 
+std::int32_t THidePanel::ExpandedSize() const
+{
+    return Minimized() ? FState.OldSize() : CurrentExtent().Size;
+}
+
 void THidePanel::SetMinimized(bool value)
 {
     TPanelExtent extent = CurrentExtent();

@@ -26,6 +26,9 @@ public:
 
     bool Minimized() const noexcept { return FState.Minimized(); }
     void SetMinimized(bool value);
+    // The width (vertical) or height (horizontal) the panel has when expanded: its own, or
+    // while collapsed the one it gets back.
+    std::int32_t ExpandedSize() const;
     std::int32_t MinimizedSize() const noexcept { return FState.MinimizedSize(); }
     void SetMinimizedSize(std::int32_t value);
     // While false the bar takes no presses; the panel can still be collapsed in code.

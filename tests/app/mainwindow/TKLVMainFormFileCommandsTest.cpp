@@ -14,6 +14,7 @@
 #include "chunkfiles/TPasswordManager.h"
 #include "chunkfiles/ui/IFFFileDialogs.h"
 #include "common/AppIni.h"
+#include "common/IUserPrompts.h"
 #include "common/RangeVariant.h"
 #include "common/TAppFolders.h"
 #include "common/TUsageStatistics.h"
@@ -34,6 +35,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedModalWindows.h"
 #include "support/TemporaryFolder.h"
+#include "ui/base/TDialogUserPrompts.h"
 #include "ui/base/TEditForm.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
@@ -41,8 +43,15 @@
 #include "ui/base/TTBOwnMenuItem.h"
 #include "ui/settings/ui/TGraphImageSaveDialog.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QImage>
 #include <QMenu>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <atomic>
 #include <filesystem>
@@ -303,6 +312,63 @@ TEST_F(TKLVMainFormFileCommandsTest, LoadOffersTheOwnFilesAndLoadsThePickedDeskt
     Action("FAcLoad").trigger();
 }
 
+// The width a combo box of the dialog needs for its current text, and the width it gives it.
+std::pair<int, int> ComboTextRoom(const QComboBox &combo)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.editable = combo.isEditable();
+    const QRect field = combo.style()->subControlRect(
+        QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+    return {combo.fontMetrics().horizontalAdvance(combo.currentText()), field.width()};
+}
+
+// File › Open opens at a size where the folder it shows, the whole file type and the file
+// list with its columns all show beside the preview.
+TEST_F(TKLVMainFormFileCommandsTest, TheOpenDialogOpensWithRoomForTheFolderTheTypesAndTheList)
+{
+    bool shown = false;
+    FDialogs.OnIFFOpenDialog = [&](TIFFOpenDialogRequest &request) {
+        QFileDialog &dialog = request.Dialog;
+        dialog.setDirectory(QString::fromStdString(FFolder.Path().string()));
+        dialog.show();
+        QCoreApplication::processEvents();
+        shown = dialog.isVisible();
+        const auto *lookIn = dialog.findChild<QComboBox *>(QStringLiteral("lookInCombo"));
+        const auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        if (lookIn == nullptr || types == nullptr) {
+            ADD_FAILURE() << "the dialog has no folder or type list";
+            return false;
+        }
+        EXPECT_EQ(lookIn->currentText().toStdString(), FFolder.Path().string());
+        for (const QComboBox *combo : {lookIn, types}) {
+            SCOPED_TRACE(combo->objectName().toStdString());
+            const auto [needed, given] = ComboTextRoom(*combo);
+            EXPECT_GE(given, needed) << combo->currentText().toStdString();
+        }
+        EXPECT_TRUE(types->currentText().startsWith(QStringLiteral("Kelvara (")));
+        // The file list, in its detail or list view, shows its columns without scrolling, or
+        // where the screen is too narrow for that the dialog takes its whole width.
+        const int screenWidth = dialog.screen()->availableGeometry().width();
+        int lists = 0;
+        for (const char *name : {"treeView", "listView"}) {
+            const auto *view = dialog.findChild<QAbstractItemView *>(QLatin1String(name));
+            if (view != nullptr && view->isVisible()) {
+                SCOPED_TRACE(name);
+                ++lists;
+                EXPECT_TRUE(!view->horizontalScrollBar()->isVisible()
+                            || dialog.width() == screenWidth)
+                    << dialog.width() << " of " << screenWidth;
+            }
+        }
+        EXPECT_EQ(lists, 1);
+        dialog.hide();
+        return false;
+    };
+    Action("FAcLoad").trigger();
+    EXPECT_TRUE(shown);
+}
+
 // A desktop cut short, plain or encrypted, is accepted by the dialog and named as damaged,
 // as it is when the command line names it; the current desktop stays.
 TEST_F(TKLVMainFormFileCommandsTest, LoadNamesADamagedDesktopAsSuch)
@@ -355,27 +421,42 @@ TEST_F(TKLVMainFormFileCommandsTest, LoadAsksForThePasswordOfAnEncryptedDesktop)
     Form().UpdateDesktopCaption(WideString(), u"Current", 0, false);
     Action("FAcSaveDesktopAs").trigger();
 
+    // The program's prompts: a wrong password is said to be wrong before the next question.
+    IUserPrompts *before = SetUserPrompts(&DialogUserPrompts());
+    const WideString wrong = u"The password of \"locked.jxs\" is wrong.";
     for (const testing::TPasswordAnswers &c : testing::PasswordAnswerCases(u"sesame")) {
         SCOPED_TRACE(c.Name);
         FDialogs.Messages.clear();
         std::vector<WideString> captions;
-        FDialogs.OnEditForm = testing::TypePasswords(c, captions);
+        const auto typePasswords = testing::TypePasswords(c, captions);
+        std::vector<std::vector<WideString>> toldBeforeQuestion;
+        FDialogs.OnEditForm = [&](TEditForm &form) {
+            toldBeforeQuestion.emplace_back();
+            for (const auto &message : FDialogs.Messages) {
+                toldBeforeQuestion.back().push_back(message.Text);
+            }
+            return typePasswords(form);
+        };
         OpenOnLoad(locked);
         Action("FAcLoad").trigger();
         EXPECT_TRUE(FClosed) << "Open left the dialog open";
         EXPECT_EQ(captions, std::vector<WideString>(c.Typed.size(), u"Password of locked.jxs"));
+        for (std::size_t i = 0; i < toldBeforeQuestion.size(); ++i) {
+            EXPECT_EQ(toldBeforeQuestion[i], std::vector<WideString>(i, wrong)) << i;
+        }
         if (c.Loads) {
             EXPECT_TRUE(FDialogs.Messages.empty());
             EXPECT_EQ(Form().DesktopFileInfo().wsFileName, locked);
             EXPECT_EQ(Form().DesktopFileInfo().wsDescription, u"Bench");
         } else {
-            ASSERT_EQ(FDialogs.Messages.size(), 1U);
-            EXPECT_EQ(FDialogs.Messages[0].Text, UITexts.GetItem(0x18011A) + u" " + locked);
-            EXPECT_EQ(FDialogs.Messages[0].DlgType, TMsgDlgType::mtError);
+            ASSERT_EQ(FDialogs.Messages.size(), c.Typed.size());
+            EXPECT_EQ(FDialogs.Messages.back().Text, UITexts.GetItem(0x18011A) + u" " + locked);
+            EXPECT_EQ(FDialogs.Messages.back().DlgType, TMsgDlgType::mtError);
             EXPECT_EQ(Form().DesktopFileInfo().wsFileName, current);
             EXPECT_EQ(Form().DesktopFileInfo().wsDescription, u"Current");
         }
     }
+    SetUserPrompts(before);
 }
 
 } // namespace

@@ -36,6 +36,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QMenu>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -529,6 +530,69 @@ TEST_F(TKLVMainFormPrintingTest, APdfFileThatCannotBeWrittenIsNamedWithTheSystem
         EXPECT_EQ(dialogs.Messages[0].Text,
                   FileErrorMessage(u"Cannot write", Utf8ToWide(c.File.string()), c.Error));
     }
+}
+
+// A printer of PDF files whose painting cannot begin.
+class TRefusingPdfPrinter final : public QPrinter
+{
+public:
+    explicit TRefusingPdfPrinter(const std::filesystem::path &file)
+    {
+        setOutputFormat(QPrinter::PdfFormat);
+        setOutputFileName(QString::fromStdString(file.string()));
+    }
+    QPaintEngine *paintEngine() const override { return &FEngine; }
+
+private:
+    class TEngine final : public QPaintEngine
+    {
+    public:
+        bool begin(QPaintDevice *) override { return false; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        Type type() const override { return QPaintEngine::User; }
+    };
+    mutable TEngine FEngine;
+};
+
+// A PDF file the printer could not begin is said not to be written, and is not: a file made
+// for the print goes again, one that was there stays as it was.
+TEST_F(TKLVMainFormPrintingTest, APdfFileThePrinterCannotBeginIsNotWrittenAndSaidSo)
+{
+    UseGraphs(1);
+    const std::filesystem::path fresh = FFolder / "refused.pdf";
+    const std::filesystem::path kept = FFolder / "kept.pdf";
+    testing::TTemporaryFolder::WriteFile(kept, "earlier print");
+    for (const std::filesystem::path &file : {fresh, kept}) {
+        SCOPED_TRACE(file.string());
+        SetPrinterFactory([file] { return std::make_unique<TRefusingPdfPrinter>(file); });
+        testing::TScriptedDialogs dialogs;
+        Action("FAcPrintDirect").trigger();
+        ASSERT_EQ(dialogs.Messages.size(), 1u);
+        EXPECT_EQ(dialogs.Messages[0].Text,
+                  FileErrorMessage(u"Cannot write", Utf8ToWide(file.string()), 0));
+    }
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_EQ(testing::TTemporaryFolder::ReadFile(kept), "earlier print");
+}
+
+// Without a home folder in the environment the PDF is still proposed under an absolute
+// folder, not in whatever folder the program was started from.
+TEST_F(TKLVMainFormPrintingTest, WithoutHomeThePdfIsProposedUnderAnAbsoluteFolder)
+{
+    NoSystemPrinter();
+    UseGraphs(1);
+    const testing::TScopedEnvironment noHome("HOME", "");
+    testing::TScriptedDialogs dialogs;
+    std::string proposed;
+    dialogs.OnPrintDialog = [&](TPrintRequest &request) {
+        proposed = request.Printer->outputFileName().toStdString();
+        return false;
+    };
+    Action("FAcPrintDialog").trigger();
+    EXPECT_TRUE(proposed.starts_with('/')) << proposed;
+    EXPECT_TRUE(proposed.ends_with("/Kelvara.pdf")) << proposed;
 }
 
 TEST_F(TKLVMainFormPrintingTest, ThePreviewShowsAPagePerGraphAndStoresAChangedOrientation)

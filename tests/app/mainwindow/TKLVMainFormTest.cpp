@@ -234,6 +234,13 @@ protected:
         form.show();
         FLoop.ProcessMessages();
     }
+    // The same in a normal window of 900 x 600 pixels.
+    void ShowNormalAndStart(TKLVMainForm &form)
+    {
+        form.setWindowState(Qt::WindowNoState);
+        form.resize(900, 600);
+        ShowAndStart(form);
+    }
 
     TTemporaryFolder FFolder;
     TManualMessageLoop FLoop;
@@ -1427,10 +1434,7 @@ TEST_F(TKLVMainFormTest, TheObjectTreeStandsInASidePanelThatTheArrowCollapses)
     const WideString expanded = Utf8ToWide((FFolder / "expanded.jxs").string());
     {
         TKLVMainForm form(FLoop);
-        form.setWindowState(Qt::WindowNoState);
-        form.resize(900, 600);
-        form.show();
-        FLoop.ProcessMessages();
+        ShowNormalAndStart(form);
         ASSERT_TRUE(FErrors.empty()) << FErrors.front();
         THidePanel &panel = form.HidePanel();
         TVTObjectTree &tree = form.SignalTree();
@@ -1480,6 +1484,47 @@ TEST_F(TKLVMainFormTest, TheObjectTreeStandsInASidePanelThatTheArrowCollapses)
     }
     FreeDeviceList();
     DoneUnitTexts();
+}
+
+// The width the user gives the object tree's panel (by its splitter) is kept in the settings
+// file, also when the panel was collapsed at the end, and the next window opens with it.
+TEST_F(TKLVMainFormTest, TheObjectTreePanelKeepsTheWidthItWasLeftAt)
+{
+    UseIni("[ApplicationGeneral]\nShow object tree=Always, setting file overrides\n");
+    UseArguments({u"kelvara"});
+    for (const bool collapse : {false, true}) {
+        SCOPED_TRACE(collapse ? "collapsed" : "expanded");
+        {
+            TKLVMainForm form(FLoop);
+            ShowNormalAndStart(form);
+            ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+            THidePanel &panel = form.HidePanel();
+            panel.resize(collapse ? 290 : 320, panel.height());
+            if (collapse) {
+                PressArrow(panel);
+                ASSERT_TRUE(panel.Minimized());
+            }
+        }
+        FreeDeviceList();
+        EXPECT_NE(IniText().find(collapse ? "Object tree width=290" : "Object tree width=320"),
+                  std::string::npos)
+            << IniText();
+        {
+            TKLVMainForm form(FLoop);
+            form.show();
+            FLoop.ProcessMessages();
+            THidePanel &panel = form.HidePanel();
+            if (collapse) {
+                ASSERT_TRUE(panel.Minimized());
+                PressArrow(panel);
+            }
+            EXPECT_EQ(panel.width(), collapse ? 290 : 320);
+            // The graph area begins right of the panel and its splitter.
+            EXPECT_GT(form.View()->geometry().left(), panel.geometry().right());
+        }
+        FreeDeviceList();
+        UseIni("[ApplicationGeneral]\nShow object tree=Always, setting file overrides\n");
+    }
 }
 
 TEST_F(TKLVMainFormTest, AMissingDocumentIsNamedInAnErrorMessage)

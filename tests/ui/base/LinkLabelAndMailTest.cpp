@@ -5,6 +5,8 @@
 
 #include <QLabel>
 
+#include <cerrno>
+
 namespace kelvara {
 namespace {
 
@@ -31,20 +33,29 @@ TEST_F(LinkLabelAndMailTest, HTMLEscapedWritesMarkupCharactersAsEntities)
     EXPECT_EQ(HTMLEscaped(u"plain"), u"plain");
 }
 
-TEST_F(LinkLabelAndMailTest, SendMailComposesAndShowsAnErrorOnlyForAFailure)
+// A failure shows the mail error with its code, the missing mail program's being 1, and
+// the reason after it.
+TEST_F(LinkLabelAndMailTest, SendMailComposesAndShowsAnErrorWithItsReasonOnlyForAFailure)
 {
     struct TCase
     {
         std::int32_t ExitCode;
+        std::int32_t SystemError;
         const char16_t *Message;
     };
     const TCase cases[] = {
-        {0, nullptr}, {4, u"Error sending mail (4)."}, {1, u"Error sending mail (1)."}};
+        {0, 0, nullptr},
+        {3, 0, u"Error sending mail (1). No mail program is set up."},
+        {3, ENOENT, u"Error sending mail (1). xdg-open could not be started: "},
+        {4, 0, u"Error sending mail (4). The program that should open it failed."},
+        {1, 0, u"Error sending mail (1). The address was not understood."},
+    };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.ExitCode);
         Shell.Service().Requests.clear();
         Dialogs.Messages.clear();
         Shell.Service().ExitCode = c.ExitCode;
+        Shell.Service().SystemError = c.SystemError;
         SendMail(u"Setup",
                  u"See the file",
                  u"/tmp/a.kdf",
@@ -56,11 +67,18 @@ TEST_F(LinkLabelAndMailTest, SendMailComposesAndShowsAnErrorOnlyForAFailure)
                   std::vector<std::string>{"mail Setup|See the file|/tmp/a.kdf|you@example.org"});
         if (c.Message == nullptr) {
             EXPECT_TRUE(Dialogs.Messages.empty());
-        } else {
-            ASSERT_EQ(Dialogs.Messages.size(), 1u);
-            EXPECT_EQ(Dialogs.Messages[0].Text, c.Message);
-            EXPECT_EQ(Dialogs.Messages[0].DlgType, TMsgDlgType::mtError);
+            continue;
         }
+        ASSERT_EQ(Dialogs.Messages.size(), 1u);
+        const WideString &shown = Dialogs.Messages[0].Text;
+        // The system's wording of a failed start is its own; the rest is exact.
+        if (c.SystemError != 0) {
+            EXPECT_TRUE(shown.starts_with(c.Message)) << WideToUtf8(shown);
+            EXPECT_GT(shown.size(), std::u16string_view(c.Message).size());
+        } else {
+            EXPECT_EQ(shown, c.Message);
+        }
+        EXPECT_EQ(Dialogs.Messages[0].DlgType, TMsgDlgType::mtError);
     }
 }
 

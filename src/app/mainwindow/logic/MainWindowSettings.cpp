@@ -119,6 +119,15 @@ TRect ApplyWindowPlacement(std::u16string_view value,
     return r;
 }
 
+std::int32_t ObjectTreePanelWidth(std::int32_t stored, std::int32_t windowWidth) noexcept
+{
+    if (stored < ObjectTreeMinWidth) {
+        return ObjectTreeDefaultWidth;
+    }
+    const std::int32_t widest = std::max(windowWidth - ObjectTreeMinWidth, ObjectTreeMinWidth);
+    return std::min(stored, widest);
+}
+
 bool IsNewerFileVersion(std::uint64_t fileVersion, std::uint64_t programVersion) noexcept
 {
     constexpr std::uint64_t withoutBuild = 0xFFFFFFFFFFFF0000ull;

@@ -20,6 +20,17 @@ TRect ApplyWindowPlacement(std::u16string_view value,
 // Whether `value` is one of the forms ApplyWindowPlacement takes.
 bool IsWindowPlacementValue(std::u16string_view value);
 
+// The width of the object tree's side panel as it was left: `stored` (the width kept in the
+// settings file, 0 when none is kept) within ObjectTreeMinWidth and what leaves the graph
+// area ObjectTreeMinWidth of a window `windowWidth` wide; ObjectTreeDefaultWidth when
+// nothing usable is kept. Pixels.
+inline constexpr std::int32_t ObjectTreeDefaultWidth = 200;
+// Where the settings file keeps the main window's bounds and the object tree's width.
+inline constexpr std::u16string_view ApplicationGeneralSection = u"ApplicationGeneral";
+inline constexpr std::u16string_view ObjectTreeWidthKey = u"Object tree width";
+inline constexpr std::int32_t ObjectTreeMinWidth = 30;
+std::int32_t ObjectTreePanelWidth(std::int32_t stored, std::int32_t windowWidth) noexcept;
+
 // Whether a chunk file stamped with `fileVersion` (0 = no stamp) was made by a newer program
 // than `programVersion`; the build parts (lowest 16 bits) are ignored.
 bool IsNewerFileVersion(std::uint64_t fileVersion, std::uint64_t programVersion) noexcept;

@@ -1,6 +1,7 @@
 #include "app/mainwindow/logic/MainWindowSettings.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace kelvara {
 
@@ -47,6 +48,29 @@ TEST(MainWindowSettingsTest, WindowPlacementSwitch)
     // A work area that does not start at the origin (a panel on the left).
     EXPECT_EQ(ApplyWindowPlacement(u"50%,50%", bounds, {40, 0, 1960, 1040}, {0, 0, 2000, 1080}),
               (TRect{520, 260, 1480, 780}));
+}
+
+TEST(MainWindowSettingsTest, ObjectTreeWidthKeptWithinTheWindow)
+{
+    struct TCase
+    {
+        std::int32_t Stored;
+        std::int32_t WindowWidth;
+        std::int32_t Expected;
+    };
+    const TCase cases[] = {
+        {0, 1024, 200},    // none kept
+        {-40, 1024, 200},  // nonsense
+        {29, 1024, 200},   // narrower than a panel can be dragged
+        {30, 1024, 30},    // the narrowest
+        {350, 1024, 350},  // as it was left
+        {2000, 1024, 994}, // the graph area keeps its least width
+        {500, 40, 30},     // a window too small for both
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::to_string(c.Stored) + " in " + std::to_string(c.WindowWidth));
+        EXPECT_EQ(ObjectTreePanelWidth(c.Stored, c.WindowWidth), c.Expected);
+    }
 }
 
 TEST(MainWindowSettingsTest, NewerFileVersionIgnoresTheBuild)

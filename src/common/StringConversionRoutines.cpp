@@ -1,5 +1,6 @@
 #include "common/StringConversionRoutines.h"
 
+#include "common/SIPrefixes.h"
 #include "platform/rtl/CheckedMath.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
@@ -289,15 +290,16 @@ std::int32_t PrecisionForBits(std::int32_t bits)
 
 WideString SIPrefixText(std::int32_t group)
 {
-    static const char16_t *const Prefixes[] = {
-        u"p", u"n", u"\u00B5", u"m", u"", u"k", u"M", u"G", u"T", u"P", u"E"};
-    if (group < -4) {
+    if (group < LowestSIPrefixGroup) {
         return u"e" + IntToStr(3 * group);
     }
-    if (group > 6) {
+    if (group > HighestSIPrefixGroup) {
         return u"e+" + IntToStr(3 * group);
     }
-    return Prefixes[group + 4];
+    if (group == 0) {
+        return {};
+    }
+    return WideString(1, SIPrefixLetter(group));
 }
 
 WideString

@@ -2,6 +2,7 @@
 
 #include "common/JXUnitExceptions.h"
 #include "common/JxMath.h"
+#include "common/SIPrefixes.h"
 #include "common/StringRoutines.h"
 #include "common/UnitTexts.h"
 #include "common/UnitTranslation.h"
@@ -420,13 +421,12 @@ WideString UnitLogarithm(std::u16string_view a, double base, bool simplify)
 WideString UnitWithFactor(double factor, std::u16string_view a, bool simplify)
 {
     const WideString base = IsNoUnit(a) ? WideString(UnknownUnitText) : ParenthesizeUnit(a);
-    constexpr std::u16string_view prefixes = u"pnµm kMGTPE";
     const double decade = std::log10(factor);
     const double n = std::nearbyint(decade);
     WideString prefix;
-    if (std::isfinite(decade) && SameValueRelative(decade, n) && n >= -12 && n <= 18
-        && std::fmod(n, 3) == 0) {
-        const char16_t letter = prefixes[static_cast<std::size_t>(n / 3 + 4)];
+    if (std::isfinite(decade) && SameValueRelative(decade, n) && n >= 3 * LowestSIPrefixGroup
+        && n <= 3 * HighestSIPrefixGroup && std::fmod(n, 3) == 0) {
+        const char16_t letter = SIPrefixLetter(static_cast<int>(n / 3));
         if (letter != u' ') {
             prefix = letter;
         }

@@ -51,11 +51,11 @@ WideString CaptionWithUnit(IJxProperty *property)
     return caption;
 }
 
-// "<min>.. <max>" of one kind, as its radio button shows it.
+// "<min> .. <max>" of one kind, as its radio button shows it before the unit.
 WideString RangeCaption(const TEditKind &kind)
 {
     return FloatToStrSI(kind.rMin, 6, 3, /*keepTrailingZeros=*/false) + u".. "
-           + FloatToStrSI(kind.rMax, 6, 3, /*keepTrailingZeros=*/false);
+           + WideString(Trim(FloatToStrSI(kind.rMax, 6, 3, /*keepTrailingZeros=*/false)));
 }
 
 bool DiffersFrom(double a, double b) noexcept

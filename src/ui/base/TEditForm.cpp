@@ -43,6 +43,9 @@ bool TEditForm::Accepts(const WideString &message)
 bool TEditForm::OKClicked()
 {
     WideString message = CheckValueText(EditText, Rules());
+    if (message.empty() && ValidateType != TValidateType::vtNone) {
+        EditText = WithoutUnit(EditText, Unit);
+    }
     if (message.empty() && OnValidate) {
         message = OnValidate(EditText);
     }

@@ -12,9 +12,10 @@
 namespace kelvara {
 
 // The value dialog without its window: the typed text and how OK judges it. OK checks the
-// text as an integer or a number within Min..Max (equal limits switch the range off), then
-// through OnValidate; a refusal shows the error in a message box and keeps the dialog
-// open. The window (or a test) types into EditText and calls OKClicked. Main thread.
+// text as an integer or a number within Min..Max (equal limits switch the range off), with
+// or without the Unit after it, then through OnValidate; a refusal shows the error in a message box
+// and keeps the dialog open. The window (or a test) types into EditText and calls OKClicked. Main
+// thread.
 class TEditForm : public TObject
 {
 public:
@@ -40,7 +41,8 @@ public:
     WideString Unit;
 
     // The user pressed OK: true when the dialog may close with mrOk; otherwise the error
-    // was shown.
+    // was shown. A number accepted with the unit after it ("40 MHz") loses the unit in
+    // EditText before OnValidate sees it, so that EditText reads as a number.
     virtual bool OKClicked();
     // The dialog closes with `result`.
     virtual void Closing(TModalResult result);

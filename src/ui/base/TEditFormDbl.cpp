@@ -57,6 +57,9 @@ bool TEditFormDbl::OKClicked()
     }
     WideString message =
         CheckValueText(EditText2, SecondEditRules(ValidateType2, Min2, Max2, Unit2));
+    if (message.empty() && ValidateType2 != TValidateType::vtNone) {
+        EditText2 = WithoutUnit(EditText2, Unit2);
+    }
     if (message.empty() && OnValidate2) {
         message = OnValidate2(EditText2);
     }

@@ -58,9 +58,10 @@ void TEditFormMultiKnd::SetCurrentKind(std::int32_t value)
     if (AutoConvert && FCurrentKind >= 0 && ValidateType != TValidateType::vtNone
         && !EditText.empty() && next.ValidateType != TValidateType::vtNone && Max != Min) {
         try {
+            const WideString number = WithoutUnit(EditText, Unit);
             const double typed = ValidateType == TValidateType::vtInteger
-                                     ? static_cast<double>(StrToInt64Ex(EditText))
-                                     : StrToFloatEx(EditText);
+                                     ? static_cast<double>(StrToInt64Ex(number))
+                                     : StrToFloatEx(number);
             const double ratio = (typed - Min) / (Max - Min);
             const double converted = next.rMin + ratio * (next.rMax - next.rMin);
             if (std::isfinite(converted)) {

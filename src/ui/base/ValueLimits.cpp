@@ -1,5 +1,6 @@
 #include "ui/base/ValueLimits.h"
 
+#include "common/SIPrefixes.h"
 #include "common/StringConversionRoutines.h"
 #include "common/StringRoutines.h"
 #include "common/TextTable.h"
@@ -10,6 +11,7 @@
 #include "platform/rtl/Variant.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kelvara {
 
@@ -32,8 +34,9 @@ struct TValueReading
     double Value = 0;
 };
 
-TValueReading ReadValueText(std::u16string_view text, const TValueRules &rules)
+TValueReading ReadValueText(std::u16string_view typed, const TValueRules &rules)
 {
+    const WideString text = WithoutUnit(typed, rules.Unit);
     if (rules.ValidateType == TValidateType::vtInteger) {
         try {
             const double value = rules.SecondEdit ? static_cast<double>(StrToIntEx(text))
@@ -76,12 +79,31 @@ WideString WholeText(double value)
     return FloatToStr(value);
 }
 
+// A whole limit of an integer field as the integer reader takes it back: within the range
+// of the field's integer type, written out in full.
+WideString IntegerLimitText(double value, bool int32)
+{
+    const double lowest = int32 ? -2147483648.0 : -9223372036854775808.0;
+    const double highest = int32 ? 2147483647.0 : 9223372036854775807.0;
+    if (std::isnan(value)) {
+        return FloatToStr(value);
+    }
+    if (value <= lowest) {
+        return int32 ? IntToStr(std::numeric_limits<std::int32_t>::min())
+                     : IntToStr(std::numeric_limits<std::int64_t>::min());
+    }
+    if (value >= highest) {
+        return int32 ? IntToStr(std::numeric_limits<std::int32_t>::max())
+                     : IntToStr(std::numeric_limits<std::int64_t>::max());
+    }
+    return IntToStr(static_cast<std::int64_t>(value));
+}
+
 // A unit that begins with a prefix of its own ("mV", "kHz"): a second prefix would make
 // "kmV". A unit misread so ("Pa") only loses the prefix.
 bool LooksPrefixed(const WideString &unit)
 {
-    constexpr std::u16string_view prefixes = u"pn\u00B5umkMGTPE";
-    return unit.size() >= 2 && prefixes.find(unit.front()) != std::u16string_view::npos;
+    return unit.size() >= 2 && IsSIPrefixLetter(unit.front());
 }
 
 // A unit that takes an SI prefix; numbers without a unit, percent, degrees, levels,
@@ -91,18 +113,28 @@ bool TakesPrefix(const WideString &unit)
     return !unit.empty() && IsPlainUnit(unit) && !LooksPrefixed(unit);
 }
 
-// Whether `value` of a unit that takes prefixes is shown with one: only where a prefix
-// letter exists for it (from pico to exa), so that tiny and huge limits stay exact.
-bool ShowsPrefix(double value, const WideString &unit)
-{
-    const double magnitude = std::fabs(value);
-    return TakesPrefix(unit) && (magnitude == 0 || (magnitude >= 1e-12 && magnitude < 1e21));
-}
-
 WideString ShownNumber(double value, bool prefix)
 {
     return prefix ? FloatToStrSI(value, ShownDigits, ShownDecimals, false)
                   : FloatToStrGeneral(value, ShownDigits, FormatSettings);
+}
+
+// Whether `value` of a unit that takes prefixes is shown with one: only where a prefix
+// letter exists for it and the number reader takes that letter back ("E" would read as an
+// exponent), so that tiny and huge numbers are written out and can be typed as shown.
+bool ShowsPrefix(double value, const WideString &unit)
+{
+    if (!TakesPrefix(unit)) {
+        return false;
+    }
+    const double magnitude = std::fabs(value);
+    if (magnitude == 0) {
+        return true;
+    }
+    const int group = SIExponentGroup(value, ShownDigits, ShownDecimals);
+    double readBack = 0;
+    return magnitude >= 1e-12 && group >= LowestSIPrefixGroup && group <= HighestSIPrefixGroup
+           && TryStrToFloatEx(ShownNumber(value, /*prefix=*/true), readBack);
 }
 
 // One step of the last digit that ShownNumber shows of `value`.
@@ -152,6 +184,16 @@ WideString LimitText(double limit, double bound, bool lower, const WideString &u
 
 } // namespace
 
+WideString WithoutUnit(std::u16string_view text, std::u16string_view unit)
+{
+    const std::u16string_view number = Trim(text);
+    const std::u16string_view own = Trim(unit);
+    if (!own.empty() && number.size() > own.size() && number.ends_with(own)) {
+        return WideString(Trim(number.substr(0, number.size() - own.size())));
+    }
+    return WideString(text);
+}
+
 double LowerBoundForDecimals(double min, std::int32_t decimalCount)
 {
     if (decimalCount < 0 || min == std::trunc(min)) {
@@ -159,7 +201,7 @@ double LowerBoundForDecimals(double min, std::int32_t decimalCount)
     }
     const double scale = static_cast<double>(std::pow(10.0f, static_cast<float>(decimalCount)));
     const double rounded = std::nearbyint(min * scale) / scale;
-    return std::isfinite(rounded) ? rounded : min;
+    return std::isfinite(rounded) && rounded < min ? rounded : min;
 }
 
 TValueRules FirstEditRules(TValidateType validateType,
@@ -209,9 +251,9 @@ TValueVerdict JudgeValueText(std::u16string_view text, const TValueRules &rules)
 WideString ValueLimitsText(const TValueRules &rules)
 {
     if (rules.ValidateType == TValidateType::vtInteger) {
-        const double min = rules.SecondEdit ? std::ceil(rules.Min) : std::nearbyint(rules.Min);
-        const double max = rules.SecondEdit ? std::floor(rules.Max) : std::nearbyint(rules.Max);
-        return WithUnit(WholeText(min), rules.Unit) + u".." + WithUnit(WholeText(max), rules.Unit);
+        return WithUnit(IntegerLimitText(std::ceil(rules.Min), rules.SecondEdit), rules.Unit)
+               + u".."
+               + WithUnit(IntegerLimitText(std::floor(rules.Max), rules.SecondEdit), rules.Unit);
     }
     return LimitText(rules.Min, rules.LowerBound, /*lower=*/true, rules.Unit) + u".."
            + LimitText(rules.Max, rules.Max, /*lower=*/false, rules.Unit);

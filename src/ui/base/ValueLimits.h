@@ -32,8 +32,7 @@ struct TValueRules
     double LowerBound = 0;
     // The value's unit as the user sees it; empty for none.
     WideString Unit;
-    // The second edit of a two-value dialog: 32-bit integers, whole limits shown inwards
-    // (the ceiling of Min, the floor of Max) instead of rounded to the nearest.
+    // The second edit of a two-value dialog: 32-bit integers.
     bool SecondEdit = false;
 
     bool Ranged() const noexcept { return Min != Max; }
@@ -51,19 +50,29 @@ TValueRules FirstEditRules(TValidateType validateType,
 TValueRules
 SecondEditRules(TValidateType validateType, double min, double max, const WideString &unit);
 
-// Min rounded to `decimalCount` decimals (halves to even, the power of ten taken in single
-// precision), so that the minimum the field shows is accepted; Min itself when it is
-// whole, when decimalCount is below 0, or when the rounding is not finite.
+// Min rounded down to `decimalCount` decimals (halves to even, the power of ten taken in
+// single precision), so that the minimum the field shows is accepted; Min itself when the
+// rounding goes upwards (the lower bound never rises above Min, so that a narrow range
+// keeps its values), when Min is whole, when decimalCount is below 0, or when the rounding
+// is not finite.
 double LowerBoundForDecimals(double min, std::int32_t decimalCount);
 
-// The verdict on `text`. Numbers are read as expressions with SI prefixes ("1k5"); a whole
-// number too large for the integer type, and a number that overflows, are out of range.
+// The number part of a typed text: the text without the field's unit at its end, with or
+// without a blank before it, trimmed ("40 MHz" with the unit "Hz" gives "40 M", "5V" with
+// "V" gives "5"). The text itself when it does not end with the unit, or without a unit.
+WideString WithoutUnit(std::u16string_view text, std::u16string_view unit);
+
+// The verdict on `text`. Numbers are read as expressions with SI prefixes ("1k5"), and may
+// be followed by the field's unit ("40 MHz"); a whole number too large for the integer
+// type, and a number that overflows, are out of range.
 TValueVerdict JudgeValueText(std::u16string_view text, const TValueRules &rules);
 
-// The limits as the refusal shows them, "<min>..<max>": whole numbers for integers, else
-// the numbers with SI prefix, up to 6 digits and 3 decimals, each followed by the unit.
-// A shown limit that the check would refuse (one rounded outwards) moves inwards by one
-// step of its last digit, so that every limit shown can be typed as it stands.
+// The limits as the refusal shows them, "<min>..<max>": for integers the whole numbers
+// within the limits and the integer type (the ceiling of Min, the floor of Max), else the
+// numbers with SI prefix, up to 6 digits and 3 decimals, written out where no prefix
+// letter reads back; each followed by the unit. A shown limit that the check would refuse
+// (one rounded outwards) moves inwards by one step of its last digit, so that every limit
+// shown can be typed as it stands, also without the blank before the unit.
 WideString ValueLimitsText(const TValueRules &rules);
 
 // The error text of a refusal: for vvNotANumber text 0x1000F0 (integers) or 0x1000F1

@@ -62,6 +62,47 @@ TEST_F(EditFormTest, FloatDialogAcceptsTheRoundedMinimum)
     EXPECT_EQ(Refusal(0), u"0.11 is out of range. [0.125..1]");
 }
 
+// A number typed with the field's unit, as the limits of a refusal show it, is the value
+// the dialog answers; in each edit of each kind of value dialog.
+TEST_F(EditFormTest, DialogsAnswerTheNumberTypedWithItsUnit)
+{
+    Dialogs.OnEditForm = TypeAndPressOK({u"40 MHz"});
+    double frequency = 1;
+    EXPECT_TRUE(EditFloatValue(u"Frequency", 1e-6, 40e6, frequency, 3, u"Hz"));
+    EXPECT_EQ(frequency, 40e6);
+
+    Dialogs.OnEditForm = TypeAndPressOK({u"33554432 Sa"});
+    std::int64_t length = 1;
+    EXPECT_TRUE(EditIntegerValue(u"Record length", 1, 33554432, length, u"Sa"));
+    EXPECT_EQ(length, 33554432);
+
+    TEditFormDbl form;
+    form.ValidateType = TValidateType::vtFloat;
+    form.Unit = u"V";
+    form.ValidateType2 = TValidateType::vtFloat;
+    form.Unit2 = u"V";
+    form.Min2 = -12;
+    form.Max2 = 12;
+    form.OnValidateAll = TValidateAllEvent(&Validators, &TValidators::ValidateMaxMinForm);
+    form.EditText = u"-12 V";
+    form.EditText2 = u"500mV";
+    EXPECT_TRUE(form.OKClicked());
+    EXPECT_EQ(form.EditText, u"500m");
+    EXPECT_EQ(form.EditText2, u"-12");
+
+    // Leaving a kind reads the value with the kind's unit.
+    TEditFormMultiKnd multi;
+    multi.ValidateType = TValidateType::vtFloat;
+    multi.Kinds = {{u"Ratio", 0, 100, u"%", TValidateType::vtFloat},
+                   {u"Level", -10, 10, u"V", TValidateType::vtFloat}};
+    multi.SetCurrentKind(0);
+    multi.AutoConvert = true;
+    multi.EditText = u"75 %";
+    multi.SetCurrentKind(1);
+    EXPECT_EQ(multi.EditText, u"5");
+    EXPECT_TRUE(Dialogs.Messages.empty());
+}
+
 TEST_F(EditFormTest, FloatDialogStartsWithTheShownDecimals)
 {
     struct TCase

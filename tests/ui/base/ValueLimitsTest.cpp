@@ -3,6 +3,12 @@
 #include "UiBaseFixture.h"
 #include "common/UnitTexts.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
 namespace kelvara {
 namespace {
 
@@ -103,8 +109,8 @@ TEST_F(ValueLimitsTest, LimitsAreShownInTheUnitAsTheyCanBeTyped)
         {TValidateType::vtFloat, 0, 2000, -1, u"mV", u"0 mV..2000 mV"},
         // The upper limit is never rounded up beyond itself.
         {TValidateType::vtFloat, 0, 39.99996e6, -1, u"Hz", u"0 Hz..39.999 MHz"},
-        // A minimum that the decimals round upwards shows where acceptance begins.
-        {TValidateType::vtFloat, 0.126, 1, 2, u"V", u"130 mV..1 V"},
+        // A minimum that the decimals round upwards stays the lower limit.
+        {TValidateType::vtFloat, 0.126, 1, 2, u"V", u"126 mV..1 V"},
         // Percent and other units that take no prefix show the plain number.
         {TValidateType::vtFloat, 0.0005, 100, -1, u"%", u"0.0005 %..100 %"},
         {TValidateType::vtInteger, -1, 1e6, 0, u"", u"-1..1000000"},
@@ -123,6 +129,122 @@ TEST_F(ValueLimitsTest, LimitsAreShownInTheUnitAsTheyCanBeTyped)
                 shown.resize(shown.size() - c.Unit.size());
             }
             EXPECT_EQ(JudgeValueText(shown, rules), vvAccepted) << WideToUtf8(shown);
+        }
+    }
+}
+
+// The limits a refusal shows, typed back as they stand and without the blank before the
+// unit: accepted for every kind of field.
+TEST_F(ValueLimitsTest, EveryLimitShownIsAcceptedWhenTypedBack)
+{
+    const std::u16string_view units[] = {
+        u"", u"Hz", u"V", u"Sa", u"%", u"s", u"\u03A9", u"mV", u"dBm", u"V/s", u"m"};
+    const std::pair<double, double> ranges[] = {
+        {LowestFrequency, 40e6},
+        {0, 12},
+        {1, 33554432},
+        {0, 100},
+        {-0.005, -0.001},
+        {-8.25, -0.126},
+        {0.5, 9.5},
+        {-2.5, 33554432.7},
+        {0.126, 1},
+        {1e-13, 1e-12},
+        {5e-324, 1e7},
+        {0, 1e18},
+        {2.5e18, 7.7e20},
+        {-1e300, 1e300},
+        {-9.3e18, 9.3e18},
+        {-std::numeric_limits<double>::max(), std::numeric_limits<double>::max()},
+        {999999.5, 1000000.4},
+        {0.0004, 0.0005},
+        {-39.99996e6, 39.99996e6},
+    };
+    const TValidateType types[] = {TValidateType::vtFloat, TValidateType::vtInteger};
+    const std::int32_t decimals[] = {-1, 0, 2, 3};
+    for (const auto &[min, max] : ranges) {
+        for (const std::u16string_view unit : units) {
+            for (const TValidateType type : types) {
+                std::vector<TValueRules> fields;
+                for (const std::int32_t decimalCount : decimals) {
+                    fields.push_back(
+                        FirstEditRules(type, min, max, decimalCount, WideString(unit)));
+                }
+                fields.push_back(SecondEditRules(type, min, max, WideString(unit)));
+                for (const TValueRules &rules : fields) {
+                    const double lowest = rules.SecondEdit ? -2147483648.0 : -9.2e18;
+                    const double highest = rules.SecondEdit ? 2147483647.0 : 9.2e18;
+                    if (type == TValidateType::vtInteger
+                        && std::max(std::ceil(min), lowest) > std::min(std::floor(max), highest)) {
+                        continue; // no whole number of the type within the limits
+                    }
+                    const WideString limits = ValueLimitsText(rules);
+                    SCOPED_TRACE(WideToUtf8(limits));
+                    const std::size_t dots = limits.find(u"..");
+                    ASSERT_NE(dots, WideString::npos);
+                    for (const WideString &shown :
+                         {limits.substr(0, dots), limits.substr(dots + 2)}) {
+                        std::vector<WideString> typed{shown};
+                        if (!unit.empty()) {
+                            ASSERT_TRUE(shown.ends_with(unit)) << WideToUtf8(shown);
+                            WideString number = shown.substr(0, shown.size() - unit.size());
+                            while (!number.empty() && number.back() == u' ') {
+                                number.pop_back();
+                            }
+                            typed.push_back(number + WideString(unit));
+                        }
+                        for (const WideString &text : typed) {
+                            EXPECT_EQ(JudgeValueText(text, rules), TValueVerdict::vvAccepted)
+                                << WideToUtf8(text);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ValueLimitsTest, ValuesAreTypedWithTheFieldsUnit)
+{
+    using enum TValueVerdict;
+    const TValueRules frequency =
+        FirstEditRules(TValidateType::vtFloat, LowestFrequency, 40e6, 3, u"Hz");
+    const TValueRules volts = FirstEditRules(TValidateType::vtFloat, 0, 12, 3, u"V");
+    const TValueRules samples = FirstEditRules(TValidateType::vtInteger, 1, 33554432, 0, u"Sa");
+    const TValueRules percent = FirstEditRules(TValidateType::vtFloat, 0, 100, 2, u"%");
+    const TValueRules huge = FirstEditRules(TValidateType::vtFloat, 0, 2e18, -1, u"Hz");
+    const TValueRules fractional = FirstEditRules(TValidateType::vtInteger, 0.5, 9.5, 0, u"");
+    const TValueRules negative = FirstEditRules(TValidateType::vtFloat, -0.005, -0.001, 2, u"V");
+    struct TCase
+    {
+        const TValueRules &Rules;
+        std::u16string_view Limits;
+        std::vector<std::u16string_view> Accepted;
+        std::vector<std::u16string_view> Refused;
+    };
+    const TCase cases[] = {
+        {frequency,
+         u"1.013 \u00B5Hz..40 MHz",
+         {u"1.013 \u00B5Hz", u"40 MHz", u"40MHz", u"40 M", u"1.5 kHz ", u"2uHz", u"1k5 Hz"},
+         {u"40.001 MHz", u"Hz", u"40 Hz Hz", u"40 kV"}},
+        {volts, u"0 V..12 V", {u"0 V", u"12 V", u"12V", u"500 mV", u"12"}, {u"12.1 V", u"V"}},
+        {samples, u"1 Sa..33554432 Sa", {u"1 Sa", u"33554432 Sa", u"32k Sa"}, {u"0 Sa", u"1.5 Sa"}},
+        {percent, u"0 %..100 %", {u"0 %", u"100 %", u"100%", u"50"}, {u"101 %"}},
+        // Beyond peta the number is written out: "E" would read as an exponent.
+        {huge, u"0 Hz..2E18 Hz", {u"2E18 Hz", u"1E18Hz", u"1.5P Hz"}, {u"2.1E18 Hz"}},
+        // An integer field shows the whole numbers within fractional limits.
+        {fractional, u"1..9", {u"1", u"9"}, {u"0", u"10"}},
+        // The lower bound rounded to the decimals would lie above the upper one.
+        {negative, u"-5 mV..-1 mV", {u"-5 mV", u"-1 mV", u"-3mV", u"-0.004"}, {u"0 V", u"-6 mV"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.Limits));
+        EXPECT_EQ(ValueLimitsText(c.Rules), c.Limits);
+        for (const std::u16string_view text : c.Accepted) {
+            EXPECT_EQ(JudgeValueText(text, c.Rules), vvAccepted) << WideToUtf8(text);
+        }
+        for (const std::u16string_view text : c.Refused) {
+            EXPECT_NE(JudgeValueText(text, c.Rules), vvAccepted) << WideToUtf8(text);
         }
     }
 }

@@ -1,10 +1,13 @@
 #include "common/AppIni.h"
+#include "foundation/IJxProperty.h"
+#include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
 #include "instruments/settings/FixedPoint.h"
 #include "instruments/valid/TimeBase.h"
 #include "platform/rtl/NumberFormat.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TemporaryFolder.h"
+#include "ui/base/PropertyValueEditing.h"
 #include "ui/base/TEditFormMultiKnd.h"
 #include "ui/instrument/TIMenuItem.h"
 #include "ui/instrument/TMethods.h"
@@ -79,6 +82,41 @@ TEST_F(SettingMenuOnDemo, LevelsInPerMilleAndInTheChannelsUnit)
     Click(&TMethods::TriggerLevelChange, -1, 9);
     // Opened at a quarter of the range, in the channel's unit.
     EXPECT_NEAR(StrToFloat(opened), low + 0.25 * (high - low), (high - low) * 1e-9);
+    EXPECT_NEAR(FixedToDouble(TriggerValue(TSettingIndex::si11), FixedFineBits), 0.75, 1e-9);
+    FinalizeAppIni();
+}
+
+// The channel's trigger level in percent of the range, typed in the channel's own range
+// instead: the value moves with the choice of range.
+TEST_F(SettingMenuOnDemo, LevelDialogConvertsTheValueIntoTheChosenRange)
+{
+    ChannelSettings(0).SetRange(4);
+    Click(&TMethods::TriggerLevelChange, 250, 9);
+    testing::TTemporaryFolder folder;
+    SetAppIniFileName(Utf8ToWide((folder / "Kelvara.ini").string()));
+    const TComPtr<IJxProperty> level =
+        Query<IJxProperty>(Scope->ChannelObject(0)->InterfaceItems().InterfaceItemOf("Level"));
+    ASSERT_NE(level, nullptr);
+    testing::TScriptedDialogs dialogs;
+    std::vector<WideString> captions;
+    std::vector<WideString> texts;
+    dialogs.OnEditForm = [&](TEditForm &form) {
+        auto &kinds = dynamic_cast<TEditFormMultiKnd &>(form);
+        for (std::int32_t k = 0; k < kinds.KindCount(); ++k) {
+            captions.push_back(kinds.KindCaption(k));
+        }
+        texts.push_back(form.EditText);
+        kinds.SetCurrentKind(1);
+        texts.push_back(form.EditText);
+        kinds.SetCurrentKind(0);
+        texts.push_back(form.EditText);
+        kinds.SetCurrentKind(1);
+        form.EditText = u"2 V";
+        return form.OKClicked() ? mrOk : mrCancel;
+    };
+    EXPECT_TRUE(EditPropertyValue(level.Get()));
+    EXPECT_EQ(captions, (std::vector<WideString>{u"0 .. 100 [%]", u"-4 .. 4 [V]"}));
+    EXPECT_EQ(texts, (std::vector<WideString>{u"25.00", u"-2", u"25"}));
     EXPECT_NEAR(FixedToDouble(TriggerValue(TSettingIndex::si11), FixedFineBits), 0.75, 1e-9);
     FinalizeAppIni();
 }

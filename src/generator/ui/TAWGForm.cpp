@@ -19,6 +19,7 @@
 #include "generator/ui/GeneratorItems.h"
 #include "generator/ui/GeneratorUITexts_p.h"
 #include "generator/ui/TGeneratorDisplayFrame.h"
+#include "platform/gui/QtRects.h"
 #include "platform/gui/TPaintedControl.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/TMemIniFile.h"
@@ -99,11 +100,6 @@ constexpr std::array<TLetterKey, 9> LetterKeys{{{Qt::Key_B, "BurstCount"},
                                                 {Qt::Key_D, "SweepDuration"},
                                                 {Qt::Key_W, "Width"}}};
 
-TRect ToTRect(const QRect &r)
-{
-    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-}
-
 // The program's main window: the shown main window; nil when there is none.
 QWidget *MainWindow()
 {
@@ -119,10 +115,10 @@ QWidget *MainWindow()
 TRect MainWindowBounds()
 {
     if (const QWidget *main = MainWindow()) {
-        return ToTRect(main->geometry());
+        return RectOfQRect(main->geometry());
     }
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        return ToTRect(screen->availableGeometry());
+        return RectOfQRect(screen->availableGeometry());
     }
     return {0, 0, 1024, 768};
 }
@@ -604,7 +600,7 @@ public:
     {}
     ~TAWGFormWindow() override { Close(); }
 
-    TRect BoundsRect() const override { return FForm ? ToTRect(FForm->geometry()) : TRect{}; }
+    TRect BoundsRect() const override { return FForm ? RectOfQRect(FForm->geometry()) : TRect{}; }
     void SetBoundsRect(const TRect &bounds) override
     {
         if (FForm) {

@@ -2,6 +2,7 @@
 
 #include "common/FieldReplace.h"
 #include "common/TextTable.h"
+#include "platform/gui/QtRects.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "signals/IHelpServices.h"
 #include "ui/base/AppStatus.h"
@@ -35,11 +36,6 @@ constexpr TPublishedMethod OwnFormMethods[] = {
 };
 
 int QuietToolWindowScopes = 0;
-
-TRect RectOfQRect(const QRect &r) noexcept
-{
-    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-}
 
 // The program's main window: its one main window that is shown; nil without one.
 QWidget *ShownMainWindow()

@@ -42,10 +42,9 @@
 #include "ui/settings/GeneratorDisplayScheme.h"
 #include "ui/settings/SettingsReaders.h"
 
-#include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
@@ -100,21 +99,10 @@ constexpr std::array<TLetterKey, 9> LetterKeys{{{Qt::Key_B, "BurstCount"},
                                                 {Qt::Key_D, "SweepDuration"},
                                                 {Qt::Key_W, "Width"}}};
 
-// The program's main window: the shown main window; nil when there is none.
-QWidget *MainWindow()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QMainWindow *>(widget) && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
 // The main window's rectangle; the primary screen's work area when there is none.
 TRect MainWindowBounds()
 {
-    if (const QWidget *main = MainWindow()) {
+    if (const QWidget *main = TOwnForm::MainWindow()) {
         return RectOfQRect(main->geometry());
     }
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -640,7 +628,7 @@ std::unique_ptr<TGeneratorWindow> CreateGeneratorWindow(TCustomFG &generator,
 {
     // Owned by the main window, so it never keeps the program running on its own and goes
     // with the main window at the latest.
-    auto *form = new TAWGForm(MainWindow());
+    auto *form = new TAWGForm(TOwnForm::MainWindow());
     form->SetGenerator(static_cast<IFunctionGenerator *>(&generator));
     form->OnDestroyed = std::move(closed);
     form->show();

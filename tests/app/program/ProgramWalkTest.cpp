@@ -1286,10 +1286,11 @@ TEST_F(ProgramWalkTest, ThePrintPreviewOpensOnAWholePageShowingTheMeasuredGraph)
     EXPECT_GT(shown.Ink, 2000) << "no graph on the page";
 }
 
-// The generator window opens pinned beside the main window at the first start; the question
-// of the Quick CAN decoder, a box of Qt's here, stands above it while it is open, and the
-// generator window is pinned again once the box is answered.
-TEST_F(ProgramWalkTest, ABoxStandsAboveThePinnedGeneratorWindowWhileItIsOpen)
+// The generator window opens on top of the main window at the first start, owned by it and
+// not pinned above the whole desktop; the question of the Quick CAN decoder, a box of Qt's
+// here, has nothing of the program pinned above it while it is open, and the generator window
+// is still owned by the main window once the box is answered.
+TEST_F(ProgramWalkTest, ABoxStandsAboveTheGeneratorWindowWhileItIsOpen)
 {
     testing::TScriptedModalWindows windows;
     windows.OnOtherWindow = [](QDialog &dialog) {
@@ -1304,7 +1305,12 @@ TEST_F(ProgramWalkTest, ABoxStandsAboveThePinnedGeneratorWindowWhileItIsOpen)
     }
     ASSERT_NE(generator, nullptr) << "the generator window is not open";
     ASSERT_TRUE(generator->AlwaysOnTop());
-    ASSERT_TRUE(testing::PinnedOnScreen(*generator));
+    const auto ownedByTheMainWindow = [generator, this] {
+        return generator->windowHandle() != nullptr
+               && generator->windowHandle()->transientParent() == Form().windowHandle()
+               && !testing::PinnedOnScreen(*generator);
+    };
+    ASSERT_TRUE(ownedByTheMainWindow());
     TJXAction *quick = QuickFunction(TQuickFunctionKind::qkCAN);
     ASSERT_NE(quick, nullptr);
     ASSERT_TRUE(quick->isEnabled()) << quick->DisabledReason();
@@ -1321,7 +1327,6 @@ TEST_F(ProgramWalkTest, ABoxStandsAboveThePinnedGeneratorWindowWhileItIsOpen)
         }
         EXPECT_EQ(QApplication::activeModalWidget(), box);
         EXPECT_TRUE(generator->isVisible());
-        EXPECT_FALSE(testing::PinnedOnScreen(*generator));
         EXPECT_TRUE(testing::PinnedAbove(*box).empty());
         answered = true;
         box->buttons().constFirst()->click();
@@ -1339,7 +1344,7 @@ TEST_F(ProgramWalkTest, ABoxStandsAboveThePinnedGeneratorWindowWhileItIsOpen)
     EXPECT_EQ(whenOpen.Opened, 1);
     EXPECT_TRUE(answered);
     EXPECT_TRUE(generator->AlwaysOnTop());
-    EXPECT_TRUE(testing::PinnedOnScreen(*generator)) << "not pinned again after the box";
+    EXPECT_TRUE(ownedByTheMainWindow()) << "after the box";
 }
 
 // ---- The program ends with its main window ----

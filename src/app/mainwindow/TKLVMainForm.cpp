@@ -38,6 +38,7 @@
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/devicelist/TDeviceOpeners.h"
 #include "instruments/hw/HWObjectInterfaces.h"
+#include "platform/gui/QtRects.h"
 #include "platform/messages/TMessageLoop.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/TFileStream.h"
@@ -104,11 +105,6 @@ constexpr std::array<std::string_view, 7> SeriesNavigationActions{
     "FAcJXIDXLast",
     "FAcJXIDXClose",
 };
-
-TRect ToRect(const QRect &r)
-{
-    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-}
 
 bool FolderExists(const WideString &folder)
 {
@@ -461,9 +457,9 @@ void TKLVMainForm::ApplyWindowPlacement(std::u16string_view value)
     }
     const QRect current = geometry();
     const TRect r = kelvara::ApplyWindowPlacement(value,
-                                                  ToRect(current),
-                                                  ToRect(screen->availableGeometry()),
-                                                  ToRect(screen->virtualGeometry()));
+                                                  RectOfQRect(current),
+                                                  RectOfQRect(screen->availableGeometry()),
+                                                  RectOfQRect(screen->virtualGeometry()));
     setGeometry(r.Left, r.Top, r.Width(), r.Height());
     if (FView != nullptr && (FView->width() == 0 || FView->height() == 0)) {
         FView->resize(std::max(FView->width(), 1), std::max(FView->height(), 1));

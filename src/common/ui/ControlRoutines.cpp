@@ -2,6 +2,7 @@
 
 #include "common/IniRoutines.h"
 #include "common/RectRoutines.h"
+#include "platform/gui/QtRects.h"
 
 #include <QGuiApplication>
 #include <QRect>
@@ -13,18 +14,13 @@ namespace kelvara {
 
 namespace {
 
-TRect FromQRect(const QRect &r) noexcept
-{
-    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-}
-
 TRect DesktopOfScreens()
 {
     QRect desktop;
     for (const QScreen *screen : QGuiApplication::screens()) {
         desktop = desktop.united(screen->geometry());
     }
-    return FromQRect(desktop);
+    return RectOfQRect(desktop);
 }
 
 void AssignProperty(QObject &object, const char *propName, const QVariant &value)
@@ -101,7 +97,7 @@ void InstallDesktopRectOfScreens() noexcept
 
 void ReadFormBounds(const TMemIniFile &ini, std::u16string_view section, QWidget &form)
 {
-    const TRect r = ReadIniRect(ini, section, FromQRect(form.geometry()));
+    const TRect r = ReadIniRect(ini, section, RectOfQRect(form.geometry()));
     form.setGeometry(r.Left, r.Top, r.Width(), r.Height());
 }
 

@@ -19,6 +19,7 @@
 #include "generator/ui/GeneratorItems.h"
 #include "generator/ui/GeneratorUITexts_p.h"
 #include "generator/ui/TGeneratorDisplayFrame.h"
+#include "platform/gui/QtRects.h"
 #include "platform/gui/TPaintedControl.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/TMemIniFile.h"
@@ -41,10 +42,9 @@
 #include "ui/settings/GeneratorDisplayScheme.h"
 #include "ui/settings/SettingsReaders.h"
 
-#include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
@@ -99,30 +99,14 @@ constexpr std::array<TLetterKey, 9> LetterKeys{{{Qt::Key_B, "BurstCount"},
                                                 {Qt::Key_D, "SweepDuration"},
                                                 {Qt::Key_W, "Width"}}};
 
-TRect ToTRect(const QRect &r)
-{
-    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-}
-
-// The program's main window: the shown main window; nil when there is none.
-QWidget *MainWindow()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QMainWindow *>(widget) && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
 // The main window's rectangle; the primary screen's work area when there is none.
 TRect MainWindowBounds()
 {
-    if (const QWidget *main = MainWindow()) {
-        return ToTRect(main->geometry());
+    if (const QWidget *main = TOwnForm::MainWindow()) {
+        return RectOfQRect(main->geometry());
     }
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        return ToTRect(screen->availableGeometry());
+        return RectOfQRect(screen->availableGeometry());
     }
     return {0, 0, 1024, 768};
 }
@@ -604,7 +588,7 @@ public:
     {}
     ~TAWGFormWindow() override { Close(); }
 
-    TRect BoundsRect() const override { return FForm ? ToTRect(FForm->geometry()) : TRect{}; }
+    TRect BoundsRect() const override { return FForm ? RectOfQRect(FForm->geometry()) : TRect{}; }
     void SetBoundsRect(const TRect &bounds) override
     {
         if (FForm) {
@@ -644,7 +628,7 @@ std::unique_ptr<TGeneratorWindow> CreateGeneratorWindow(TCustomFG &generator,
 {
     // Owned by the main window, so it never keeps the program running on its own and goes
     // with the main window at the latest.
-    auto *form = new TAWGForm(MainWindow());
+    auto *form = new TAWGForm(TOwnForm::MainWindow());
     form->SetGenerator(static_cast<IFunctionGenerator *>(&generator));
     form->OnDestroyed = std::move(closed);
     form->show();

@@ -1,5 +1,6 @@
 #include "platform/gui/TPaintedControl.h"
 
+#include "platform/gui/QtRects.h"
 #include "platform/gui/WidgetDrag.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TShortCut.h"
@@ -84,10 +85,10 @@ QRect ToQRect(const TRect &r) noexcept
     return {r.Left, r.Top, r.Width(), r.Height()};
 }
 
+// An empty area is no rectangle at all, wherever Qt puts it.
 TRect ToTRect(const QRect &r) noexcept
 {
-    return r.isEmpty() ? TRect{}
-                       : TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    return r.isEmpty() ? TRect{} : RectOfQRect(r);
 }
 
 } // namespace

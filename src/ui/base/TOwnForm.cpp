@@ -2,12 +2,14 @@
 
 #include "common/FieldReplace.h"
 #include "common/TextTable.h"
+#include "platform/gui/QtRects.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "signals/IHelpServices.h"
 #include "ui/base/AppStatus.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/ToolWindowPlacement.h"
+#include "ui/base/ToolWindowStacking.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -36,22 +38,11 @@ constexpr TPublishedMethod OwnFormMethods[] = {
 
 int QuietToolWindowScopes = 0;
 
-TRect RectOfQRect(const QRect &r) noexcept
-{
-    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-}
-
-// The program's main window: its one main window that is shown; nil without one.
-QWidget *ShownMainWindow()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QMainWindow *>(widget) != nullptr && widget->isVisible()
-            && !widget->isMinimized()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
+// The title bar of an owned window: the buttons a free window has by default, which an owned
+// window would otherwise lose.
+constexpr Qt::WindowFlags OwnedWindowHints = Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                             | Qt::WindowMinMaxButtonsHint
+                                             | Qt::WindowCloseButtonHint;
 
 } // namespace
 
@@ -117,12 +108,31 @@ void TOwnForm::SetShowOnTaskBar(bool value)
     ApplyWindowFlags();
 }
 
+QWidget *TOwnForm::MainWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow *>(widget) != nullptr && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
 void TOwnForm::ApplyWindowFlags()
 {
-    Qt::WindowFlags flags = windowFlags() & ~(Qt::WindowType_Mask | Qt::WindowStaysOnTopHint);
-    flags |= FShowOnTaskBar ? Qt::Window : Qt::Tool;
-    if (FAlwaysOnTop) {
-        flags |= Qt::WindowStaysOnTopHint;
+    Qt::WindowFlags flags =
+        windowFlags() & ~(Qt::WindowType_Mask | Qt::WindowStaysOnTopHint | OwnedWindowHints);
+    switch (ToolWindowKind(FAlwaysOnTop, FShowOnTaskBar)) {
+    case TToolWindowKind::Free:
+        flags |= Qt::Window;
+        break;
+    case TToolWindowKind::OwnedWithButton:
+        // The window system keeps a dialog above the window it is transient for.
+        flags |= Qt::Dialog | OwnedWindowHints;
+        break;
+    case TToolWindowKind::OwnedTool:
+        flags |= Qt::Tool | OwnedWindowHints;
+        break;
     }
     if (flags != windowFlags()) {
         // New flags hide a shown window; it is shown again with them at once.
@@ -141,11 +151,15 @@ void TOwnForm::ApplyOwnerWindow()
     if (handle == nullptr) {
         return;
     }
-    // Qt makes the owner's window the transient parent of a window made with an owner,
-    // which keeps it above that window. Only a form on top may stay above its owner.
+    // Qt makes the owner's window the transient parent of a window made with an owner. Only
+    // a form on top is kept above a window: its owner's, else the program's main window.
     QWindow *owner = nullptr;
-    if (FAlwaysOnTop && parentWidget() != nullptr) {
-        owner = parentWidget()->window()->windowHandle();
+    if (FAlwaysOnTop) {
+        const QWidget *ownerWindow =
+            parentWidget() != nullptr ? parentWidget()->window() : MainWindow();
+        if (ownerWindow != nullptr && ownerWindow != this) {
+            owner = ownerWindow->windowHandle();
+        }
     }
     if (handle->transientParent() != owner) {
         handle->setTransientParent(owner);
@@ -172,7 +186,10 @@ void TOwnForm::PlaceNewWindow()
     if (testAttribute(Qt::WA_Moved)) {
         return;
     }
-    const QWidget *main = ShownMainWindow();
+    const QWidget *main = MainWindow();
+    if (main != nullptr && main->isMinimized()) {
+        main = nullptr;
+    }
     const QScreen *screen = main != nullptr ? main->screen() : this->screen();
     if (screen == nullptr) {
         return;

@@ -12,11 +12,12 @@ namespace kelvara {
 
 class TJXAction;
 
-// The base of the program's floating tool windows. It adds an always-on-top switch (a
-// window hint, applied again whenever it changes while the window is shown; off, the window
-// does not stay above its owner's window either), a task-bar button (a normal window has one,
-// a tool window has none, as far as the window manager follows), a help command, a command
-// that brings the window to the user, and the change event of AlwaysOnTop. Closing the window
+// The base of the program's floating tool windows. It adds an always-on-top switch (on, the
+// window is owned by its owner's window, or by the main window without an owner, and stays
+// above that window but not above other programs' windows; off, any window may cover it;
+// applied again whenever it changes while the window is shown), a task-bar button (as far as
+// the window manager gives one; ToolWindowStacking.h), a help command, a command that brings
+// the window to the user, and the change event of AlwaysOnTop. Closing the window
 // frees it. A window shown without a place of its own opens over the main window's work
 // area, clear of its menu bar and on the screen (ToolWindowPlacement.h); one given a place
 // before it is shown (a stored one) keeps it. A window the user opens takes the keyboard;
@@ -60,6 +61,10 @@ public:
 
     void setVisible(bool visible) override;
 
+    // The program's main window, which tool windows without an owner belong to: its shown
+    // main window, also while that is minimised; nil without one.
+    static QWidget *MainWindow();
+
     // Fired with "AlwaysOnTop" after that changed.
     TNotifyString OnPropertyChanged;
 
@@ -68,7 +73,7 @@ protected:
 
 private:
     void ApplyWindowFlags();
-    // Keeps the window above its owner's window only while it is on top.
+    // Keeps the window above its owner's window, or the main window, only while it is on top.
     void ApplyOwnerWindow();
     // The first time the window is shown without a place of its own.
     void PlaceNewWindow();

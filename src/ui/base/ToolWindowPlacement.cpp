@@ -49,11 +49,13 @@ TRect PlaceToolWindow(const TToolWindowPlaceInput &input)
     const TFrameMargins &m = input.Margins;
     const bool hasMain = !IsEmptyRect(input.MainFrame);
 
-    // The room below the menu bar, when the menu bar stands over this screen.
-    TRect room = screen;
+    // The rooms below and above the menu bar, when the menu bar stands over this screen.
+    TRect below = screen;
+    TRect above{screen.Left, screen.Top, screen.Right, screen.Top};
     if (hasMain && !IsEmptyRect(input.MenuBar) && input.MenuBar.Left < screen.Right
         && input.MenuBar.Right > screen.Left) {
-        room.Top = std::clamp(input.MenuBar.Bottom, screen.Top, screen.Bottom);
+        below.Top = std::clamp(input.MenuBar.Bottom, screen.Top, screen.Bottom);
+        above.Bottom = std::clamp(input.MenuBar.Top, screen.Top, screen.Bottom);
     }
 
     const std::int32_t minWidth = std::max(input.MinimumSize.X, 0) + m.Left + m.Right;
@@ -62,24 +64,33 @@ TRect PlaceToolWindow(const TToolWindowPlaceInput &input)
         std::max(std::min(std::max(input.WantedSize.X, input.MinimumSize.X) + m.Left + m.Right,
                           screen.Width()),
                  minWidth);
-    const std::int32_t height =
-        std::max(std::min(std::max(input.WantedSize.Y, input.MinimumSize.Y) + m.Top + m.Bottom,
-                          room.Height()),
-                 minHeight);
+    const std::int32_t wantedHeight =
+        std::max(input.WantedSize.Y, input.MinimumSize.Y) + m.Top + m.Bottom;
 
-    // The work area: the main window below its menu bar, as far as it lies in the room.
+    // Above the menu bar only when that room cuts the window less and holds its minimum.
+    const std::int32_t heightAbove = std::min(wantedHeight, above.Height());
+    const TRect &room =
+        heightAbove > std::min(wantedHeight, below.Height()) && heightAbove >= minHeight ? above
+                                                                                         : below;
+    const std::int32_t height = std::max(std::min(wantedHeight, room.Height()), minHeight);
+
+    // The work area: the main window below its menu bar, as far as it lies in the room. Above
+    // the menu bar it is the room's bottom edge across the main window's width, so the window
+    // stands just above the menus.
     TRect work = room;
     if (hasMain) {
         const TRect main{std::max(input.MainFrame.Left, room.Left),
                          std::max(input.MainFrame.Top, room.Top),
                          std::min(input.MainFrame.Right, room.Right),
                          std::min(input.MainFrame.Bottom, room.Bottom)};
-        if (!IsEmptyRect(main)) {
+        if (&room == &above && main.Width() > 0) {
+            work = {main.Left, room.Bottom, main.Right, room.Bottom};
+        } else if (!IsEmptyRect(main)) {
             work = main;
         }
     }
 
-    // Below the menu bar when the window fits there, else anywhere on the screen.
+    // Clear of the menu bar when the window fits beside it, else anywhere on the screen.
     const TRect &bounds = height <= room.Height() ? room : screen;
     std::int32_t left =
         KeepSpanWithin(work.Left + (work.Width() - width) / 2, width, bounds.Left, bounds.Right);

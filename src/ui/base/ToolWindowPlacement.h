@@ -39,13 +39,15 @@ struct TToolWindowPlaceInput
 
 // Where a tool window opens when it has no stored place: its frame, centred over the main
 // window's work area (the part below the menu bar) or over the screen without a main
-// window; never above the menu bar's bottom edge and never past an edge of the screen. Its
-// client size is the wanted size, at least the minimum, made smaller (down to the minimum)
-// where the room below the menu bar or the screen is too small. A window that would open
-// exactly over another tool window moves down and right by a step while there is room.
-// When even the minimum does not fit below the menu bar the window stays on the screen; when
-// it does not fit on the screen its left and top edges stay on the screen's, so its title
-// bar stays within reach.
+// window; clear of the menu bar and never past an edge of the screen. Its client size is the
+// wanted size, at least the minimum, made smaller (down to the minimum) where the room below
+// the menu bar or the screen is too small. Where the room above the menu bar (a main window
+// low on its screen) cuts the window less and holds its minimum, the window opens there
+// instead, across the main window and just above its menu bar. A window that would open
+// exactly over another tool window moves down and right by a step while there is room. When
+// even the minimum fits neither below nor above the menu bar the window stays on the screen,
+// as low as it fits; when it does not fit on the screen its left and top edges stay on the
+// screen's, so its title bar stays within reach.
 TRect PlaceToolWindow(const TToolWindowPlaceInput &input);
 
 // The client rectangle inside a frame.

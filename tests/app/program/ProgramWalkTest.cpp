@@ -5,6 +5,8 @@
 // catalogue and the settings pages), never over a list of today's commands or classes, so
 // whatever is added later is walked as well.
 
+#include "app/program/ProgramWalk.h"
+
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TPreviewForm.h"
@@ -115,24 +117,6 @@ namespace {
 
 using testing::TTemporaryFolder;
 
-std::vector<std::string> &LogLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void CollectLine(std::string_view line)
-{
-    LogLines().emplace_back(line);
-}
-
-bool Logged(const std::string &start)
-{
-    return std::any_of(LogLines().begin(), LogLines().end(), [&](const std::string &line) {
-        return line.rfind(start, 0) == 0;
-    });
-}
-
 std::string EntryName(const QAction &action)
 {
     const QString name = action.objectName().isEmpty() ? action.text() : action.objectName();
@@ -226,129 +210,6 @@ void WalkActions(const QList<QAction *> &actions, const std::string &path, TWalk
 // The program started as its main starts it, in a fresh folder, with its main window shown
 // and its deferred start-up done. Boxes go to the standard error stream as without a screen;
 // the modal windows are worked by the test's script.
-class ProgramWalkTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        namespace fs = std::filesystem;
-        for (const char *name : {"home", "data", "config", "runtime"}) {
-            fs::create_directories(FFolder / name);
-        }
-        fs::permissions(FFolder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-        FEnvironment.emplace_back("HOME", (FFolder / "home").string());
-        FEnvironment.emplace_back("XDG_DATA_HOME", (FFolder / "data").string());
-        FEnvironment.emplace_back("XDG_CONFIG_HOME", (FFolder / "config").string());
-        FEnvironment.emplace_back("XDG_RUNTIME_DIR", (FFolder / "runtime").string());
-        TTemporaryFolder::WriteFile(FFolder / "Kelvara.ini",
-                                    "[CheckForUpdates]\nEnabled=0\n"
-                                    "[UsageStatistics]\nEnabled=0\n");
-        LogLines().clear();
-        SetLogSink(&CollectLine);
-        SetLogCategories("all");
-        SetCurrentMessageLoop(&FLoop);
-        FDialogs.emplace();
-        FDialogs->Unanswered = FUnanswered;
-        Start(FArguments);
-    }
-    void TearDown() override
-    {
-        Stop();
-        // The setup ends with the program: no data grid is left with its window.
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            EXPECT_EQ(dynamic_cast<TDataGridWindow *>(widget), nullptr)
-                << "a data grid's window outlived the program";
-        }
-        FDialogs.reset();
-        SetCurrentMessageLoop(nullptr);
-        SetLogSink(nullptr);
-        SetLogCategories("");
-        FEnvironment.clear();
-    }
-
-    // Starts the libraries and the main window with the command line `arguments`, and runs
-    // its deferred start-up.
-    void Start(std::vector<WideString> arguments)
-    {
-        SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
-        SetProcessArguments(std::move(arguments));
-        StartUpLibraries(Utf8ToWide(KELVARA_PROGRAM_FOLDER), FLoop);
-        FForm.emplace(FLoop);
-        FForm->show();
-        FLoop.ProcessMessages();
-    }
-    // Closes the main window and shuts the libraries down, as the program ends.
-    void Stop()
-    {
-        if (FForm) {
-            FForm->close();
-            FForm->ApplicationClosing();
-            FForm.reset();
-        }
-        // What the window left for deletion goes while the loop its timers use is there.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ShutDownLibraries();
-    }
-    TKLVMainForm &Form() { return *FForm; }
-    // The boxes and file prompts shown so far.
-    std::size_t Asked() const { return FDialogs->Messages.size() + FDialogs->FilePrompts.size(); }
-    // The first demonstration oscilloscope's channel `index` as a source.
-    TComPtr<ISource> ScopeChannel(std::int32_t index)
-    {
-        const auto scopes = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
-        if (scopes.empty()) {
-            return nullptr;
-        }
-        const TComPtr<IInstrument> scope = Query<IInstrument>(scopes.front().Get());
-        return scope ? Query<ISource>(scope->GetChannel(index).Get()) : nullptr;
-    }
-    // The visible windows apart from the main window.
-    static std::set<QWidget *> OtherWindows(const QWidget &main)
-    {
-        std::set<QWidget *> windows;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (widget != &main && widget->isVisible() && widget->isWindow()
-                && dynamic_cast<QMenu *>(widget) == nullptr) {
-                windows.insert(widget);
-            }
-        }
-        return windows;
-    }
-
-    // The main window's command for the quick function of `kind`; nullptr when it has none.
-    TJXAction *QuickFunction(TQuickFunctionKind kind)
-    {
-        const auto &rows = QuickFunctionTable();
-        const auto row = std::find_if(rows.begin(), rows.end(), [kind](const TQuickFunctionRow &r) {
-            return r.Kind == kind;
-        });
-        if (row == rows.end()) {
-            return nullptr;
-        }
-        return Form().Actions().Find("FAcQuickFunctions",
-                                     static_cast<std::int32_t>(row - rows.begin()));
-    }
-
-    // Measures for `ms` milliseconds of the program's clock, in steps of its timers.
-    void Measure(std::int64_t ms)
-    {
-        for (std::int64_t done = 0; done < ms; done += 50) {
-            FLoop.AdvanceTime(50);
-            FLoop.ProcessMessages();
-        }
-    }
-
-    // The command line the program starts with and the answer to boxes without a script.
-    std::vector<WideString> FArguments{u"kelvara"};
-    TModalResult FUnanswered = mrOk;
-    TTemporaryFolder FFolder;
-    std::list<testing::TScopedEnvironment> FEnvironment;
-    TManualMessageLoop FLoop;
-    // Boxes are answered OK and file prompts cancelled, each counted.
-    std::optional<testing::TScriptedDialogs> FDialogs;
-    std::optional<TKLVMainForm> FForm;
-};
-
 TEST_F(ProgramWalkTest, EveryStepRanAndEveryHookOfTheStartUpIsInstalled)
 {
     ASSERT_TRUE(Logged("[startup] deferred start-up done"));
@@ -461,18 +322,6 @@ TEST_F(ProgramWalkTest, EveryEntryOfTheMenusToolbarsAndPopupsRunsSomethingOrSays
 }
 
 // The entries of the add-object menus that make an object, in menu order.
-void CollectAddEntries(QMenu &menu, std::vector<TGUIDMenuItem *> &entries)
-{
-    emit menu.aboutToShow();
-    for (QAction *action : menu.actions()) {
-        if (auto *entry = dynamic_cast<TGUIDMenuItem *>(action)) {
-            entries.push_back(entry);
-        } else if (action->menu() != nullptr) {
-            CollectAddEntries(*action->menu(), entries);
-        }
-    }
-}
-
 std::size_t NodeCount(const TObjectTreeNode &node)
 {
     std::size_t count = 1;
@@ -816,20 +665,6 @@ bool ReadsANumber(const std::vector<std::string> &readings, const std::string &c
     return false;
 }
 
-// The graph whose lines show the source.
-TDXGraph *GraphShowing(TDXView &view, ISource *source)
-{
-    for (std::int32_t i = 0; i < view.GraphCount(); ++i) {
-        TDXGraph *graph = view.GetGraph(i);
-        for (std::int32_t k = 0; k < graph->LineCount(); ++k) {
-            if (graph->GetLine(k) != nullptr && graph->GetLine(k)->GetSource(0).Get() == source) {
-                return graph;
-            }
-        }
-    }
-    return nullptr;
-}
-
 TEST_F(ProgramWalkTest, ADemonstrationSetupMadeThroughTheMenusMeasuresIsSavedAndMeasuresAgain)
 {
     testing::TScriptedModalWindows windows;
@@ -838,22 +673,7 @@ TEST_F(ProgramWalkTest, ADemonstrationSetupMadeThroughTheMenusMeasuresIsSavedAnd
     const std::filesystem::path records = FFolder / "records";
     std::filesystem::create_directories(records);
     {
-        std::vector<TGUIDMenuItem *> entries;
-        CollectAddEntries(*Form().AvailableSignalsMenu().Popup(), entries);
-        // Chooses the add-object entry of the class and answers the object it made.
-        const auto add = [&](const TGUID &classGUID) -> TComPtr<ISignal> {
-            for (TGUIDMenuItem *entry : entries) {
-                if (entry->GUID() == classGUID) {
-                    const std::int32_t before = GetActiveSignals().GetCount();
-                    entry->trigger();
-                    FLoop.ProcessMessages();
-                    return GetActiveSignals().GetCount() == before + 1
-                               ? GetActiveSignals().GetSignal(before)
-                               : nullptr;
-                }
-            }
-            return nullptr;
-        };
+        const auto add = [this](const TGUID &classGUID) { return AddObject(classGUID); };
         const TComPtr<ISource> channel = ScopeChannel(0);
         ASSERT_TRUE(channel);
         const TComPtr<ISignal> fft = add(CLSID_TIOFFT);
@@ -1286,10 +1106,11 @@ TEST_F(ProgramWalkTest, ThePrintPreviewOpensOnAWholePageShowingTheMeasuredGraph)
     EXPECT_GT(shown.Ink, 2000) << "no graph on the page";
 }
 
-// The generator window opens pinned beside the main window at the first start; the question
-// of the Quick CAN decoder, a box of Qt's here, stands above it while it is open, and the
-// generator window is pinned again once the box is answered.
-TEST_F(ProgramWalkTest, ABoxStandsAboveThePinnedGeneratorWindowWhileItIsOpen)
+// The generator window opens on top of the main window at the first start, owned by it and
+// not pinned above the whole desktop; the question of the Quick CAN decoder, a box of Qt's
+// here, has nothing of the program pinned above it while it is open, and the generator window
+// is still owned by the main window once the box is answered.
+TEST_F(ProgramWalkTest, ABoxStandsAboveTheGeneratorWindowWhileItIsOpen)
 {
     testing::TScriptedModalWindows windows;
     windows.OnOtherWindow = [](QDialog &dialog) {
@@ -1304,7 +1125,12 @@ TEST_F(ProgramWalkTest, ABoxStandsAboveThePinnedGeneratorWindowWhileItIsOpen)
     }
     ASSERT_NE(generator, nullptr) << "the generator window is not open";
     ASSERT_TRUE(generator->AlwaysOnTop());
-    ASSERT_TRUE(testing::PinnedOnScreen(*generator));
+    const auto ownedByTheMainWindow = [generator, this] {
+        return generator->windowHandle() != nullptr
+               && generator->windowHandle()->transientParent() == Form().windowHandle()
+               && !testing::PinnedOnScreen(*generator);
+    };
+    ASSERT_TRUE(ownedByTheMainWindow());
     TJXAction *quick = QuickFunction(TQuickFunctionKind::qkCAN);
     ASSERT_NE(quick, nullptr);
     ASSERT_TRUE(quick->isEnabled()) << quick->DisabledReason();
@@ -1321,7 +1147,6 @@ TEST_F(ProgramWalkTest, ABoxStandsAboveThePinnedGeneratorWindowWhileItIsOpen)
         }
         EXPECT_EQ(QApplication::activeModalWidget(), box);
         EXPECT_TRUE(generator->isVisible());
-        EXPECT_FALSE(testing::PinnedOnScreen(*generator));
         EXPECT_TRUE(testing::PinnedAbove(*box).empty());
         answered = true;
         box->buttons().constFirst()->click();
@@ -1339,7 +1164,7 @@ TEST_F(ProgramWalkTest, ABoxStandsAboveThePinnedGeneratorWindowWhileItIsOpen)
     EXPECT_EQ(whenOpen.Opened, 1);
     EXPECT_TRUE(answered);
     EXPECT_TRUE(generator->AlwaysOnTop());
-    EXPECT_TRUE(testing::PinnedOnScreen(*generator)) << "not pinned again after the box";
+    EXPECT_TRUE(ownedByTheMainWindow()) << "after the box";
 }
 
 // ---- The program ends with its main window ----

@@ -2,7 +2,6 @@
 
 #include "UiBaseFixture.h"
 #include "support/WhenModalOpens.h"
-#include "ui/base/TOwnForm.h"
 #include "ui/base/TProgressForm.h"
 #include "ui/base/TQtDialogs.h"
 
@@ -20,11 +19,7 @@ namespace {
 class ModalWindowsTest : public test::TUiBaseTest
 {
 protected:
-    ModalWindowsTest()
-    {
-        Pinned.SetAlwaysOnTop(true);
-        Pinned.show();
-    }
+    ModalWindowsTest() { Pinned.show(); }
     ~ModalWindowsTest() override
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -37,11 +32,11 @@ protected:
         EXPECT_EQ(QApplication::activeModalWidget(), &modal) << what;
         EXPECT_TRUE(testing::PinnedAbove(modal).empty()) << what;
         EXPECT_TRUE(Pinned.isVisible()) << what;
-        EXPECT_TRUE(Pinned.AlwaysOnTop()) << what;
         EXPECT_TRUE(Pinned.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << what;
     }
 
-    TOwnForm Pinned;
+    // A window that stays above every window of the desktop, as the disk writer's does.
+    QDialog Pinned{nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint};
 };
 
 TEST_F(ModalWindowsTest, ModalWindowsStandAboveThePinnedWindowsWhileTheyAreOpen)
@@ -103,8 +98,7 @@ TEST_F(ModalWindowsTest, EachWindowGetsBackWhatItAsksForWhenTheModalWindowCloses
     // A pinned dialog that opens modally stays as it is; a box it opens lowers it in turn.
     auto dialog = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
     dialog->show();
-    auto *gone = new TOwnForm;
-    gone->SetAlwaysOnTop(true);
+    auto *gone = new QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
     gone->show();
     {
         const TPinnedWindowsLowered outer(dialog.get());
@@ -118,11 +112,10 @@ TEST_F(ModalWindowsTest, EachWindowGetsBackWhatItAsksForWhenTheModalWindowCloses
             << "the inner box gives back only what it lowered";
         EXPECT_FALSE(testing::PinnedOnScreen(Pinned));
         // While lowered, one window stops asking to stay on top and another goes.
-        Pinned.SetAlwaysOnTop(false);
+        Pinned.setWindowFlag(Qt::WindowStaysOnTopHint, false);
         delete gone;
     }
     EXPECT_FALSE(testing::PinnedOnScreen(Pinned));
-    EXPECT_FALSE(Pinned.AlwaysOnTop());
     EXPECT_TRUE(testing::PinnedOnScreen(*dialog));
 }
 

@@ -52,7 +52,7 @@ protected:
     TFormChangeLog ChangeLog;
 };
 
-TEST_F(TOwnFormTest, AlwaysOnTopIsAWindowHintWithOneChangeEvent)
+TEST_F(TOwnFormTest, AlwaysOnTopTogglesWithOneChangeEvent)
 {
     TOwnForm form;
     form.OnPropertyChanged = TNotifyString(&ChangeLog, &TFormChangeLog::Changed);
@@ -63,13 +63,30 @@ TEST_F(TOwnFormTest, AlwaysOnTopIsAWindowHintWithOneChangeEvent)
     form.AlwaysOnTopAction().trigger();
     EXPECT_TRUE(form.AlwaysOnTop());
     EXPECT_TRUE(form.AlwaysOnTopAction().isChecked());
-    EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_TRUE(form.isVisible()) << "shown again with the new hint";
+    EXPECT_TRUE(form.isVisible()) << "shown again as an owned window";
+    EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        << "on top of the main window, not of the desktop";
     form.SetAlwaysOnTop(true);
     EXPECT_EQ(ChangeLog.Names, std::vector<std::string>{"AlwaysOnTop"}) << "no event for no change";
     form.SetAlwaysOnTop(false);
-    EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(ChangeLog.Names.size(), 2u);
+    EXPECT_TRUE(form.isVisible());
+}
+
+// A window system keeps a window above its transient parent only for the window types that
+// may have one (dialogs, utility windows), and never one of a plain window type.
+bool KeptAbove(const QWidget &form, const QWidget &window)
+{
+    const QWindow *handle = form.windowHandle();
+    return handle != nullptr && handle->transientParent() == window.windowHandle()
+           && (form.windowType() == Qt::Dialog || form.windowType() == Qt::Tool);
+}
+
+bool KeptAboveNothing(const QWidget &form)
+{
+    const QWindow *handle = form.windowHandle();
+    return handle != nullptr && handle->transientParent() == nullptr
+           && form.windowType() == Qt::Window;
 }
 
 TEST_F(TOwnFormTest, OnlyAFormOnTopStaysAboveItsOwnersWindow)
@@ -79,30 +96,52 @@ TEST_F(TOwnFormTest, OnlyAFormOnTopStaysAboveItsOwnersWindow)
     mainWindow.show();
     auto *form = new TOwnForm(panel);
     form->show();
-    const auto keptAbove = [form] { return form->windowHandle()->transientParent(); };
-    EXPECT_EQ(keptAbove(), nullptr) << "not on top";
+    EXPECT_TRUE(KeptAboveNothing(*form)) << "not on top";
     form->SetAlwaysOnTop(true);
-    EXPECT_EQ(keptAbove(), mainWindow.windowHandle());
+    EXPECT_TRUE(KeptAbove(*form, mainWindow));
+    EXPECT_TRUE(form->isVisible());
     form->SetAlwaysOnTop(false);
-    EXPECT_EQ(keptAbove(), nullptr);
+    EXPECT_TRUE(KeptAboveNothing(*form));
     form->SetShowOnTaskBar(false);
-    EXPECT_EQ(keptAbove(), nullptr) << "the window made anew for its new type";
+    EXPECT_TRUE(KeptAboveNothing(*form)) << "without a task-bar button too";
     form->hide();
     form->SetAlwaysOnTop(true);
     form->show();
-    EXPECT_EQ(keptAbove(), mainWindow.windowHandle());
+    EXPECT_TRUE(KeptAbove(*form, mainWindow)) << "the window made anew for its new type";
 }
 
-TEST_F(TOwnFormTest, TaskBarButtonAsNormalOrToolWindow)
+TEST_F(TOwnFormTest, FormOnTopWithoutOwnerStaysAboveTheMainWindow)
+{
+    TOwnForm form;
+    form.SetAlwaysOnTop(true);
+    form.show();
+    EXPECT_EQ(form.windowHandle()->transientParent(), nullptr) << "no main window: nothing";
+    form.hide();
+
+    test::TMainWindowStandIn main;
+    form.show();
+    EXPECT_TRUE(KeptAbove(form, main.Window));
+    main.Window.showMinimized();
+    form.hide();
+    form.show();
+    EXPECT_TRUE(KeptAbove(form, main.Window)) << "also while the main window is minimised";
+    form.SetAlwaysOnTop(false);
+    EXPECT_TRUE(KeptAboveNothing(form));
+}
+
+TEST_F(TOwnFormTest, TaskBarButtonIsStoredUntilTheWindowIsMade)
 {
     TOwnForm form;
     EXPECT_TRUE(form.ShowOnTaskBar());
-    EXPECT_EQ(form.windowType(), Qt::Window);
+    form.SetAlwaysOnTop(true);
+    EXPECT_EQ(form.windowType(), Qt::Dialog);
     form.SetShowOnTaskBar(false);
     EXPECT_FALSE(form.testAttribute(Qt::WA_WState_Created)) << "before the window exists";
     EXPECT_EQ(form.windowType(), Qt::Tool);
     form.show();
     EXPECT_EQ(form.windowType(), Qt::Tool) << "the window is made with the stored value";
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowMinimizeButtonHint))
+        << "an owned window keeps its title-bar buttons";
 }
 
 TEST_F(TOwnFormTest, HelpActionIsDecidedAtCreation)

@@ -1,0 +1,153 @@
+#include "support/XServerInput.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace kelvara::testing {
+
+TXServerInput::TXServerInput()
+{
+    if (!OnXServer()) {
+        FUnusable = "the program does not run on an X server";
+        return;
+    }
+    FDisplay = XOpenDisplay(nullptr);
+    if (FDisplay == nullptr) {
+        FUnusable = "no connection to the X server";
+        return;
+    }
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (XTestQueryExtension(FDisplay, &eventBase, &errorBase, &major, &minor) == 0) {
+        FUnusable = "the X server has no test extension";
+    }
+}
+
+TXServerInput::~TXServerInput()
+{
+    if (FDisplay != nullptr) {
+        XCloseDisplay(FDisplay);
+    }
+}
+
+bool TXServerInput::OnXServer()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+bool TXServerInput::WindowManagerRuns() const
+{
+    const Atom check = XInternAtom(FDisplay, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    const int status = XGetWindowProperty(FDisplay,
+                                          DefaultRootWindow(FDisplay),
+                                          check,
+                                          0,
+                                          1,
+                                          False,
+                                          XA_WINDOW,
+                                          &type,
+                                          &format,
+                                          &count,
+                                          &after,
+                                          &data);
+    const bool named = status == Success && type == XA_WINDOW && count == 1;
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return named;
+}
+
+void TXServerInput::Sync()
+{
+    XSync(FDisplay, False);
+}
+
+void TXServerInput::MoveTo(QPoint screen)
+{
+    XTestFakeMotionEvent(FDisplay, -1, screen.x(), screen.y(), CurrentTime);
+    FAt = screen;
+    Sync();
+}
+
+void TXServerInput::Press(std::uint32_t button)
+{
+    XTestFakeButtonEvent(FDisplay, button, True, CurrentTime);
+    Sync();
+}
+
+void TXServerInput::Release(std::uint32_t button)
+{
+    XTestFakeButtonEvent(FDisplay, button, False, CurrentTime);
+    Sync();
+}
+
+void TXServerInput::Click(QPoint screen, std::uint32_t button)
+{
+    MoveTo(screen);
+    Press(button);
+    Release(button);
+}
+
+void TXServerInput::MoveInSteps(QPoint to, int steps, const std::function<void()> &between)
+{
+    const QPoint from = FAt;
+    for (int step = 1; step <= steps; ++step) {
+        MoveTo(from + (to - from) * step / steps);
+        if (between) {
+            between();
+        }
+    }
+}
+
+void TXServerInput::KeyOf(const char *name, bool down)
+{
+    const KeyCode code = XKeysymToKeycode(FDisplay, XStringToKeysym(name));
+    XTestFakeKeyEvent(FDisplay, code, down ? True : False, CurrentTime);
+}
+
+void TXServerInput::Key(const char *name, bool shift)
+{
+    if (shift) {
+        KeyOf("Shift_L", /*down=*/true);
+    }
+    KeyOf(name, /*down=*/true);
+    KeyOf(name, /*down=*/false);
+    if (shift) {
+        KeyOf("Shift_L", /*down=*/false);
+    }
+    Sync();
+}
+
+bool TXServerInput::WaitUntil(const std::function<bool()> &done,
+                              const std::function<void()> &pump,
+                              std::chrono::milliseconds timeout)
+{
+    QDeadlineTimer deadline(timeout.count());
+    for (;;) {
+        if (pump) {
+            pump();
+        }
+        if (done()) {
+            return true;
+        }
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+}
+
+} // namespace kelvara::testing

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QPoint>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct _XDisplay;
+
+namespace kelvara::testing {
+
+// The pointer and the keyboard of the X server the test's windows are on, driven through the
+// server's test extension (XTest), so that the program gets its input as a user's: through
+// the window manager, with the server's grabs, focus and stacking. Positions are in screen
+// pixels. Each call waits until the server has taken the input; the events then reach the
+// program when the test runs its loop (WaitUntil). Main thread.
+class TXServerInput
+{
+public:
+    // The connection to the server of the environment's DISPLAY.
+    TXServerInput();
+    ~TXServerInput();
+    TXServerInput(const TXServerInput &) = delete;
+    TXServerInput &operator=(const TXServerInput &) = delete;
+
+    // Whether the Qt application runs on an X server (the xcb platform).
+    static bool OnXServer();
+    // Empty when the server can be driven; else why not.
+    const std::string &Unusable() const noexcept { return FUnusable; }
+    // Whether a window manager runs on the server (it names its window on the root window).
+    bool WindowManagerRuns() const;
+
+    void MoveTo(QPoint screen);
+    // Button 1 is the left button, 3 the right one.
+    void Press(std::uint32_t button = 1);
+    void Release(std::uint32_t button = 1);
+    void Click(QPoint screen, std::uint32_t button = 1);
+    // With the button held, moves to `to` in `steps` even steps from where the pointer is,
+    // running `between` after each step (the test's loop, say).
+    void MoveInSteps(QPoint to, int steps, const std::function<void()> &between);
+    // Presses and releases the key of an X key symbol name ("Down", "Escape", "F10",
+    // "Menu"), with Shift held when `shift`.
+    void Key(const char *name, bool shift = false);
+
+    // Runs the Qt event loop and `pump` until `done` answers true or the time is up; answers
+    // done.
+    static bool WaitUntil(const std::function<bool()> &done,
+                          const std::function<void()> &pump,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+private:
+    void KeyOf(const char *name, bool down);
+    void Sync();
+
+    _XDisplay *FDisplay = nullptr;
+    std::string FUnusable;
+    QPoint FAt;
+};
+
+} // namespace kelvara::testing

@@ -60,7 +60,9 @@ inline constexpr std::uint32_t SettingsRootCaptionTextID = 0x10015B;
 // The root page (caption `rootCaption`, no frame) with the rows below it. A row whose frame
 // class `isRegistered` denies becomes a grouping page of its sub-pages; a grouping page that
 // ends up without sub-pages is left out. A row deeper than one level below the row before it is
-// taken as a sub-page of that row. Captions are the rows' texts of the text table.
+// taken as a sub-page of that row. Captions are the rows' texts of the text table, starting
+// with a capital letter like every page of the tree (a text such as "channel" also stands
+// inside sentences).
 std::unique_ptr<TSettingsPage>
 BuildSettingsPages(const std::vector<TSettingsPageRow> &rows,
                    const WideString &rootCaption,

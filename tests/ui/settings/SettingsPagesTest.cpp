@@ -1,9 +1,11 @@
 #include "ui/settings/SettingsPages.h"
 
+#include "common/TextTable.h"
 #include "platform/rtl/Exception.h"
+#include "support/CatalogueTexts.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 
@@ -63,6 +65,37 @@ TEST(SettingsPagesTest, TreesShowOnlyRegisteredPagesAndNonEmptyGroups)
     auto root = Build(MainSettingsTree(), {"TAppUpdatesFrame"});
     EXPECT_EQ(root->Caption(), u"Settings");
     EXPECT_THROW(root->Items(1), Exception);
+}
+
+// Every page of both trees reads with a capital first letter, as the program's texts give
+// them: the channel toolbar page too, whose text also stands inside sentences ("1 channel").
+TEST(SettingsPagesTest, EveryPageCaptionStartsWithACapital)
+{
+    const TJXIDWideStrings savedUI = UITexts;
+    const TJXIDWideStrings savedEnglish = EnglishTexts;
+    test::FillTextTablesFromCatalogue();
+    std::vector<std::string> captions;
+    for (const auto *rows : {&MainSettingsTree(), &GeneratorSettingsTree()}) {
+        const auto root =
+            BuildSettingsPages(*rows, u"Settings", [](std::string_view) { return true; });
+        std::vector<const TSettingsPage *> pending{root.get()};
+        while (!pending.empty()) {
+            const TSettingsPage *page = pending.back();
+            pending.pop_back();
+            captions.push_back(WideToUtf8(page->Caption()));
+            for (std::int32_t i = 0; i < page->Count(); ++i) {
+                pending.push_back(&page->Items(i));
+            }
+        }
+    }
+    UITexts = savedUI;
+    EnglishTexts = savedEnglish;
+    EXPECT_GT(captions.size(), 30u);
+    for (const std::string &caption : captions) {
+        ASSERT_FALSE(caption.empty());
+        EXPECT_FALSE(caption[0] >= 'a' && caption[0] <= 'z') << caption;
+    }
+    EXPECT_THAT(captions, ::testing::Contains("Channel"));
 }
 
 TEST(SettingsPagesTest, ButtonStates)

@@ -162,6 +162,15 @@ BuildSettingsPages(const std::vector<TSettingsPageRow> &rows,
     return root;
 }
 
+TPoint SettingsWindowPlace(const TRect &ownerFrame, TPoint size, const TRect &screen) noexcept
+{
+    std::int32_t left = ownerFrame.Left + (ownerFrame.Width() - size.X) / 2;
+    std::int32_t top = ownerFrame.Top + (ownerFrame.Height() - size.Y) / 2;
+    left = std::max(std::min(left, screen.Right - SettingsFrameWidth - size.X), screen.Left);
+    top = std::max(std::min(top, screen.Bottom - SettingsFrameHeight - size.Y), screen.Top);
+    return {left, top};
+}
+
 bool ApplyEnabledAfterCanApplyChange(TFrameSaveMode mode,
                                      bool hasActiveFrame,
                                      bool activeCanApply,

@@ -153,5 +153,30 @@ TEST(SettingsPagesTest, TheFirstSizeFitsTheTreeAndTheLargestPage)
     }
 }
 
+// The window opens centred on its owner, moved back onto the screen with the room of its
+// frame where it would pass an edge; larger than the screen, its title bar stays on it.
+TEST(SettingsPagesTest, TheWindowOpensOverItsOwnerOnTheScreen)
+{
+    const TRect screen{0, 0, 1280, 1024};
+    struct TCase
+    {
+        const char *Name;
+        TRect Owner;
+        TPoint Size;
+        TPoint Expected;
+    };
+    const TCase cases[] = {
+        {"centred", {100, 100, 900, 700}, {400, 300}, {300, 250}},
+        {"past the right edge", {700, 100, 1260, 600}, {880, 630}, {1280 - 16 - 880, 35}},
+        {"past the bottom edge", {100, 700, 500, 1020}, {300, 500}, {150, 1024 - 40 - 500}},
+        {"past the left and top edges", {-300, -200, 100, 100}, {500, 400}, {0, 0}},
+        {"larger than the screen", {0, 0, 1280, 1024}, {1400, 1100}, {0, 0}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(SettingsWindowPlace(c.Owner, c.Size, screen), c.Expected);
+    }
+}
+
 } // namespace
 } // namespace kelvara

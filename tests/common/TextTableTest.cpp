@@ -5,7 +5,11 @@
 #include "platform/rtl/Exception.h"
 #include "support/CatalogueTexts.h"
 
+#include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace kelvara {
 namespace {
@@ -190,6 +194,36 @@ TEST(TextCatalogue, SourceCatalogueReads)
         TJXIDWideStrings own;
         AddCatalogueTexts(test::CatalogueText(), language.Language, own);
         EXPECT_FALSE(own.GetItem(language.Language).empty());
+    }
+}
+
+// A text that captions items of several kinds names none of them alone: the mode caption
+// stands for the generator's bursts, the SPI decoder's clock modes, the minimum or maximum,
+// the EMI averaging, the resampling, the duty type and the data grid's mode; the saving
+// command for the graph's lines between its cursors, an object's data and the data grid's
+// chosen or all rows.
+TEST(TextCatalogue, SharedCaptionsNameNoneOfTheirUsersAlone)
+{
+    TJXIDWideStrings english;
+    test::AddEnglishCatalogueTexts(english);
+    const struct
+    {
+        std::uint32_t ID;
+        std::vector<std::string> OneUsersWords;
+    } cases[] = {
+        {0x10036A, {"burst", "spi", "cpol", "minimum", "average", "duty", "resampl"}},
+        {0x1001C9, {"cursor", "row", "grid", "graph"}},
+    };
+    for (const auto &c : cases) {
+        std::string text = WideToUtf8(english.GetItem(c.ID));
+        SCOPED_TRACE(text);
+        ASSERT_FALSE(text.empty());
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) {
+            return static_cast<char>(std::tolower(ch));
+        });
+        for (const std::string &word : c.OneUsersWords) {
+            EXPECT_EQ(text.find(word), std::string::npos) << word;
+        }
     }
 }
 

@@ -5,9 +5,14 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QTabBar>
@@ -23,8 +28,8 @@
 
 namespace kelvara::testing {
 
-// Finds the texts a window cuts as it stands: every visible label, button, tree item, header
-// section, tab and group-box title whose text needs more room than its widget gives it, or
+// Finds the texts a window cuts as it stands: every visible label, button, tree or list item,
+// header section, tab and group-box title whose text needs more room than its widget gives it, or
 // that lies partly outside what the widget's parents (scroll-area viewports among them) show
 // of it, and every two labels side by side on a toolbar whose texts stand less than two
 // spaces apart, so that they read as one value ("200 MHz4 kpts") rather than two. Each offender is
@@ -51,6 +56,71 @@ public:
             }
         }
         return fit.FProblems;
+    }
+
+    // The entries of `menu` (not its sub-menus) that show cut: an entry whose text ends in an
+    // ellipsis character, which only a shortened text has (a command that asks for more
+    // ends in three full stops), and every entry when the menu needs more room than its
+    // screen offers. Each offender is one line, "<menu>: \"<text>\" ...".
+    static std::vector<std::string> CutMenuTexts(const QMenu &menu)
+    {
+        std::vector<std::string> problems;
+        const std::string name =
+            menu.objectName().isEmpty() ? std::string("menu") : menu.objectName().toStdString();
+        for (const QAction *action : menu.actions()) {
+            const QString text = Plain(action->text()).section(QLatin1Char('\t'), 0, 0);
+            if (action->isVisible() && !action->isSeparator()
+                && text.trimmed().endsWith(QChar(0x2026))) {
+                problems.push_back(name + ": \"" + text.toStdString() + "\" is cut short");
+            }
+        }
+        const QScreen *screen = menu.screen();
+        const QSize needs = menu.sizeHint();
+        if (screen != nullptr
+            && (needs.width() > screen->availableGeometry().width()
+                || needs.height() > screen->availableGeometry().height())) {
+            problems.push_back(name + ": needs " + std::to_string(needs.width()) + " x "
+                               + std::to_string(needs.height()) + " px, the screen has "
+                               + std::to_string(screen->availableGeometry().width()) + " x "
+                               + std::to_string(screen->availableGeometry().height()) + " px");
+        }
+        return problems;
+    }
+
+    // The rows of `window`'s visible lists that look exactly alike, drawn as their list
+    // draws them (caption and picture), so that the user cannot tell them apart. Each
+    // offender is one line, "<list>: rows <n> and <m> look alike: \"<text>\"".
+    static std::vector<std::string> LookAlikeRows(const QWidget &window)
+    {
+        std::vector<std::string> problems;
+        QList<const QListView *> lists = window.findChildren<const QListView *>();
+        if (const auto *self = qobject_cast<const QListView *>(&window)) {
+            lists.push_back(self);
+        }
+        for (const QListView *list : lists) {
+            if (!list->isVisible() || list->model() == nullptr) {
+                continue;
+            }
+            const QAbstractItemModel &model = *list->model();
+            std::vector<std::pair<QImage, int>> drawn;
+            for (int row = 0; row < model.rowCount(list->rootIndex()); ++row) {
+                if (list->isRowHidden(row)) {
+                    continue;
+                }
+                const QModelIndex index = model.index(row, list->modelColumn(), list->rootIndex());
+                const QImage image = DrawnRow(*list, index);
+                for (const auto &[other, otherRow] : drawn) {
+                    if (other == image) {
+                        problems.push_back(PathOf(*list) + ": rows " + std::to_string(otherRow)
+                                           + " and " + std::to_string(row) + " look alike: \""
+                                           + index.data().toString().toStdString() + "\"");
+                        break;
+                    }
+                }
+                drawn.emplace_back(image, row);
+            }
+        }
+        return problems;
     }
 
     // The offenders of CutTexts as one text, a line each.
@@ -85,6 +155,8 @@ private:
         }
         if (const auto *tree = qobject_cast<const QTreeView *>(&widget)) {
             CheckTreeItems(*tree);
+        } else if (const auto *list = qobject_cast<const QListView *>(&widget)) {
+            CheckListItems(*list);
         }
         for (const QObject *child : widget.children()) {
             if (child->isWidgetType()) {
@@ -394,17 +466,68 @@ private:
             return;
         }
         const QRect rect = tree.visualRect(index);
-        QStyleOptionViewItem option;
-        option.initFrom(&tree);
-        option.font = tree.font();
-        option.fontMetrics = tree.fontMetrics();
-        option.widget = &tree;
-        option.rect = rect;
         const QAbstractItemDelegate *delegate = tree.itemDelegateForIndex(index);
-        const int needed = delegate->sizeHint(option, index).width();
+        const int needed = delegate->sizeHint(ItemOption(tree, rect), index).width();
         const int room = std::min(rect.right() + 1, viewWidth) - rect.left();
         if (needed > room) {
             Problem(tree, text, needed, room);
+        }
+    }
+
+    // The option a view's delegate draws and measures `index` with, not selected.
+    static QStyleOptionViewItem ItemOption(const QAbstractItemView &view, const QRect &rect)
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(&view);
+        option.state &=
+            ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+        option.font = view.font();
+        option.fontMetrics = view.fontMetrics();
+        option.widget = &view;
+        option.rect = rect;
+        const int iconSize = view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view);
+        option.decorationSize =
+            view.iconSize().isValid() ? view.iconSize() : QSize(iconSize, iconSize);
+        return option;
+    }
+
+    // The row as the list draws it, as wide as the list shows its rows.
+    static QImage DrawnRow(const QListView &list, const QModelIndex &index)
+    {
+        const int height = std::max(1, list.visualRect(index).height());
+        QImage image(std::max(1, list.viewport()->width()), height, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        list.itemDelegateForIndex(index)->paint(
+            &painter, ItemOption(list, QRect(QPoint(0, 0), image.size())), index);
+        painter.end();
+        return image;
+    }
+
+    // A list row's text needs the row's room inside the list's visible width.
+    void CheckListItems(const QListView &list)
+    {
+        const QAbstractItemModel *model = list.model();
+        if (model == nullptr || list.viewMode() != QListView::ListMode) {
+            return;
+        }
+        const int viewWidth = list.viewport()->width();
+        for (int row = 0; row < model->rowCount(list.rootIndex()); ++row) {
+            if (list.isRowHidden(row)) {
+                continue;
+            }
+            const QModelIndex index = model->index(row, list.modelColumn(), list.rootIndex());
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (text.isEmpty()) {
+                continue;
+            }
+            const QRect rect = list.visualRect(index);
+            const int needed =
+                list.itemDelegateForIndex(index)->sizeHint(ItemOption(list, rect), index).width();
+            const int room = viewWidth - std::max(0, rect.left());
+            if (needed > room) {
+                Problem(list, text, needed, room);
+            }
         }
     }
 

@@ -114,6 +114,20 @@ const std::vector<TSettingsPageRow> &GeneratorSettingsTree()
 
 namespace {
 
+// The text with its first letter in capitals (the letters of Latin-1 are those the
+// catalogue's languages start a page caption with).
+WideString StartingWithACapital(WideString text)
+{
+    if (!text.empty()) {
+        char16_t &first = text.front();
+        if ((first >= u'a' && first <= u'z')
+            || (first >= u'\u00E0' && first <= u'\u00FE' && first != u'\u00F7')) {
+            first = static_cast<char16_t>(first - 0x20);
+        }
+    }
+    return text;
+}
+
 // Adds the rows from `next` on that lie below `level` to `parent`; answers the first row
 // not taken.
 std::size_t AddRows(TSettingsPage &parent,
@@ -126,7 +140,7 @@ std::size_t AddRows(TSettingsPage &parent,
         const TSettingsPageRow &row = rows[next];
         // A page whose frame class is missing still groups its sub-pages that exist.
         const bool registered = !row.FrameClass.empty() && isRegistered(row.FrameClass);
-        auto page = TSettingsPage::Create(UITexts.GetItem(row.CaptionTextID),
+        auto page = TSettingsPage::Create(StartingWithACapital(UITexts.GetItem(row.CaptionTextID)),
                                           registered ? std::string(row.FrameClass) : std::string());
         next = AddRows(*page, row.Level, rows, next + 1, isRegistered);
         if (registered || page->Count() > 0) {
@@ -146,6 +160,15 @@ BuildSettingsPages(const std::vector<TSettingsPageRow> &rows,
     auto root = TSettingsPage::Create(rootCaption, std::string());
     AddRows(*root, 0, rows, 0, isRegistered);
     return root;
+}
+
+TPoint SettingsWindowPlace(const TRect &ownerFrame, TPoint size, const TRect &screen) noexcept
+{
+    std::int32_t left = ownerFrame.Left + (ownerFrame.Width() - size.X) / 2;
+    std::int32_t top = ownerFrame.Top + (ownerFrame.Height() - size.Y) / 2;
+    left = std::max(std::min(left, screen.Right - SettingsFrameWidth - size.X), screen.Left);
+    top = std::max(std::min(top, screen.Bottom - SettingsFrameHeight - size.Y), screen.Top);
+    return {left, top};
 }
 
 bool ApplyEnabledAfterCanApplyChange(TFrameSaveMode mode,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rtl/TRect.h"
 #include "platform/rtl/WideString.h"
 
 #include <cstdint>
@@ -60,7 +61,9 @@ inline constexpr std::uint32_t SettingsRootCaptionTextID = 0x10015B;
 // The root page (caption `rootCaption`, no frame) with the rows below it. A row whose frame
 // class `isRegistered` denies becomes a grouping page of its sub-pages; a grouping page that
 // ends up without sub-pages is left out. A row deeper than one level below the row before it is
-// taken as a sub-page of that row. Captions are the rows' texts of the text table.
+// taken as a sub-page of that row. Captions are the rows' texts of the text table, starting
+// with a capital letter like every page of the tree (a text such as "channel" also stands
+// inside sentences).
 std::unique_ptr<TSettingsPage>
 BuildSettingsPages(const std::vector<TSettingsPageRow> &rows,
                    const WideString &rootCaption,
@@ -129,6 +132,18 @@ struct TSettingsWindowSize
 // and the tree at least 180 wide; a window of one page without tree fits that page. Never
 // larger than the screen (0: no limit), where the pages scroll.
 TSettingsWindowSize SettingsWindowSize(const TSettingsWindowSizeParts &parts) noexcept;
+
+// The room the window manager's frame takes around the settings window, as its first size
+// leaves it on the screen: across its width and across its height.
+inline constexpr std::int32_t SettingsFrameWidth = 16;
+inline constexpr std::int32_t SettingsFrameHeight = 40;
+
+// Where the settings window of `size` (without its frame) first opens over its owner, as
+// the window's top-left corner: centred on the owner's frame, moved back onto the
+// screen's available part `screen` where the window with its frame would pass an edge. A
+// window larger than the screen keeps its left and top edges on the screen, so that its
+// title bar stays within reach.
+TPoint SettingsWindowPlace(const TRect &ownerFrame, TPoint size, const TRect &screen) noexcept;
 
 // The top of the link to sub-page `index` on a grouping page, whose labels are
 // `labelHeight` high; they stand 10 pixels from the left.

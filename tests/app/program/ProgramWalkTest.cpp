@@ -36,6 +36,9 @@
 #include "display/lines/TSinkLine.h"
 #include "display/meters/MeterWindowHook.h"
 #include "display/meters/TSinkMeter.h"
+#include "display/meters/ui/TCustomMeterDisplay.h"
+#include "display/meters/ui/TMeterColumn.h"
+#include "display/meters/ui/TMeterWindowForm.h"
 #include "files/TCSVStreamFormat.h"
 #include "files/TSinkDiskWriter.h"
 #include "foundation/IHide.h"
@@ -148,6 +151,25 @@ private:
 
 void WalkMenu(QMenu &menu, const std::string &path, TWalkReport &report, int depth = 0);
 
+// Whether the text is an internal name ("ClockOutput", "ConditionTime2") where a caption
+// belongs: two or more capitalised words run together, perhaps numbered.
+bool IsInternalName(const QString &text)
+{
+    static const QRegularExpression internalName(QStringLiteral("^(?:[A-Z][a-z]+){2,}[0-9]*$"));
+    return internalName.match(text.trimmed()).hasMatch();
+}
+
+// An entry's caption as the menu shows it: without its accelerator mark, its short cut and
+// the three full stops of a command that asks for more.
+QString EntryCaption(const QAction &action)
+{
+    QString caption = action.text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+    if (caption.endsWith(QLatin1String("..."))) {
+        caption.chop(3);
+    }
+    return caption.trimmed();
+}
+
 // One visible entry: enabled, it runs something (its own handler or a sub-menu with
 // entries); disabled, the log said why.
 void WalkEntry(QAction &action, const std::string &path, TWalkReport &report, int depth)
@@ -157,6 +179,10 @@ void WalkEntry(QAction &action, const std::string &path, TWalkReport &report, in
     }
     ++report.Entries;
     const std::string where = path + " > " + EntryName(action);
+    if (IsInternalName(EntryCaption(action))) {
+        report.Problem(where,
+                       "shows the internal name \"" + EntryCaption(action).toStdString() + "\"");
+    }
     auto *own = dynamic_cast<TJXAction *>(&action);
     if (!action.isEnabled()) {
         if (own == nullptr) {
@@ -191,10 +217,15 @@ void WalkEntry(QAction &action, const std::string &path, TWalkReport &report, in
 void WalkMenu(QMenu &menu, const std::string &path, TWalkReport &report, int depth)
 {
     emit menu.aboutToShow();
+    for (const std::string &cut : testing::TTextFit::CutMenuTexts(menu)) {
+        report.Problem(path, cut);
+    }
     for (QAction *action : menu.actions()) {
         WalkEntry(*action, path, report, depth);
     }
 }
+
+void CollectAddEntries(QMenu &menu, std::vector<TGUIDMenuItem *> &entries);
 
 void WalkActions(const QList<QAction *> &actions, const std::string &path, TWalkReport &report)
 {
@@ -262,6 +293,10 @@ TEST_F(ProgramWalkTest, EveryCatalogueRowAndEveryCommandOfTheTableIsBuilt)
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
+// Every entry of the menus the program builds runs something or says why not, and shows a
+// caption, whole: the main menus, the toolbars' menus, the graphs' popups, the object tree's
+// popup of every node (instruments, generators, channels, objects), the add-object menus and
+// a meter's menus.
 TEST_F(ProgramWalkTest, EveryEntryOfTheMenusToolbarsAndPopupsRunsSomethingOrSaysWhyNot)
 {
     testing::TScriptedModalWindows windows;
@@ -298,10 +333,13 @@ TEST_F(ProgramWalkTest, EveryEntryOfTheMenusToolbarsAndPopupsRunsSomethingOrSays
     }
     // The object tree's popup of each node, and the add-object popups.
     TVTObjectTree &tree = Form().SignalTree();
+    // Every node: the groups, the instruments and generators, their channels, the objects.
     std::vector<TObjectTreeNode *> nodes;
     for (const auto &group : tree.Model().Groups()) {
         nodes.push_back(group.get());
-        for (const auto &child : group->Children) {
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        for (const auto &child : nodes[i]->Children) {
             nodes.push_back(child.get());
         }
     }
@@ -309,7 +347,9 @@ TEST_F(ProgramWalkTest, EveryEntryOfTheMenusToolbarsAndPopupsRunsSomethingOrSays
         tree.selectionModel()->clearSelection();
         tree.selectionModel()->select(tree.IndexOf(node), QItemSelectionModel::Select);
         tree.ContextPopup(std::nullopt);
-        WalkMenu(tree.PopupMenu(), "object tree", report);
+        WalkMenu(tree.PopupMenu(),
+                 "object tree " + tree.IndexOf(node).data().toString().toStdString(),
+                 report);
         tree.PopupMenu().hide();
         if (QMenu *direct = Form().AvailableSignalsMenu().DirectPopup()) {
             WalkMenu(*direct, "add-object drop-down", report);
@@ -317,6 +357,40 @@ TEST_F(ProgramWalkTest, EveryEntryOfTheMenusToolbarsAndPopupsRunsSomethingOrSays
         }
     }
     WalkMenu(*Form().AvailableSignalsMenu().Popup(), "add-object popup", report);
+    // A meter's column and display menus, the meter fed by the first channel.
+    {
+        std::vector<TGUIDMenuItem *> entries;
+        CollectAddEntries(*Form().AvailableSignalsMenu().Popup(), entries);
+        const auto entry = std::find_if(entries.begin(), entries.end(), [](TGUIDMenuItem *item) {
+            return item->GUID() == TSinkMeter::ClassGUID();
+        });
+        ASSERT_NE(entry, entries.end());
+        const std::int32_t before = GetActiveSignals().GetCount();
+        (*entry)->trigger();
+        FLoop.ProcessMessages();
+        ASSERT_EQ(GetActiveSignals().GetCount(), before + 1);
+        TComPtr<ISignal> made = GetActiveSignals().GetSignal(before);
+        auto *meter = dynamic_cast<TSinkMeter *>(made.Get());
+        ASSERT_NE(meter, nullptr);
+        EXPECT_GE(meter->ConnectSource(ScopeChannel(0).Get()), 0);
+        Measure(300);
+        auto *window = dynamic_cast<TMeterWindowForm *>(meter->Window());
+        ASSERT_NE(window, nullptr);
+        ASSERT_FALSE(window->ColumnWidgets().empty());
+        QMenu column;
+        window->FillColumnMenu(column, 0);
+        WalkMenu(column, "meter column", report);
+        for (TCustomMeterDisplay *tile : window->ColumnWidgets().front()->Tiles()) {
+            QMenu display;
+            window->FillDisplayMenu(display, *tile);
+            WalkMenu(display, "meter display", report);
+        }
+        const TComPtr<IHide> hide = Query<IHide>(made.Get());
+        made = nullptr;
+        hide->Hide();
+        FLoop.ProcessMessages();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     EXPECT_GT(report.Entries, 50);
     EXPECT_TRUE(report.Problems().empty()) << report.Text();
 }
@@ -880,7 +954,6 @@ TEST(ReloadRecordsTest, OnlyAFileWrittenSinceWithWholeRecordsCounts)
 // internal name ("ClockOutput", "TriggerTimeOut") where a caption belongs.
 std::vector<std::string> InternalNamesShown(const QWidget &window)
 {
-    static const QRegularExpression internalName(QStringLiteral("^(?:[A-Z][a-z]+){2,}$"));
     QStringList texts;
     for (const QWidget *widget : window.findChildren<const QWidget *>()) {
         if (!widget->isVisible()) {
@@ -907,7 +980,7 @@ std::vector<std::string> InternalNamesShown(const QWidget &window)
     }
     std::vector<std::string> shown;
     for (const QString &text : texts) {
-        if (internalName.match(text.trimmed()).hasMatch()) {
+        if (IsInternalName(text)) {
             shown.push_back(text.toStdString());
         }
     }
@@ -941,6 +1014,10 @@ TEST_F(ProgramWalkTest, EverySettingsPageAndToolWindowShowsItsTextsWhole)
         }
         for (const std::string &name : InternalNamesShown(window)) {
             cut.push_back(where + ": the internal name \"" + name + "\" shown");
+        }
+        // The toolbar pages' lists of commands among them.
+        for (const std::string &line : testing::TTextFit::LookAlikeRows(window)) {
+            cut.push_back(where + ": " + line);
         }
     };
     const auto checkNewWindows = [&](const std::set<QWidget *> &before, const std::string &how) {

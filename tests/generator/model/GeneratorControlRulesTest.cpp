@@ -236,7 +236,7 @@ TEST_F(GeneratorControlRulesTest, BurstModeListPicturesTracesAndHint)
     EXPECT_EQ(BurstModePictureIndex(bmDisabled), 1);
     EXPECT_EQ(BurstModePictureIndex(bmGatedPeriods), 5);
     EXPECT_EQ(BurstModeTraceValue(bmSampleCount), u"SampleCount");
-    EXPECT_EQ(BurstModeHint(bmGated), u"Burst mode : Gated");
+    EXPECT_EQ(BurstModeHint(bmGated), u"Operating mode : Gated");
 
     EXPECT_TRUE(BurstModeNativelySupported(Settings()));
     Generator->NativeWrite = ~Bit(fg_index::BurstMode);

@@ -288,7 +288,7 @@ TEST_F(BurstModeItemTest, WithoutNativeBurstModeNoComboIsShown)
     auto *item = dynamic_cast<TItemGeneratorBurstMode *>(unbound.FindItem("TItemGeneratorBurstMode"));
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->isVisible());
-    EXPECT_EQ(item->text(), "Burst mode");
+    EXPECT_EQ(item->text(), "Operating mode");
     EXPECT_EQ(item->Combo().width(), 72);
 }
 
@@ -320,7 +320,7 @@ TEST_F(BurstModeItemTest, TheListFollowsTheGeneratorAndOnlyAChoiceWrites)
     TItemGeneratorBurstMode *item = Item();
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->isVisible());
-    EXPECT_EQ(item->Combo().toolTip(), "Burst mode : Burst count");
+    EXPECT_EQ(item->Combo().toolTip(), "Operating mode : Burst count");
     int inserted = 0;
     QObject::connect(item->Combo().model(),
                      &QAbstractItemModel::rowsInserted,
@@ -337,7 +337,7 @@ TEST_F(BurstModeItemTest, TheListFollowsTheGeneratorAndOnlyAChoiceWrites)
     generator->CurrentSettings().SetBurstMode(bmDisabled);
     EXPECT_EQ(item->Combo().currentIndex(), 0);
     EXPECT_EQ(inserted, 2);
-    EXPECT_EQ(item->Combo().toolTip(), "Burst mode : Disabled");
+    EXPECT_EQ(item->Combo().toolTip(), "Operating mode : Disabled");
 
     // A new offered set refills in display order.
     generator->Offered = (1 << 0) | (1 << 3) | (1 << 8);

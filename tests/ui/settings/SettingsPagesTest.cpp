@@ -1,9 +1,11 @@
 #include "ui/settings/SettingsPages.h"
 
+#include "common/TextTable.h"
 #include "platform/rtl/Exception.h"
+#include "support/CatalogueTexts.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 
@@ -65,6 +67,37 @@ TEST(SettingsPagesTest, TreesShowOnlyRegisteredPagesAndNonEmptyGroups)
     EXPECT_THROW(root->Items(1), Exception);
 }
 
+// Every page of both trees reads with a capital first letter, as the program's texts give
+// them: the channel toolbar page too, whose text also stands inside sentences ("1 channel").
+TEST(SettingsPagesTest, EveryPageCaptionStartsWithACapital)
+{
+    const TJXIDWideStrings savedUI = UITexts;
+    const TJXIDWideStrings savedEnglish = EnglishTexts;
+    test::FillTextTablesFromCatalogue();
+    std::vector<std::string> captions;
+    for (const auto *rows : {&MainSettingsTree(), &GeneratorSettingsTree()}) {
+        const auto root =
+            BuildSettingsPages(*rows, u"Settings", [](std::string_view) { return true; });
+        std::vector<const TSettingsPage *> pending{root.get()};
+        while (!pending.empty()) {
+            const TSettingsPage *page = pending.back();
+            pending.pop_back();
+            captions.push_back(WideToUtf8(page->Caption()));
+            for (std::int32_t i = 0; i < page->Count(); ++i) {
+                pending.push_back(&page->Items(i));
+            }
+        }
+    }
+    UITexts = savedUI;
+    EnglishTexts = savedEnglish;
+    EXPECT_GT(captions.size(), 30u);
+    for (const std::string &caption : captions) {
+        ASSERT_FALSE(caption.empty());
+        EXPECT_FALSE(caption[0] >= 'a' && caption[0] <= 'z') << caption;
+    }
+    EXPECT_THAT(captions, ::testing::Contains("Channel"));
+}
+
 TEST(SettingsPagesTest, ButtonStates)
 {
     using enum TFrameSaveMode;
@@ -117,6 +150,31 @@ TEST(SettingsPagesTest, TheFirstSizeFitsTheTreeAndTheLargestPage)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(SettingsWindowSize(c.Parts), c.Expected);
+    }
+}
+
+// The window opens centred on its owner, moved back onto the screen with the room of its
+// frame where it would pass an edge; larger than the screen, its title bar stays on it.
+TEST(SettingsPagesTest, TheWindowOpensOverItsOwnerOnTheScreen)
+{
+    const TRect screen{0, 0, 1280, 1024};
+    struct TCase
+    {
+        const char *Name;
+        TRect Owner;
+        TPoint Size;
+        TPoint Expected;
+    };
+    const TCase cases[] = {
+        {"centred", {100, 100, 900, 700}, {400, 300}, {300, 250}},
+        {"past the right edge", {700, 100, 1260, 600}, {880, 630}, {1280 - 16 - 880, 35}},
+        {"past the bottom edge", {100, 700, 500, 1020}, {300, 500}, {150, 1024 - 40 - 500}},
+        {"past the left and top edges", {-300, -200, 100, 100}, {500, 400}, {0, 0}},
+        {"larger than the screen", {0, 0, 1280, 1024}, {1400, 1100}, {0, 0}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(SettingsWindowPlace(c.Owner, c.Size, screen), c.Expected);
     }
 }
 

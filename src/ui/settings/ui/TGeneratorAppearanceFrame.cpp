@@ -1,7 +1,8 @@
 #include "ui/settings/ui/TGeneratorAppearanceFrame.h"
 
-#include "generator/display/TGeneratorDisplaySettings.h"
+#include "display/graph/TDXView.h"
 #include "foundation/TOwnInterfacedObject.h"
+#include "generator/display/TGeneratorDisplaySettings.h"
 #include "generator/model/IFunctionGenerator.h"
 #include "generator/model/TDemoFG.h"
 #include "generator/ui/TGeneratorDisplayFrame.h"
@@ -13,6 +14,11 @@
 namespace kelvara {
 
 namespace {
+
+// The least width of the preview beside the generator's property rows: the room the main
+// settings window gives it, kept in the generator window's own settings window, whose
+// narrower page tree would leave it less.
+constexpr int PreviewLeastWidth = 240;
 
 constexpr std::array<TSchemeItem, 4> GeneratorDisplayItems{{
     {0x1001BD, TItemType::itColor},
@@ -49,6 +55,7 @@ TGeneratorAppearanceFrame::TGeneratorAppearanceFrame(QWidget *owner)
     FGenerator = Query<IFunctionGenerator>(CreateObject<TDemoFG>(u"CS31")->Self());
     GeneratorDisplay->SetGenerator(FGenerator.Get());
     GeneratorDisplay->setEnabled(false);
+    GeneratorDisplay->View().setMinimumWidth(PreviewLeastWidth);
     Content().addWidget(GeneratorDisplay, 1);
     SetCanApplyWhenModified(true);
 }

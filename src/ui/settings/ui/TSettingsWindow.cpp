@@ -557,7 +557,13 @@ void TSettingsWindow::FitToPages()
     if (!testAttribute(Qt::WA_Resized)) {
         resize(size.Width, size.Height);
         if (QWidget *owner = parentWidget(); owner != nullptr && !testAttribute(Qt::WA_Moved)) {
-            move(owner->frameGeometry().center() - rect().center());
+            const QRect frame = owner->frameGeometry();
+            const QRect available = screen() != nullptr ? screen()->availableGeometry() : frame;
+            const TPoint at = SettingsWindowPlace(
+                {frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1},
+                {width(), height()},
+                {available.left(), available.top(), available.right() + 1, available.bottom() + 1});
+            move(at.X, at.Y);
         }
     }
     // The splitter takes the tree's width once it has its own (at the show): sizes given

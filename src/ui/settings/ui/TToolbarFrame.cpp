@@ -16,6 +16,7 @@
 #include "ui/instrument/InstrumentImageLists.h"
 #include "ui/instrument/ScopeActionClasses.h"
 #include "ui/instrument/ScopeItemClasses.h"
+#include "ui/instrument/TCustomItemScope.h"
 #include "ui/instrument/TriggerActionClasses.h"
 #include "ui/instrument/TriggerToolbarItems.h"
 #include "ui/schemes/ToolbarLayouts.h"
@@ -25,8 +26,10 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -202,6 +205,13 @@ TToolbarFrame::TToolbarFrame(QWidget *owner, const TFamily &family)
         }
         if (auto *control = qobject_cast<QWidgetAction *>(item); control && control->defaultWidget()) {
             control->defaultWidget()->setEnabled(false);
+        }
+        // A list and the spin button beside it share their caption: the list of commands
+        // tells them apart by their pictures.
+        if (auto *control = dynamic_cast<TCustomControlItemScopeBase *>(item);
+            control != nullptr && control->ImageIndex >= 0
+            && control->ImageIndex < ImageList->Count()) {
+            control->setIcon(QIcon(QPixmap::fromImage(ImageList->Image(control->ImageIndex))));
         }
         if (auto *jxItem = dynamic_cast<TJXAction *>(item)) {
             FActionImages->Add(*jxItem);

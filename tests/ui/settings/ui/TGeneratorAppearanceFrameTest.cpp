@@ -1,12 +1,13 @@
 #include "ui/settings/ui/TGeneratorAppearanceFrame.h"
 
 #include "common/RangeVariant.h"
+#include "display/graph/TDXView.h"
 #include "generator/GeneratorRegistration.h"
 #include "generator/display/TGeneratorDisplaySettings.h"
 #include "generator/model/TDemoFG.h"
 #include "generator/ui/GeneratorUIRegistration.h"
-#include "generator/ui/TGeneratorDisplayFrame.h"
 #include "generator/ui/TAWGForm.h"
+#include "generator/ui/TGeneratorDisplayFrame.h"
 #include "ui/base/DialogTypes.h"
 #include "ui/base/ModalWindows.h"
 #include "ui/base/TJXAction.h"
@@ -17,6 +18,8 @@
 #include "ui/settings/ui/TToolbarSizeFrame.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -195,6 +198,49 @@ TEST_F(TGeneratorAppearanceFrameTest, AppliedToolbarPagesChangeTheGeneratorWindo
     }
     GeneratorToolbarImageLists().SetSize(iconSize, iconSize);
     UnregisterGeneratorUI();
+}
+
+// Shows the window at the size it first opens with and keeps the width of the Display page's
+// preview.
+class TDisplayPagePresenter final : public TModalWindowPresenter
+{
+public:
+    TDisplayPagePresenter()
+        : FPrevious(SetModalWindowPresenter(this))
+    {}
+    ~TDisplayPagePresenter() override { SetModalWindowPresenter(FPrevious); }
+
+    TModalResult ShowModal(QDialog &form) override
+    {
+        auto &window = dynamic_cast<TSettingsWindow &>(form);
+        window.show();
+        for (QTreeWidgetItemIterator it(window.Tree); *it; ++it) {
+            if ((*it)->text(0) == "Display") {
+                window.Tree->setCurrentItem(*it);
+            }
+        }
+        if (auto *page = dynamic_cast<TGeneratorAppearanceFrame *>(window.ActiveFrame())) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            PreviewWidth = page->GeneratorDisplay->View().width();
+        }
+        return mrCancel;
+    }
+
+    int PreviewWidth = 0;
+
+private:
+    TModalWindowPresenter *FPrevious;
+};
+
+// The generator window's own settings window shows the display's preview as wide as the
+// main settings window does (235 pixels), not squeezed beside the property rows.
+TEST_F(TGeneratorAppearanceFrameTest, TheGeneratorWindowsDisplayPageShowsThePreviewWide)
+{
+    ASSERT_TRUE(GeneratorSettingsCommand());
+    TDisplayPagePresenter presenter;
+    TAWGForm window;
+    window.AcSettings().trigger();
+    EXPECT_GE(presenter.PreviewWidth, 235);
 }
 
 } // namespace

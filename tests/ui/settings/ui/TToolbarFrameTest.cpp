@@ -329,6 +329,10 @@ TEST_F(TToolbarFrameTest, EveryFamilyPageListsItsCommandsWithoutShortCuts)
             EXPECT_FALSE(caption.contains(QRegularExpression("^[A-Za-z]+[a-z][A-Z][A-Za-z]*$")))
                 << "an internal name: " << caption.toStdString();
         }
+        // No two rows look alike: a list and the spin button of the same setting show
+        // their own pictures beside their shared caption.
+        const std::vector<std::string> alike = testing::TTextFit::LookAlikeRows(page);
+        EXPECT_TRUE(alike.empty()) << testing::TTextFit::Report(alike);
         for (QAction *item : page.Store().actions()) {
             EXPECT_TRUE(item->shortcut().isEmpty()) << item->objectName().toStdString();
             if (auto *bound = dynamic_cast<TActionToolbarItem *>(item)) {

@@ -129,10 +129,12 @@ TDemoHW::~TDemoHW() = default;
 void TDemoHW::CreateSubObjects()
 {
     TInterfaced::CreateSubObjects();
+    // The serial number of a simulated instrument is its object number (the record's own
+    // number, which GetNumber answers, is still 0 here).
     DeviceInfo() = MakeDeviceInstrument(DemoScopeDeviceGUID,
                                         1,
                                         2,
-                                        GetNumber(),
+                                        TCustomDevice::GetNumber(),
                                         EnglishTexts.GetItem(DemoScopeTextID),
                                         EnglishTexts.GetItem(DemoTextID),
                                         static_cast<std::uint32_t>(GetChannelCount()));

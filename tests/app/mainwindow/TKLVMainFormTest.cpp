@@ -1245,6 +1245,15 @@ TEST_F(TKLVMainFormTest, TwoDemonstrationScopesAreCombinedFromTheInstrumentMenu)
     FLoop.ProcessMessages();
     const std::vector<TComPtr<IInterface>> singles = OpenScopes();
     ASSERT_EQ(singles.size(), 2U);
+    // Two demonstration oscilloscopes have two numbers, neither of them 0.
+    QStringList serials;
+    for (const TComPtr<IInterface> &single : singles) {
+        const std::uint32_t serial = Query<IInstrument>(single.Get())->GetSerialNumber();
+        EXPECT_NE(serial, 0u);
+        serials.append(QString::number(serial));
+    }
+    serials.sort();
+    EXPECT_NE(serials.front(), serials.back());
 
     Q_EMIT form.MainMenu().Item("tbiInstrument")->SubItems()->aboutToShow();
     TJXAction &command = *form.Actions().Find("FAcCreateCombiDialog");
@@ -1256,6 +1265,14 @@ TEST_F(TKLVMainFormTest, TwoDemonstrationScopesAreCombinedFromTheInstrumentMenu)
         ++shown;
         EXPECT_TRUE(window.btOK->isEnabled()) << "every box starts ticked";
         EXPECT_EQ(window.vstObjects->topLevelItemCount(), 2) << "one group: its instruments";
+        // The two instruments are told apart by their own numbers.
+        QStringList numbers;
+        for (int i = 0; i < window.vstObjects->topLevelItemCount(); ++i) {
+            const QString text = window.vstObjects->topLevelItem(i)->text(0);
+            numbers.append(text.section(QLatin1Char('('), -1).chopped(1));
+        }
+        numbers.sort();
+        EXPECT_EQ(numbers, serials);
         window.Node(1)->setCheckState(0, Qt::Unchecked);
         EXPECT_FALSE(window.btOK->isEnabled());
         return mrCancel;
@@ -1290,6 +1307,16 @@ TEST_F(TKLVMainFormTest, TwoDemonstrationScopesAreCombinedFromTheInstrumentMenu)
     const WideString expected = DevicesInformationText(scopes);
     EXPECT_EQ(information.toStdU16String(), expected);
     EXPECT_EQ(information.count(QStringLiteral("\n  \n")), 2);
+    // The members show their own numbers: their number lines are the lines indented by four
+    // blanks.
+    QStringList memberNumbers;
+    for (const QString &line : information.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("    ")) && line.contains(QStringLiteral(": "))) {
+            memberNumbers.append(line.section(QStringLiteral(": "), -1));
+        }
+    }
+    memberNumbers.sort();
+    EXPECT_EQ(memberNumbers, serials);
 }
 
 TEST_F(TKLVMainFormTest, ADesktopOfACombinationIsRestoredOnOneScopeWithADemonstrationPartner)

@@ -187,6 +187,18 @@ struct CombiHWTest : DemoScopeFixture
     {
         return dynamic_cast<TWrapperChannelBase *>(Combi->ChannelObject(c));
     }
+    // The numbers of the member forms nested in a saved combination, in order.
+    static std::vector<std::uint32_t> MemberNumbers(TContainer &saved)
+    {
+        std::vector<std::uint32_t> numbers;
+        for (PChunkItem child = saved.Chunk->pDeeper; child; child = child->pLower) {
+            if (child->sTypeID == TFourChars::FromText("INST")) {
+                numbers.push_back(
+                    TIFFHelper(saved.IFF, child).ReadDWORD(TFourChars::FromText("NUM "), 0));
+            }
+        }
+        return numbers;
+    }
 };
 
 TEST_F(CombiHWTest, NewCombinationIsEmptyAndAnswersItsControls)
@@ -569,12 +581,7 @@ TEST_F(CombiHWTest, SavesMemberFormsAndClonesInMemberOrder)
     (void)Combi->SaveToIFFStream(saved.IFF, chunk, parent, 0);
     const std::string type = saved.Child("HWTY");
     EXPECT_EQ(type, std::string("\x02\x00\x00\x00", 4));
-    std::vector<std::uint32_t> numbers;
-    for (PChunkItem child = saved.Chunk->pDeeper; child; child = child->pLower) {
-        if (child->sTypeID == TFourChars::FromText("INST")) {
-            numbers.push_back(TIFFHelper(saved.IFF, child).ReadDWORD(TFourChars::FromText("NUM "), 0));
-        }
-    }
+    const std::vector<std::uint32_t> numbers = MemberNumbers(saved);
     EXPECT_EQ(numbers, (std::vector<std::uint32_t>{5, 7}));
 
     const TComPtr<IInstrument> clone = Combi->Clone();
@@ -584,6 +591,22 @@ TEST_F(CombiHWTest, SavesMemberFormsAndClonesInMemberOrder)
     EXPECT_EQ(clone->GetChannelCount(), 4);
     EXPECT_TRUE(Query<IDemoInstrument>(combined->GetInstrument(1)));
     EXPECT_NE(Identity(combined->GetInstrument(0).Get()), Identity(a->Self()));
+}
+
+TEST_F(CombiHWTest, SavesTheMembersOwnNumbers)
+{
+    // Two new demonstration oscilloscopes are numbered 1 and 2: they stand in that order
+    // whichever way they are handed in, and are saved with those numbers.
+    TDemoHW *first = NewScope();
+    TDemoHW *second = NewScope();
+    ASSERT_TRUE(Join({second, first}));
+    EXPECT_EQ(Identity(Combi->GetInstrument(0).Get()), Identity(first->Self()));
+    TContainer saved("INST");
+    PChunkItem chunk = saved.Chunk;
+    bool parent = false;
+    (void)Combi->SaveToIFFStream(saved.IFF, chunk, parent, 0);
+    const std::vector<std::uint32_t> numbers = MemberNumbers(saved);
+    EXPECT_EQ(numbers, (std::vector<std::uint32_t>{1, 2}));
 }
 
 TEST_F(CombiHWTest, AMemberThatLeavesDuringAWriteIsSkipped)

@@ -289,6 +289,28 @@ TEST_F(DemoScopeTest, SignalsAndModelAreSavedAndLoaded)
     EXPECT_EQ(loaded->DemoChannel(1)->Signal().Kind, TDemoSignalKind::dkBlock);
 }
 
+TEST_F(DemoScopeTest, DemonstrationScopesAreNumberedFromOne)
+{
+    // Each demonstration oscilloscope's serial number is its object number: 1 for the first
+    // of its class, 2 for the second, and the name shows it.
+    MakeScope(u"CS31");
+    TDemoHW *second = CreateObject<TDemoHW>(WideString(u"CS31"));
+    const TComPtr<IInterface> secondHold = second->Self();
+    const TNameFlags noNumber{TNameFlag::nfNoNumber};
+    struct TCase
+    {
+        TDemoHW *Scope;
+        std::uint32_t Number;
+        const char16_t *Suffix;
+    };
+    for (const TCase &c : {TCase{Scope, 1, u"(1)"}, TCase{second, 2, u"(2)"}}) {
+        EXPECT_EQ(c.Scope->DeviceInfo().DeviceBase.dwSerialNumber, c.Number);
+        EXPECT_EQ(c.Scope->GetSerialNumber(), c.Number);
+        EXPECT_EQ(c.Scope->GetNumber(), c.Number);
+        EXPECT_EQ(c.Scope->GetName(0, {}), c.Scope->GetName(0, noNumber) + c.Suffix);
+    }
+}
+
 TEST_F(DemoScopeTest, CloneIsADemonstrationScopeOfTheModel)
 {
     MakeScope(u"CS31");

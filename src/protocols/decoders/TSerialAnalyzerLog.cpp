@@ -18,6 +18,9 @@ void TSerialAnalyzerLog::EndUpdate()
 
 void TSerialAnalyzerLog::Add(WideString line)
 {
+    while (FLines.size() >= MaxLines) {
+        DropFirst();
+    }
     FLines.push_back(std::move(line));
     if (FUpdateCount == 0) {
         Flush();
@@ -40,21 +43,16 @@ std::size_t TSerialAnalyzerLog::Extend(std::size_t index, std::u16string_view te
     return index;
 }
 
-void TSerialAnalyzerLog::RemoveFirst()
+void TSerialAnalyzerLog::DropFirst()
 {
-    if (FLines.empty()) {
-        return;
-    }
     FLines.pop_front();
+    // A line appended and dropped within one update was never reported.
     if (FReported > 0) {
         --FReported;
         ++FRemoved;
         if (FChangedFrom != SIZE_MAX) {
             FChangedFrom = FChangedFrom > 0 ? FChangedFrom - 1 : 0;
         }
-    }
-    if (FUpdateCount == 0) {
-        Flush();
     }
 }
 

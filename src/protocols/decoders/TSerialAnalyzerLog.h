@@ -26,21 +26,23 @@ protected:
 };
 
 // The text log of the bus analysers: one line per status message, received character or
-// bus event, appended (and, for the I2C analyser, extended or dropped from the front)
-// during a decoding pass and reported to the observer once the pass ends. The log itself
-// has no line limit. Owned by the analyser; main thread only.
+// bus event, appended (and, for the I2C analyser, extended) during a decoding pass and
+// reported to the observer once the pass ends. The log keeps at most MaxLines lines: each
+// line appended beyond them drops the oldest. Owned by the analyser; main thread only.
 class TSerialAnalyzerLog
 {
 public:
+    static constexpr std::size_t MaxLines = 32768;
+
     // Appends report at the end of the outermost update.
     void BeginUpdate() noexcept { ++FUpdateCount; }
     void EndUpdate();
+    // Appends the line; at MaxLines lines the oldest goes first, so the indices of the lines
+    // kept go down by one.
     void Add(WideString line);
     // Appends `text` to line `index`; a line that does not exist (the log was cleared) is
     // started instead at the end. Answers the index of the line extended or started.
     std::size_t Extend(std::size_t index, std::u16string_view text);
-    // Drops the oldest line; nothing when the log is empty.
-    void RemoveFirst();
     void Clear();
 
     const std::deque<WideString> &Lines() const noexcept { return FLines; }
@@ -54,6 +56,7 @@ public:
     void SetObserver(ISerialAnalyzerLogObserver *observer) noexcept { FObserver = observer; }
 
 private:
+    void DropFirst();
     void Flush();
 
     std::deque<WideString> FLines;

@@ -186,23 +186,36 @@ void TSinkI2CAnalyzer::SourcesChanged(TObject *sender)
                 Decode((all & ChangeStreamContinues) != 0);
             }
         } catch (...) {
+            FSeparatorDue = false;
             FLog.EndUpdate();
             throw;
         }
+        FSeparatorDue = false;
         FLog.EndUpdate();
         PassDone();
     }
     TCustomAnalyzerSink::SourcesChanged(sender);
 }
 
+void TSinkI2CAnalyzer::WriteDueSeparator()
+{
+    if (FSeparatorDue) {
+        FSeparatorDue = false;
+        FLog.Add(u"==========");
+        FCurrentLine = static_cast<std::uint32_t>(FLog.Count() - 1);
+    }
+}
+
 void TSinkI2CAnalyzer::AddLine(WideString line)
 {
+    WriteDueSeparator();
     FLog.Add(std::move(line));
     FCurrentLine = static_cast<std::uint32_t>(FLog.Count() - 1);
 }
 
 void TSinkI2CAnalyzer::ExtendLine(std::u16string_view text)
 {
+    WriteDueSeparator();
     FCurrentLine = static_cast<std::uint32_t>(FLog.Extend(FCurrentLine, text));
 }
 
@@ -213,7 +226,9 @@ void TSinkI2CAnalyzer::Decode(bool bContinues)
         FTemp = 0;
         FBitCount = 0;
     }
-    AddLine(u"==========");
+    // The block's lines stand under a separator, written with the first of them: a block
+    // that decodes nothing leaves the log as it is.
+    FSeparatorDue = true;
     // The sources stay referenced for the pass.
     const TComPtr<ISource> clock = GetSource(0);
     const TComPtr<ISource> data = GetSource(1);
@@ -313,12 +328,6 @@ void TSinkI2CAnalyzer::Scan(const double *scl, const double *sda, std::size_t en
 
 void TSinkI2CAnalyzer::AcknowledgeClock(bool ack, TPass &pass)
 {
-    // The line being built may have passed the limit by more than one line since the last
-    // byte (a stop, a new block, a start): the log comes back to the limit all the same.
-    while (FCurrentLine >= LineLimit && FLog.Count() > 0) {
-        FLog.RemoveFirst();
-        --FCurrentLine;
-    }
     if ((FStatus & StatusData) == 0) {
         const bool tenBitSecond = (FStatus & StatusTenBit) != 0;
         if (!tenBitSecond && (FTemp & 1) != 0) {
@@ -370,6 +379,8 @@ void TSinkI2CAnalyzer::AcknowledgeClock(bool ack, TPass &pass)
     if (ack) {
         ExtendLine(u" " + byte);
     } else {
+        // The indentation is measured on the block's separator when it is the line being built.
+        WriteDueSeparator();
         const std::deque<WideString> &lines = FLog.Lines();
         const std::size_t length =
             FCurrentLine < lines.size() ? lines[FCurrentLine].size() : 0;

@@ -34,9 +34,11 @@ void SetI2CAnalyzerWindowFactory(TI2CAnalyzerWindowFactory factory);
 // address byte or bytes (7-bit, 10-bit, general call) with read or write, the data bytes and
 // their acknowledges, and written to the log under a "==========" line: one line per
 // condition and address, the data bytes eight to a line after their index, a byte that is
-// not acknowledged on a line of its own. A transfer that continues over the blocks of a
-// stream is decoded as one. Named addresses show their names. The setup stores the window's
-// place, its always-on-top switch and a bus voltage other than 3.3 V. Main thread only.
+// not acknowledged on a line of its own. A block that decodes nothing writes no separator.
+// A transfer that continues over the blocks of a stream is decoded as one. Named addresses
+// show their names. The log keeps its newest TSerialAnalyzerLog::MaxLines lines. The setup
+// stores the window's place, its always-on-top switch and a bus voltage other than 3.3 V.
+// Main thread only.
 class TSinkI2CAnalyzer : public TCustomAnalyzerSink
 {
 public:
@@ -44,8 +46,6 @@ public:
     KELVARA_CLASS_GUID("{CB87096E-FCEA-4E5C-9A06-28753B68D122}")
 
     static constexpr double DefaultVoltage = 3.3;
-    // The log keeps about this many lines: the oldest go when a byte completes past it.
-    static constexpr std::uint32_t LineLimit = 32768;
     // Flags of Status().
     static constexpr std::uint32_t StatusTransfer = 1;
     static constexpr std::uint32_t StatusData = 2;
@@ -89,8 +89,10 @@ private:
     void Decode(bool bContinues);
     void Scan(const double *scl, const double *sda, std::size_t end, TPass &pass);
     void AcknowledgeClock(bool ack, TPass &pass);
+    // Both write the block's separator first when it is still due.
     void AddLine(WideString line);
     void ExtendLine(std::u16string_view text);
+    void WriteDueSeparator();
     void DecodeAgain();
 
     std::uint32_t FStatus = 0;
@@ -100,6 +102,8 @@ private:
     std::uint8_t FBitCount = 0;
     std::uint32_t FCurrentLine = 0;
     std::uint32_t FDataBytesCount = 0;
+    // Set for each decoding pass until the pass writes its first line.
+    bool FSeparatorDue = false;
     TI2CAddressNames FAddressNames;
 };
 

@@ -171,11 +171,12 @@ void TWorkerSplitSections::DoWork()
             }
         }
         FLastSectionEnd = s[n - 1].nEnd;
-        bool bEnds = (inputFlags & DataFlagEnds) != 0;
-        if (hasBase && !bEnds) {
-            bEnds = joinedBaseArray && joinedBaseArray->GetHigh() - FLastSectionEnd > nMin;
-        }
-        if (bEnds) {
+        // Only more than the minimum gap of idle samples in the data shows that the last
+        // group is complete. Otherwise it waits for the next block; a block that ends the
+        // stream drops it, as Process starts afresh after such a block.
+        const bool bComplete =
+            hasBase && joinedBaseArray && joinedBaseArray->GetHigh() - FLastSectionEnd > nMin;
+        if (bComplete) {
             complete.push_back(group(start, n - 1));
             FMemory = nullptr;
         } else {

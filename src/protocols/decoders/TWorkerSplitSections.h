@@ -47,9 +47,10 @@ struct TSectionGroups
 // with bit 2 set, bit 1 cleared) over one base section from the group's first begin to its
 // last end; when the sections are continuous (flag bit 0) that range is extended by the
 // minimum gap, never to the next section's begin nor past the base's end, so that it holds
-// the idle bits after the frame. The last group of a block waits for the next block unless
-// more than the minimum gap of idle samples follows it in the block's base; at the end of a
-// stream it is handed on as it is, so a frame near the end of a capture is not lost.
+// the idle bits after the frame. The last group of a block is complete only when more than
+// the minimum gap of idle samples follows it in the block's base; otherwise it waits for the
+// next block of the stream, and at the end of a stream or of a single block it is dropped: a
+// frame is reported only once the data shows the idle bus after it.
 //
 // A waiting group and the next block are joined into a new section array, the remainder's
 // sections followed by the block's (their indices run on), with the block's flags and time

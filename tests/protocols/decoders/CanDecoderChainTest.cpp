@@ -216,6 +216,73 @@ TEST(TWorkerCANDecoder, ABlockInsideADominantRunGivesNoResult)
     EXPECT_EQ(empty->GetFlags(), 4u);
 }
 
+// A frame is reported once the data shows more than 8 idle bits (160 samples at 500 kbit/s
+// and 10 MSa/s) after its last dominant bit, also when that is close to the end of a block.
+// A single block without them reports nothing; in a stream the frame waits for the block that
+// shows them, and a stream that ends without them reports nothing.
+TEST(TWorkerCANDecoder, AFrameIsReportedOnceTheIdleBusAfterItShows)
+{
+    const TCanFrameFields sent = ReferenceFrames()[1];
+    TBits bits(12, true);
+    const TBits frame = CanFrameBits(sent);
+    bits.insert(bits.end(), frame.begin(), frame.end());
+    const std::vector<double> whole = RenderLevels(bits, {});
+    std::int64_t lastDominant = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (whole[i] > 1) {
+            lastDominant = static_cast<std::int64_t>(i);
+        }
+    }
+    // The ACK slot is followed by the ACK delimiter, end of frame and intermission: 11 bits.
+    ASSERT_EQ(static_cast<std::int64_t>(whole.size()) - 1 - lastDominant, 220);
+
+    struct TCase
+    {
+        const char *name;
+        std::int64_t idle; // samples after the last dominant one
+        std::vector<std::int64_t> cuts;
+        std::vector<std::size_t> frames; // per block
+    } const cases[] = {
+        {"single block, the whole trailer", 220, {}, {1}},
+        {"single block, nMin + 1 idle samples", 161, {}, {1}},
+        {"single block, nMin idle samples", 160, {}, {0}},
+        {"single block, the ACK delimiter only", 20, {}, {0}},
+        {"stream cut 100 samples after the frame", 220, {lastDominant + 101}, {0, 1}},
+        {"stream cut nMin + 1 samples after the frame", 220, {lastDominant + 162}, {1, 0}},
+        {"stream cut inside the frame", 220, {lastDominant - 300}, {0, 1}},
+        {"stream ending nMin samples after the frame", 160, {lastDominant - 300}, {0, 0}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> volts(whole.begin(), whole.begin() + lastDominant + 1 + c.idle);
+        const TComPtr<IJXData> record = Float64Record(volts, SampleRate, 5);
+        const std::vector<TComPtr<IJXData>> blocks = c.cuts.empty()
+                                                         ? std::vector<TComPtr<IJXData>>{record}
+                                                         : SplitBlocks(record.Get(), c.cuts);
+        ASSERT_EQ(blocks.size(), c.frames.size());
+        TDecoder decoder;
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            SCOPED_TRACE(b);
+            TComPtr<IJXData> result;
+            decoder->Process(result, blocks[b].Get());
+            const TComPtr<IArrayNew> records = result ? result->GetArray() : TComPtr<IArrayNew>();
+            ASSERT_EQ(records ? static_cast<std::size_t>(records->GetLength()) : 0u, c.frames[b]);
+            if (c.frames[b] == 0) {
+                continue;
+            }
+            TCANMessage m{};
+            records->GetItemRaw(records->GetLow(), &m);
+            EXPECT_EQ(m.dwID, sent.nID);
+            EXPECT_TRUE(IsTrue(m.bIDE));
+            EXPECT_EQ(m.wDLC, sent.nDLC);
+            EXPECT_EQ(std::vector<std::uint8_t>(m.byarData, m.byarData + 8),
+                      std::vector<std::uint8_t>(sent.data.begin(), sent.data.end()));
+            EXPECT_TRUE(IsTrue(m.bAcknowledged));
+            EXPECT_EQ(m.dwFlags, 0u);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The decoder against its stages run one after another
 

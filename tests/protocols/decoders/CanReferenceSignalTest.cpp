@@ -79,8 +79,11 @@ TEST(CanReferenceSignal, ResynchronisingKeepsTheBitsOfAnOffClockNoisySignal)
     rough.nRiseSamples = 4;
     rough.dNoise = 0.05;
     rough.nSeed = 7;
-    const TChainRun run =
-        RunReference({Float32Record(RenderLevels(ReferenceBits(), rough), SampleRate, 5)});
+    // The slower clock pushes the last frame towards the record's end: idle bits after it
+    // show that it is complete.
+    TBits bits = ReferenceBits();
+    bits.insert(bits.end(), 20, true);
+    const TChainRun run = RunReference({Float32Record(RenderLevels(bits, rough), SampleRate, 5)});
     ASSERT_EQ(run.groups.size(), clean.groups.size());
     for (std::size_t i = 0; i < run.groups.size(); ++i) {
         SCOPED_TRACE(i);

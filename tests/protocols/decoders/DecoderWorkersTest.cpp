@@ -146,7 +146,8 @@ TEST(TWorkerDetectLevels, SettingsAndRefusedInput)
 TComPtr<IJXData> SectionInput(const TSections &sections,
                               std::uint32_t flags,
                               std::int64_t baseHigh = -1,
-                              std::int64_t nLow = 0)
+                              std::int64_t nLow = 0,
+                              std::int64_t baseLow = 0)
 {
     TComPtr<TJXCustomData> data = CreateCustomData(vtUndefined, 0);
     std::vector<TSection32> narrow;
@@ -158,7 +159,8 @@ TComPtr<IJXData> SectionInput(const TSections &sections,
     if (baseHigh >= 0) {
         TComPtr<TJXDataLinear> axis = NewData<TJXDataLinear>(true);
         axis->SetDelta(1e-6);
-        axis->SetArray(axis->GetArray()->Slice(0, static_cast<std::int32_t>(baseHigh + 1)));
+        axis->SetArray(
+            axis->GetArray()->Slice(baseLow, static_cast<std::int32_t>(baseHigh - baseLow + 1)));
         data->SetBase(axis);
     }
     return data;
@@ -190,14 +192,70 @@ TEST(TWorkerSplitSections, AGapEqualToTheMinimumDoesNotSplit)
     EXPECT_EQ(groups[1].range, (TIndexRange{94, 132}));
 }
 
-TEST(TWorkerSplitSections, AFrameAtTheEndOfASingleBlockIsHandedOn)
+// The last group of a block is a frame only when the data shows more than nMin idle samples
+// after it; otherwise it waits for the next block of the stream, and a block that ends the
+// stream drops it.
+TEST(TWorkerSplitSections, TheLastGroupIsCompleteOnlyAfterMoreThanTheMinimumGap)
 {
-    const TComPtr<IJXData> result = TWorkerSplitSections::Perform(
-        SectionInput({{10, 20}, {300, 310}}, 5, 410).Get(), 160e-6);
-    ASSERT_TRUE(result);
-    const std::vector<TFrameGroup> groups = GroupsOf(result.Get());
-    ASSERT_EQ(groups.size(), 2u);
-    EXPECT_EQ(groups[1].range, (TIndexRange{300, 410})) << "held to the base's end";
+    struct TBlock
+    {
+        TSections sections;
+        std::uint32_t flags;
+        std::int64_t baseLow;
+        std::int64_t baseHigh; // -1: no base
+        std::int64_t nLow;
+        bool handedOn;
+        std::vector<TSections> groups;
+    };
+    struct TCase
+    {
+        const char *name;
+        std::vector<TBlock> blocks;
+    };
+    // nMin 160 over a 1 µs axis throughout.
+    const TCase cases[] = {
+        {"single block, 100 idle samples after the last section",
+         {{{{10, 20}, {300, 310}}, 5, 0, 410, 0, true, {{{10, 20}}}}}},
+        {"single block, exactly nMin idle samples", {{{{300, 310}}, 5, 0, 470, 0, true, {}}}},
+        {"single block, nMin + 1 idle samples",
+         {{{{300, 310}}, 5, 0, 471, 0, true, {{{300, 310}}}}}},
+        {"single block without a base",
+         {{{{10, 20}, {300, 310}}, 4, 0, -1, 0, true, {{{10, 20}}}}}},
+        {"single block without a base and one group", {{{{10, 20}}, 4, 0, -1, 0, false, {}}}},
+        {"stream: the remainder is completed by the next block",
+         {{{{10, 20}, {90, 95}}, 1, 0, 99, 0, true, {}},
+          {{}, 3, 100, 199, 2, true, {}},
+          {{{400, 410}}, 7, 200, 599, 2, true, {{{10, 20}, {90, 95}}, {{400, 410}}}}}},
+        {"stream: a remainder still open when the stream ends is dropped",
+         {{{{10, 20}}, 1, 0, 99, 0, true, {}}, {{{150, 160}}, 7, 100, 299, 1, true, {}}}},
+        {"stream: the end block's own last group is dropped too",
+         {{{{10, 20}}, 1, 0, 199, 0, true, {{{10, 20}}}},
+          {{{250, 260}}, 7, 200, 299, 1, true, {}}}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TComPtr<TWorkerSplitSections> worker = NewWorker<TWorkerSplitSections>();
+        worker->SetMinDistance(c.blocks.front().baseHigh < 0 ? 160 : 160e-6);
+        for (std::size_t b = 0; b < c.blocks.size(); ++b) {
+            SCOPED_TRACE(b);
+            const TBlock &block = c.blocks[b];
+            TComPtr<IJXData> result;
+            worker->Process(
+                result,
+                SectionInput(block.sections, block.flags, block.baseHigh, block.nLow, block.baseLow)
+                    .Get());
+            ASSERT_EQ(static_cast<bool>(result), block.handedOn);
+            if (!result) {
+                continue;
+            }
+            std::vector<TSections> groups;
+            for (const TFrameGroup &g : GroupsOf(result.Get())) {
+                groups.push_back(g.sections);
+            }
+            EXPECT_EQ(groups, block.groups);
+        }
+        worker->Free();
+    }
 }
 
 TEST(TWorkerSplitSections, WithoutABaseTheLastGroupWaitsForTheNextBlock)
@@ -213,7 +271,8 @@ TEST(TWorkerSplitSections, WithoutABaseTheLastGroupWaitsForTheNextBlock)
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].sections, (TSections{{0, 2}, {5, 6}, {9, 9}}));
     EXPECT_EQ(groups[0].nFirstSection, 0);
-    worker->Process(result, SectionInput({}, 6, -1, 4).Get());
+    // The end of the stream: the last group is dropped, the one before it numbered on.
+    worker->Process(result, SectionInput({{40, 41}}, 6, -1, 4).Get());
     ASSERT_TRUE(result);
     groups = GroupsOf(result.Get());
     ASSERT_EQ(groups.size(), 1u);

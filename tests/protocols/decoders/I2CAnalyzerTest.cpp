@@ -326,15 +326,14 @@ TEST_F(I2CAnalyzerTest, VoltageSetsTheThresholdsAndDecodesAgain)
     TI2cEncoder bus(s);
     bus.Idle(100).Start().Address7(0x50, false).Byte(0x12).Stop().Idle(100);
     Send(bus);
-    // 1.2 V is not low at 3.3 V (0.99 V): nothing starts.
-    EXPECT_EQ(Lines(sink), (std::vector<std::string>{"=========="}));
+    // 1.2 V is not low at 3.3 V (0.99 V): nothing starts, and the log stays empty.
+    EXPECT_TRUE(Lines(sink).empty());
     sink->SetVoltage(5.0);
     EXPECT_EQ(Lines(sink),
-              (std::vector<std::string>{
-                  "==========", "==========", Start, Write + "0x050", "0x0000: 12", Stop}));
+              (std::vector<std::string>{"==========", Start, Write + "0x050", "0x0000: 12", Stop}));
     // The same voltage again changes nothing.
     sink->SetVoltage(5.0);
-    EXPECT_EQ(sink->Log().Count(), 6U);
+    EXPECT_EQ(sink->Log().Count(), 5U);
 }
 
 TEST_F(I2CAnalyzerTest, SourcesSwapAndTheirLines)
@@ -432,8 +431,8 @@ TEST_F(I2CAnalyzerTest, ClearInTheMiddleOfADataPhase)
     EXPECT_EQ(log.Lines(), (std::deque<WideString>{u" 12"}));
 }
 
-// The log keeps to its limit even when the line being built passes it by two lines at a
-// time (each byte that is not acknowledged adds two).
+// The log keeps to its limit also when the lines come two at a time (each byte that is not
+// acknowledged adds two) and are extended after the oldest went.
 TEST_F(I2CAnalyzerTest, LogKeepsToItsLineLimit)
 {
     TSinkI2CAnalyzer *sink = Connected();
@@ -442,15 +441,38 @@ TEST_F(I2CAnalyzerTest, LogKeepsToItsLineLimit)
     s.dBitRate = 1;
     TI2cEncoder bus(s);
     bus.Idle(4).Start().Address7(0x50, false);
-    for (std::uint32_t i = 0; i < TSinkI2CAnalyzer::LineLimit + 100; ++i) {
+    for (std::uint32_t i = 0; i < TSerialAnalyzerLog::MaxLines; ++i) {
         bus.Byte(static_cast<std::uint8_t>(i), false);
     }
-    bus.Stop().Idle(4);
+    bus.Byte(0x12, false).Byte(0x34).Stop().Idle(4);
     Send(bus);
-    // Past the limit only the lines after the last byte: its two and the stop.
-    EXPECT_LE(sink->Log().Count(), TSinkI2CAnalyzer::LineLimit + 3);
-    EXPECT_EQ(Lines(sink).back(), Stop);
-    EXPECT_LT(sink->CurrentLine(), sink->Log().Count());
+    ASSERT_EQ(sink->Log().Count(), TSerialAnalyzerLog::MaxLines);
+    const std::vector<std::string> lines = Lines(sink);
+    const std::size_t n = lines.size();
+    // Byte 0x8000 starts a line of eight and, not acknowledged, stands on its own line,
+    // which the acknowledged byte after it extends.
+    EXPECT_EQ(lines[n - 3], "0x8000:");
+    EXPECT_EQ(lines[n - 2], std::string(8, ' ') + "12 " + Nack + " 34");
+    EXPECT_EQ(lines[n - 1], Stop);
+    EXPECT_EQ(sink->CurrentLine(), n - 1);
+}
+
+// A block in which nothing happens on the bus writes nothing, not even its separator; the
+// next block that decodes something writes its separator before its lines.
+TEST_F(I2CAnalyzerTest, ABlockThatDecodesNothingWritesNoSeparator)
+{
+    TSinkI2CAnalyzer *sink = Connected();
+    TI2cEncoder idle;
+    idle.Idle(500);
+    Send(idle);
+    Send(idle);
+    EXPECT_TRUE(Lines(sink).empty());
+    TI2cEncoder bus;
+    bus.Idle(100).Start().Address7(0x50, false).Byte(0x12).Stop().Idle(100);
+    Send(bus);
+    Send(idle);
+    EXPECT_EQ(Lines(sink),
+              (std::vector<std::string>{"==========", Start, Write + "0x050", "0x0000: 12", Stop}));
 }
 
 TEST(I2CAddressNames, AddEditDeleteAndFiles)

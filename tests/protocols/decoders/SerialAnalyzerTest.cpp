@@ -11,6 +11,8 @@
 #include "support/SignalGraphTestSupport.h"
 #include "support/UartEncoder.h"
 
+#include <algorithm>
+#include <deque>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -155,6 +157,60 @@ TEST(SerialAnalyzerSettings, OutOfRangeFieldsTakeTheirDefaults)
         read.Length = 40;
         SettingsFromBytes(read, bytes.data(), bytes.size());
         EXPECT_EQ(read, defaults);
+    }
+}
+
+// What a window shows of the log: the lines as the observer reports them.
+struct TShownLog final : ISerialAnalyzerLogObserver
+{
+    explicit TShownLog(const TSerialAnalyzerLog &log)
+        : Log(log)
+    {}
+    void LinesAppended(std::size_t first) override
+    {
+        Shown.resize(std::min(first, Shown.size()));
+        Shown.insert(Shown.end(),
+                     Log.Lines().begin() + static_cast<std::ptrdiff_t>(Shown.size()),
+                     Log.Lines().end());
+    }
+    void LinesRemoved(std::size_t count) override
+    {
+        ASSERT_LE(count, Shown.size());
+        Shown.erase(Shown.begin(), Shown.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    void LinesCleared() override { Shown.clear(); }
+
+    const TSerialAnalyzerLog &Log;
+    std::deque<WideString> Shown;
+};
+
+// The log never holds more than MaxLines lines, checked on every line appended, within an
+// update or not: the oldest go first, and the window hears of the lines that went before
+// the new ones.
+TEST(SerialAnalyzerLog, KeepsItsNewestLinesOnly)
+{
+    const auto text = [](std::size_t i) { return Utf8ToWide(std::to_string(i)); };
+    const std::size_t total = 2 * TSerialAnalyzerLog::MaxLines + 5;
+    for (const std::size_t perUpdate : {std::size_t{1}, std::size_t{1000}, total}) {
+        SCOPED_TRACE(perUpdate);
+        TSerialAnalyzerLog log;
+        TShownLog shown(log);
+        log.SetObserver(&shown);
+        for (std::size_t i = 0; i < total; ++i) {
+            if (i % perUpdate == 0) {
+                log.BeginUpdate();
+            }
+            log.Add(text(i));
+            ASSERT_LE(log.Count(), TSerialAnalyzerLog::MaxLines) << i;
+            if ((i + 1) % perUpdate == 0 || i + 1 == total) {
+                log.EndUpdate();
+            }
+        }
+        ASSERT_EQ(log.Count(), TSerialAnalyzerLog::MaxLines);
+        EXPECT_EQ(log.Lines().front(), text(total - TSerialAnalyzerLog::MaxLines));
+        EXPECT_EQ(log.Lines().back(), text(total - 1));
+        EXPECT_TRUE(shown.Shown == log.Lines());
+        log.SetObserver(nullptr);
     }
 }
 

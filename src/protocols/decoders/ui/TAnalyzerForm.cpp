@@ -96,6 +96,8 @@ void TAnalyzerForm::BuildLogSheet(std::function<void()> clear,
     }
     FMemo = new QPlainTextEdit(sheet);
     FMemo->setReadOnly(true);
+    // Nothing to undo in a log; an undo stack would keep every line ever shown and dropped.
+    FMemo->setUndoRedoEnabled(false);
     FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     FMemo->setFont(MonospaceFont());

@@ -34,18 +34,23 @@ TEST_F(I2CAnalyzerDemoScopeTest, AddObjectMenuOpensAnAnalyzerOnTwoDemoChannels)
     for (std::int32_t c = 0; c < 2; ++c) {
         ASSERT_GE(sink->ConnectSource(Query<ISource>(Scope->ChannelObject(c)->Self()).Get()), 0);
     }
+    const TRecordingSink *blocks = Connect(0);
     ASSERT_EQ(Instrument().Put(ins::MeasureCount, -1), S_OK);
-    auto separators = [&] {
-        const std::deque<WideString> &lines = sink->Log().Lines();
-        return std::count(lines.begin(), lines.end(), WideString(u"=========="));
-    };
-    Loop.AdvanceTime(500);
-    const auto first = separators();
-    EXPECT_GT(first, 0);
-    Loop.AdvanceTime(500);
-    EXPECT_GT(separators(), first);
+    // The demonstration signals are hardly I2C traffic: most blocks decode nothing and write
+    // nothing, not even their separators; each separator stands over a decoded line.
+    Loop.AdvanceTime(1000);
+    ASSERT_GE(blocks->Entries.size(), 3u);
+    const std::deque<WideString> &lines = sink->Log().Lines();
+    const auto separators = std::count(lines.begin(), lines.end(), WideString(u"=========="));
+    EXPECT_LT(static_cast<std::size_t>(separators), blocks->Entries.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == u"==========") {
+            EXPECT_TRUE(i + 1 < lines.size() && lines[i + 1] != u"==========") << i;
+        }
+    }
     const QStringList shown = form->Memo().toPlainText().split(QLatin1Char('\n'));
-    ASSERT_GE(shown.size(), 3);
+    EXPECT_EQ(static_cast<std::size_t>(shown.size()), lines.size());
+    ASSERT_GE(shown.size(), 2);
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("SCL = "))) << shown[0].toStdString();
     EXPECT_TRUE(shown[1].startsWith(QStringLiteral("SDA = "))) << shown[1].toStdString();
 

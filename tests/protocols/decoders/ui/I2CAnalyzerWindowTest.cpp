@@ -116,10 +116,11 @@ TEST_F(I2CAnalyzerWindowTest, LogSheetFollowsTheDecoder)
     EXPECT_TRUE(form->Memo().toPlainText().isEmpty());
     Send(bus, 5000);
     EXPECT_EQ(form->Memo().toPlainText(), LogText());
-    // Lines dropped from the front (as at the log's limit) and a line extended in one update.
+    // Lines dropped from the front at the log's limit and a line extended in one update.
     Sink->Log().BeginUpdate();
-    Sink->Log().RemoveFirst();
-    Sink->Log().RemoveFirst();
+    for (std::size_t i = Sink->Log().Count(); i < TSerialAnalyzerLog::MaxLines + 2; ++i) {
+        Sink->Log().Add(u"line");
+    }
     (void)Sink->Log().Extend(0, u" more");
     Sink->Log().EndUpdate();
     EXPECT_EQ(form->Memo().toPlainText(), LogText());

@@ -4,7 +4,6 @@
 #include "foundation/NamedActions.h"
 #include "platform/gui/SystemColors.h"
 #include "platform/gui/TPaintedControl.h"
-#include "platform/gui/WidgetDrag.h"
 #include "ui/base/AppUIItems.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TObjectDragObject.h"
@@ -254,9 +253,6 @@ void TVTObjectTree::mouseMoveEvent(QMouseEvent *event)
         const QPoint at = event->position().toPoint();
         OnMouseMove(*this, {at.x(), at.y()});
     }
-    if (WidgetDragMouseMove(*this, *this, *event)) {
-        return;
-    }
     if (FDragStart && (event->buttons() & Qt::LeftButton) != 0
         && (event->position().toPoint() - *FDragStart).manhattanLength() >= DefaultDragThreshold) {
         FDragStart.reset();
@@ -271,17 +267,18 @@ void TVTObjectTree::mouseMoveEvent(QMouseEvent *event)
 void TVTObjectTree::mouseReleaseEvent(QMouseEvent *event)
 {
     FDragStart.reset();
-    if (WidgetDragMouseUp(*this, *this, *event)) {
-        return;
-    }
     QTreeView::mouseReleaseEvent(event);
 }
 
 void TVTObjectTree::keyPressEvent(QKeyEvent *event)
 {
-    if (!WidgetDragKey(*this, *this, *event)) {
-        QTreeView::keyPressEvent(event);
+    // Shift+F10 asks for the context menu, as the menu key does.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        ContextPopup(std::nullopt);
+        event->accept();
+        return;
     }
+    QTreeView::keyPressEvent(event);
 }
 
 TPoint TVTObjectTree::ScreenToClient(TPoint screen) const

@@ -44,7 +44,7 @@ public:
     void SetToggleOnDblClick(bool value) { setExpandsOnDoubleClick(value); }
     QMenu &PopupMenu() const noexcept { return *FPopupMenu; }
     // Empties the popup menu and asks OnContextPopup to fill it, with the mouse position in
-    // the viewport (none for the menu key). A handler that filled the popup clears
+    // the viewport (none for the menu key and Shift+F10). A handler that filled the popup clears
     // `handled`; the popup then opens at the mouse position.
     void ContextPopup(std::optional<TPoint> mousePos);
     // The index of a node, for tests and the window.

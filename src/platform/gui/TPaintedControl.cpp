@@ -116,6 +116,11 @@ void TPaintedControl::SetExceptionHook(TExceptionHook hook)
     ExceptionHook() = std::move(hook);
 }
 
+void TPaintedControl::ReportException(std::exception_ptr error) noexcept
+{
+    Report(error);
+}
+
 template <class F>
 void TPaintedControl::Guarded(F f) noexcept
 {
@@ -308,25 +313,12 @@ void TPaintedControl::mousePressEvent(QMouseEvent *event)
 
 void TPaintedControl::mouseMoveEvent(QMouseEvent *event)
 {
-    if (DragMachine().Source() == this) {
-        const QPoint screen = event->globalPosition().toPoint();
-        Guarded([&] { DragMachine().MouseMove({screen.x(), screen.y()}, ControlAt(screen)); });
-        ShowDragCursor();
-        return;
-    }
     const QPoint p = event->position().toPoint() - QPoint(FBorderWidth, FBorderWidth);
     Guarded([&] { MouseMove(ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y()); });
 }
 
 void TPaintedControl::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (DragMachine().Source() == this) {
-        const QPoint screen = event->globalPosition().toPoint();
-        releaseMouse();
-        unsetCursor();
-        Guarded([&] { DragMachine().MouseUp({screen.x(), screen.y()}, ControlAt(screen)); });
-        return;
-    }
     TMouseButton button{};
     if (!ButtonOf(event->button(), button)) {
         return;
@@ -353,12 +345,6 @@ void TPaintedControl::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TPaintedControl::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && DragMachine().Source() == this) {
-        releaseMouse();
-        unsetCursor();
-        Guarded([&] { DragMachine().Cancel(); });
-        return;
-    }
     std::uint16_t key = VirtualKeyFromQtKey(event->key());
     // Tab and the arrow keys belong to the focus chain unless the control asked for them.
     const bool unwanted =
@@ -448,34 +434,14 @@ void TPaintedControl::BeginDrag(bool immediate,
                                 std::int32_t threshold,
                                 std::unique_ptr<TDragObject> object)
 {
-    const QPoint screen = QCursor::pos();
-    DragMachine().BeginDrag(*this,
-                            {screen.x(), screen.y()},
-                            immediate,
-                            threshold,
-                            std::move(object),
-                            immediate ? ControlAt(screen) : nullptr);
-    grabMouse();
+    BeginWidgetDrag(*this, *this, immediate, threshold, std::move(object));
     setFocus();
-    ShowDragCursor();
 }
 
 bool TPaintedControl::Dragging() const noexcept
 {
     return DragMachine().Source() == this
            && DragMachine().Phase() == TDragMachine::TPhase::Dragging;
-}
-
-TDragClient *TPaintedControl::ControlAt(QPoint screen)
-{
-    return DragClientAt(screen);
-}
-
-void TPaintedControl::ShowDragCursor()
-{
-    if (Dragging()) {
-        setCursor(DragMachine().Accepted() ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
-    }
 }
 
 TPoint TPaintedControl::ScreenToClient(TPoint screen) const

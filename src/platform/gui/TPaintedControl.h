@@ -51,8 +51,8 @@ enum class TCursorShape : std::uint8_t {
 // Drags between controls of the program run through one drag machine: BeginDrag on the
 // source, and the painted control under the mouse in any window hears DragOver (firing
 // OnDragOver, which sets whether it accepts) and DragDrop (firing OnDragDrop); Escape
-// cancels; the cursor shows whether the control under the mouse accepts. Other widgets take
-// part through WidgetDrag.h.
+// cancels; the cursor shows whether the control under the mouse accepts. The drag runs
+// through WidgetDrag.h, as the drags of other widgets do.
 //
 // The shadow has device pixel ratio 1; on a high-DPI screen it is shown scaled.
 class TPaintedControl : public TNoFlicker, public TDragClient
@@ -66,6 +66,8 @@ public:
     // Receives the exceptions of every painted control's handlers; without a hook they are
     // written to the standard error stream.
     static void SetExceptionHook(TExceptionHook hook);
+    // Hands an exception of a control's handler to the hook (or the standard error stream).
+    static void ReportException(std::exception_ptr error) noexcept;
     // The Shift, Ctrl and Alt keys held now.
     static TShiftState KeyboardShift();
 
@@ -169,10 +171,6 @@ protected:
 
 private:
     void PaintRegion(QRegion region);
-    // The control under a screen position in any of the program's windows that takes part
-    // in drags (a painted control or another drag client).
-    static TDragClient *ControlAt(QPoint screen);
-    void ShowDragCursor();
     template <class F>
     void Guarded(F f) noexcept;
 

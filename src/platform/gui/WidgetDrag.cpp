@@ -6,25 +6,158 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
+
+#include <utility>
 
 namespace kelvara {
 
 namespace {
 
-void ShowCursor(QWidget &widget)
+// The one drag in progress between BeginWidgetDrag and its end: an application-wide event
+// filter that hands the mouse and Escape to the drag machine. Lives as long as the
+// application (its parent).
+class TWidgetDragSession : public QObject
 {
-    const TDragMachine &machine = TPaintedControl::DragMachine();
-    if (machine.Phase() == TDragMachine::TPhase::Dragging) {
-        widget.setCursor(machine.Accepted() ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+public:
+    static TWidgetDragSession &Instance()
+    {
+        static QPointer<TWidgetDragSession> session;
+        if (session.isNull()) {
+            session = new TWidgetDragSession(qApp);
+        }
+        return *session;
     }
-}
 
-void EndGrab(QWidget &widget)
-{
-    widget.releaseMouse();
-    widget.unsetCursor();
-}
+    void Begin(QWidget &widget, TDragClient &client)
+    {
+        End();
+        FWidget = &widget;
+        FClient = &client;
+        qApp->installEventFilter(this);
+        if (widget.isVisible()) {
+            widget.grabMouse();
+        }
+        ShowCursor();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The widgets' events only: the window's own copy of a mouse event reaches its
+        // widget next, which keeps the window's record of the pressed widget.
+        if (!watched->isWidgetType()) {
+            return false;
+        }
+        if (!InProgress()) {
+            End();
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::MouseMove: {
+            const QPoint screen = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+            Guarded([&] { Machine().MouseMove({screen.x(), screen.y()}, DragClientAt(screen)); });
+            ShowCursor();
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            const QPoint screen = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+            End();
+            Guarded([&] { Machine().MouseUp({screen.x(), screen.y()}, DragClientAt(screen)); });
+            return true;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // A press while the drag still waits for the mouse to move means the release of
+            // its own press was lost: that drag is over, and the new press counts.
+            if (Machine().Phase() == TDragMachine::TPhase::Waiting) {
+                End();
+                Guarded([] { Machine().Cancel(); });
+                return false;
+            }
+            return true;
+        case QEvent::ContextMenu:
+        case QEvent::Wheel:
+            return true;
+        case QEvent::ShortcutOverride:
+            // Escape belongs to the drag, not to a shortcut of the window.
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+                event->accept();
+                return true;
+            }
+            return false;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+                End();
+                Guarded([] { Machine().Cancel(); });
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    explicit TWidgetDragSession(QObject *parent)
+        : QObject(parent)
+    {}
+
+    static TDragMachine &Machine() noexcept { return TPaintedControl::DragMachine(); }
+
+    template <class F>
+    static void Guarded(F f) noexcept
+    {
+        try {
+            f();
+        } catch (...) {
+            TPaintedControl::ReportException(std::current_exception());
+        }
+    }
+
+    bool InProgress() const noexcept
+    {
+        return FClient != nullptr && Machine().Source() == FClient
+               && Machine().Phase() != TDragMachine::TPhase::None;
+    }
+
+    void ShowCursor()
+    {
+        if (Machine().Phase() != TDragMachine::TPhase::Dragging) {
+            return;
+        }
+        const QCursor cursor(Machine().Accepted() ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+        if (FCursorShown) {
+            QApplication::changeOverrideCursor(cursor);
+        } else {
+            QApplication::setOverrideCursor(cursor);
+            FCursorShown = true;
+        }
+    }
+
+    // Lets go of the grab, the cursor and the program's events.
+    void End()
+    {
+        if (FClient == nullptr) {
+            return;
+        }
+        qApp->removeEventFilter(this);
+        if (!FWidget.isNull()) {
+            FWidget->releaseMouse();
+        }
+        if (FCursorShown) {
+            QApplication::restoreOverrideCursor();
+            FCursorShown = false;
+        }
+        FWidget.clear();
+        FClient = nullptr;
+    }
+
+    QPointer<QWidget> FWidget;
+    TDragClient *FClient = nullptr;
+    bool FCursorShown = false;
+};
 
 } // namespace
 
@@ -43,54 +176,22 @@ void BeginWidgetDrag(QWidget &widget,
                      TDragClient &client,
                      bool immediate,
                      std::int32_t threshold,
-                     std::unique_ptr<TDragObject> object)
+                     std::unique_ptr<TDragObject> object,
+                     std::optional<QPoint> screen)
 {
-    const QPoint screen = QCursor::pos();
+    const QPoint at = screen.value_or(QCursor::pos());
     TPaintedControl::DragMachine().BeginDrag(client,
-                                             {screen.x(), screen.y()},
+                                             {at.x(), at.y()},
                                              immediate,
                                              threshold,
                                              std::move(object),
-                                             immediate ? DragClientAt(screen) : nullptr);
-    widget.grabMouse();
-    ShowCursor(widget);
+                                             immediate ? DragClientAt(at) : nullptr);
+    TWidgetDragSession::Instance().Begin(widget, client);
 }
 
 bool IsDragSource(const TDragClient &client) noexcept
 {
     return TPaintedControl::DragMachine().Source() == &client;
-}
-
-bool WidgetDragMouseMove(QWidget &widget, TDragClient &client, const QMouseEvent &event)
-{
-    if (!IsDragSource(client)) {
-        return false;
-    }
-    const QPoint screen = event.globalPosition().toPoint();
-    TPaintedControl::DragMachine().MouseMove({screen.x(), screen.y()}, DragClientAt(screen));
-    ShowCursor(widget);
-    return true;
-}
-
-bool WidgetDragMouseUp(QWidget &widget, TDragClient &client, const QMouseEvent &event)
-{
-    if (!IsDragSource(client)) {
-        return false;
-    }
-    const QPoint screen = event.globalPosition().toPoint();
-    EndGrab(widget);
-    TPaintedControl::DragMachine().MouseUp({screen.x(), screen.y()}, DragClientAt(screen));
-    return true;
-}
-
-bool WidgetDragKey(QWidget &widget, TDragClient &client, const QKeyEvent &event)
-{
-    if (event.key() != Qt::Key_Escape || !IsDragSource(client)) {
-        return false;
-    }
-    EndGrab(widget);
-    TPaintedControl::DragMachine().Cancel();
-    return true;
 }
 
 } // namespace kelvara

@@ -4,37 +4,41 @@
 
 #include <QPoint>
 
+#include <cstdint>
+#include <exception>
 #include <memory>
+#include <optional>
 
-class QKeyEvent;
-class QMouseEvent;
 class QWidget;
 
 namespace kelvara {
 
-// Drags of the program's own drag and drop (TPaintedControl::DragMachine) for widgets that
-// are no painted controls, such as tree views and toolbars. Such a widget derives
-// TDragClient, so it is found under the mouse as a target, and while it is the source of
-// the drag in progress it hands its mouse and key events to the routines below. Main
-// thread.
+// Drags of the program's own drag and drop (TPaintedControl::DragMachine) from any widget:
+// painted controls, tree views, lists and toolbars. A widget that takes part derives
+// TDragClient, so it is found under the mouse as a target. Main thread.
+//
+// From BeginWidgetDrag until the drag ends, the drag takes the program's mouse moves, mouse
+// releases and the Escape key, whichever of its widgets they are sent to (the source widget, a
+// scroll area's viewport, another window), before any widget sees them: a move feeds the drag
+// machine, a release drops or ends the drag, Escape cancels it, and presses are swallowed (a press
+// while the drag still waits for the mouse to move ends it and counts). The source widget grabs the
+// mouse meanwhile, so that the release ends the drag wherever it happens, and the cursor shows over
+// the whole program whether the control under the mouse accepts. The grab and the cursor go when
+// the drag ends, however it ends.
 
 // The drag client under a screen position in any of the program's windows: the widget
 // there or its nearest parent that takes part in drags; nil when none does.
 TDragClient *DragClientAt(QPoint screen);
 
-// Begins a drag from `widget` at the mouse position; the widget grabs the mouse until the
-// drag ends.
+// Begins a drag of `client` from `widget` at `screen` (the mouse position when none is
+// given); a drag in progress ends first, without a target.
 void BeginWidgetDrag(QWidget &widget,
                      TDragClient &client,
                      bool immediate,
                      std::int32_t threshold,
-                     std::unique_ptr<TDragObject> object);
-// Whether `client` is the source of the drag in progress; the routines below do nothing
-// and answer false otherwise.
+                     std::unique_ptr<TDragObject> object,
+                     std::optional<QPoint> screen = std::nullopt);
+// Whether `client` is the source of the drag in progress.
 bool IsDragSource(const TDragClient &client) noexcept;
-bool WidgetDragMouseMove(QWidget &widget, TDragClient &client, const QMouseEvent &event);
-bool WidgetDragMouseUp(QWidget &widget, TDragClient &client, const QMouseEvent &event);
-// Escape cancels the drag.
-bool WidgetDragKey(QWidget &widget, TDragClient &client, const QKeyEvent &event);
 
 } // namespace kelvara

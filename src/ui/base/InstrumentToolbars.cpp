@@ -101,33 +101,10 @@ void TDragToolBar::mousePressEvent(QMouseEvent *event)
     TJxSpTBXToolbar::mousePressEvent(event);
 }
 
-void TDragToolBar::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!WidgetDragMouseMove(*this, *this, *event)) {
-        TJxSpTBXToolbar::mouseMoveEvent(event);
-    }
-}
-
-void TDragToolBar::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!WidgetDragMouseUp(*this, *this, *event)) {
-        TJxSpTBXToolbar::mouseReleaseEvent(event);
-    }
-}
-
-void TDragToolBar::keyPressEvent(QKeyEvent *event)
-{
-    if (!WidgetDragKey(*this, *this, *event)) {
-        TJxSpTBXToolbar::keyPressEvent(event);
-    }
-}
-
 void TDragToolBar::BeginToolbarDrag(QPoint screen, std::int32_t threshold)
 {
     std::unique_ptr<TDragObject> object = OnStartDrag ? OnStartDrag(*this) : nullptr;
-    TPaintedControl::DragMachine().BeginDrag(
-        *this, {screen.x(), screen.y()}, /*immediate=*/false, threshold, std::move(object));
-    grabMouse();
+    BeginWidgetDrag(*this, *this, /*immediate=*/false, threshold, std::move(object), screen);
 }
 
 TPoint TDragToolBar::ScreenToClient(TPoint screen) const

@@ -115,4 +115,11 @@ bool IsTextEditingKey(TShortCut shortCut) noexcept
            || (key >= 0x60 && key <= 0x6F) || (key >= 0xBA && key <= 0xE2);
 }
 
+bool IsListMovingKey(TShortCut shortCut) noexcept
+{
+    const TShortCut key = shortCut & ~scModifiers;
+    const TShortCut modifiers = shortCut & scModifiers;
+    return (modifiers & scAlt) == 0 && key >= 0x21 && key <= 0x28;
+}
+
 } // namespace kelvara

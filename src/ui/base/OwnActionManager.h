@@ -87,5 +87,8 @@ private:
 // Whether a focused text field edits with `shortCut`: plain characters, the editing and
 // moving keys (also with Shift or Ctrl) and the clipboard and undo keys.
 bool IsTextEditingKey(TShortCut shortCut) noexcept;
+// Whether a focused list or tree moves its selection with `shortCut`: the arrows, Home, End,
+// Page Up and Page Down, also with Shift (extend) or Ctrl (move the current item alone).
+bool IsListMovingKey(TShortCut shortCut) noexcept;
 
 } // namespace kelvara

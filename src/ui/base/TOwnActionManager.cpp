@@ -4,6 +4,7 @@
 #include "platform/gui/InputMapping.h"
 #include "ui/base/QtTexts.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
@@ -106,6 +107,13 @@ bool TOwnActionManagersKeyFilter::Routed(QWidget *window) const
 
 namespace {
 
+// A list or tree view, or the viewport inside one.
+bool IsItemView(const QWidget &widget)
+{
+    return qobject_cast<const QAbstractItemView *>(&widget) != nullptr
+           || qobject_cast<const QAbstractItemView *>(widget.parentWidget()) != nullptr;
+}
+
 bool IsTextField(QObject *object)
 {
     if (auto *combo = qobject_cast<QComboBox *>(object)) {
@@ -140,7 +148,8 @@ bool TOwnActionManagersKeyFilter::eventFilter(QObject *watched, QEvent *event)
     }
     const auto *key = static_cast<QKeyEvent *>(event);
     const TShortCut shortCut = ShortCutFromKey(key->key(), key->modifiers());
-    if (shortCut == 0 || (IsTextField(widget) && IsTextEditingKey(shortCut))) {
+    if (shortCut == 0 || (IsTextField(widget) && IsTextEditingKey(shortCut))
+        || (IsItemView(*widget) && IsListMovingKey(shortCut))) {
         return false;
     }
     if (event->type() == QEvent::ShortcutOverride) {

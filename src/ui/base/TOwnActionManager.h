@@ -50,7 +50,8 @@ private:
 // The program-wide key route: installed on the application, it offers a key pressed in
 // the main window or in a floating window of the program to the registered managers; the
 // first enabled action with that short cut runs once and the key goes no further. Keys
-// that a focused text field edits with stay with it; other windows (dialogs) keep theirs.
+// that a focused text field edits with, and those a focused list or tree moves its selection
+// with, stay with it; other windows (dialogs) keep theirs.
 class TOwnActionManagersKeyFilter : public QObject
 {
 public:

@@ -4,14 +4,23 @@
 // a window manager (scripts/test starts one on a virtual display); elsewhere every test is
 // skipped.
 
+#include "app/mainwindow/TVTObjectTree.h"
 #include "app/program/ProgramWalk.h"
+#include "display/meters/TSinkMeter.h"
+#include "display/meters/ui/TMeterCaption.h"
+#include "foundation/InterfaceRoutines.h"
 #include "generator/ui/TAWGForm.h"
+#include "platform/gui/TPaintedControl.h"
+#include "processing/blocks/TIOGainOffset.h"
+#include "signals/IMIMO.h"
+#include "signals/ISink.h"
 #include "support/XServerInput.h"
 #include "ui/base/TOwnActionManager.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -99,19 +108,127 @@ protected:
     // once it is on the screen, moved onto `over` where it opened beside it; nil when none
     // opened.
     QWidget *OpenQuickWindow(TQuickFunctionKind kind, const QWidget &over);
+    // The object tree shown in the side panel, after a second of measuring.
+    TVTObjectTree &ShownTree();
+    // The centre of the object's node on the screen, scrolled into view.
+    QPoint NodeOnScreen(TVTObjectTree &tree, IInterface *object);
+    // Presses the left button at `from` and moves to `to` with it held, in steps.
+    void Drag(QPoint from, QPoint to);
+    // A point of the screen where `widget` shows, on a grid over it from its centre out;
+    // none where other windows cover it whole.
+    static std::optional<QPoint> ShownPointOf(QWidget &widget);
+    // Whether no drag is in progress and no widget holds the mouse.
+    static bool NoDragPending();
+    // Whether the object's node is the one node selected.
+    static bool SelectedIs(TVTObjectTree &tree, IInterface *object)
+    {
+        const std::vector<TComPtr<IInterface>> selected = tree.GetSelectedObjects();
+        return selected.size() == 1 && Identity(selected.front().Get()) == Identity(object);
+    }
 
     std::optional<TXServerInput> FInput;
     TOwnActionManagersKeyFilter FKeyFilter;
     bool FStarted = false;
 };
 
-// A click on the File menu opens it: the program takes clicks.
-TEST_F(ProgramXWalkTest, AClickOnTheFileMenuOpensIt)
+// The object tree shown in the side panel, with a first measurement done.
+TVTObjectTree &ProgramXWalkTest::ShownTree()
 {
-    ExpectTheFileMenuOpens();
+    Measure(1000);
+    TJXAction *view = Form().Actions().Find("FAcViewObjectTree");
+    EXPECT_NE(view, nullptr);
+    if (view != nullptr && !view->isChecked()) {
+        view->trigger();
+    }
+    TVTObjectTree &tree = Form().SignalTree();
+    EXPECT_TRUE(WaitUntil([&tree] { return tree.isVisible(); }));
+    return tree;
 }
 
-// ---- Tool windows and the main window, as the window manager stacks them ----
+QPoint ProgramXWalkTest::NodeOnScreen(TVTObjectTree &tree, IInterface *object)
+{
+    TObjectTreeNode *node = tree.FindNodeOf(object);
+    EXPECT_NE(node, nullptr);
+    const QModelIndex index = tree.IndexOf(node);
+    tree.scrollTo(index);
+    Settle();
+    return tree.viewport()->mapToGlobal(tree.visualRect(index).center());
+}
+
+void ProgramXWalkTest::Drag(QPoint from, QPoint to)
+{
+    FInput->MoveTo(from);
+    Settle();
+    FInput->Press();
+    Settle();
+    FInput->MoveInSteps(to, 12, [this] { Settle(); });
+}
+
+std::optional<QPoint> ProgramXWalkTest::ShownPointOf(QWidget &widget)
+{
+    const QRect area = widget.rect();
+    for (int ring = 0; ring <= 4; ++ring) {
+        for (int dx = -ring; dx <= ring; ++dx) {
+            for (int dy = -ring; dy <= ring; ++dy) {
+                const QPoint local =
+                    area.center() + QPoint(dx * area.width() / 10, dy * area.height() / 10);
+                const QPoint screen = widget.mapToGlobal(local);
+                QWidget *shown = QApplication::widgetAt(screen);
+                if (shown != nullptr && (shown == &widget || widget.isAncestorOf(shown))) {
+                    return screen;
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool ProgramXWalkTest::NoDragPending()
+{
+    return TPaintedControl::DragMachine().Phase() == TDragMachine::TPhase::None
+           && QWidget::mouseGrabber() == nullptr;
+}
+
+// Whether a shown meter window has a column whose caption holds `name`.
+bool AMeterWindowReads(const std::string &name)
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible()) {
+            continue;
+        }
+        for (QWidget *widget : window->findChildren<QWidget *>()) {
+            const auto *caption = dynamic_cast<const TMeterCaption *>(widget);
+            if (caption != nullptr && caption->isVisible()
+                && WideToUtf8(caption->Caption()).find(name) != std::string::npos) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The user drags channel 1 from the object tree onto a meter's node and lets go: the meter
+// takes the channel, its window opens and reads it, and the program takes clicks again.
+TEST_F(ProgramXWalkTest, ChannelDraggedOntoAMetersNodeFeedsTheMeter)
+{
+    TVTObjectTree &tree = ShownTree();
+    const TComPtr<ISink> meter = Query<ISink>(AddObject(TSinkMeter::ClassGUID()).Get());
+    ASSERT_TRUE(meter);
+    const TComPtr<ISource> channel = ScopeChannel(0);
+    ASSERT_TRUE(channel);
+    const QPoint from = NodeOnScreen(tree, channel.Get());
+    const QPoint onto = NodeOnScreen(tree, meter.Get());
+    Drag(from, onto);
+    EXPECT_TRUE(TPaintedControl::DragMachine().Accepted()) << "the meter refuses the channel";
+    FInput->Release();
+    EXPECT_TRUE(WaitUntil([&] { return meter->GetSourceCount() == 1 && NoDragPending(); }))
+        << "the drop did not connect the meter, or the drag did not end";
+    ASSERT_EQ(meter->GetSourceCount(), 1);
+    EXPECT_EQ(Identity(meter->GetSource(0).Get()), Identity(channel.Get()));
+    EXPECT_TRUE(WaitUntil([&] { return AMeterWindowReads("Ch1"); }))
+        << "no meter window reads the channel";
+    ExpectTheFileMenuOpens();
+}
 
 // The one window of `now` that is not among `before`; nil while there is none or its window is
 // not on the screen yet.
@@ -142,22 +259,6 @@ bool ShowsOver(const QWidget &window, const QWidget &under)
     }
     const QWidget *shown = QApplication::widgetAt(common.center());
     return shown != nullptr && shown->window() == &window;
-}
-
-// A point of the main window's graph area that no other window covers.
-std::optional<QPoint> UncoveredPointOf(QWidget &main)
-{
-    for (int y = 9; y >= 3; --y) {
-        for (int x = 1; x <= 9; ++x) {
-            const QPoint at =
-                main.mapToGlobal(QPoint(main.width() * x / 10, main.height() * y / 10));
-            const QWidget *shown = QApplication::widgetAt(at);
-            if (shown != nullptr && shown->window() == &main) {
-                return at;
-            }
-        }
-    }
-    return std::nullopt;
 }
 
 QWidget *ProgramXWalkTest::OpenQuickWindow(TQuickFunctionKind kind, const QWidget &over)
@@ -192,8 +293,14 @@ TEST_F(ProgramXWalkTest, AMeterStaysAboveTheMainWindowAndAWindowOpenedLaterComes
     QWidget *meter = OpenQuickWindow(TQuickFunctionKind::qkMeter, Form());
     ASSERT_NE(meter, nullptr) << "no meter window opened";
     ASSERT_TRUE(ShowsOver(*meter, Form())) << "the meter opened behind the main window";
+    // The window manager framed it where it was placed: frame and title bar on the screen,
+    // around the window's own area.
+    const QRect frame = meter->frameGeometry();
+    EXPECT_TRUE(meter->screen()->availableGeometry().contains(frame));
+    EXPECT_TRUE(frame.contains(meter->geometry()));
+    EXPECT_LT(frame.top(), meter->geometry().top()) << "the meter shows no title bar";
 
-    const std::optional<QPoint> inMain = UncoveredPointOf(Form());
+    const std::optional<QPoint> inMain = ShownPointOf(Form());
     ASSERT_TRUE(inMain.has_value());
     FInput->Click(*inMain);
     ASSERT_TRUE(WaitUntil([this] { return Form().isActiveWindow(); }));
@@ -223,10 +330,122 @@ TEST_F(ProgramXWalkTest, AnAnalyserThatOpensIsNotCoveredByTheGeneratorWindow)
         QWidget *analyser = OpenQuickWindow(kind, *generator);
         ASSERT_NE(analyser, nullptr) << "no analyser window opened";
         EXPECT_TRUE(ShowsOver(*analyser, *generator)) << "the generator window covers the analyser";
-    }
-}
+        // Channel 1 dragged onto a gain-and-offset block's node feeds the block; the block dragged
+        // from its node onto a graph shows its output there as a line.
+        TEST_F(ProgramXWalkTest, ChannelDraggedOntoABlockAndItsOutputOntoAGraphShowsTheLine)
+        {
+            TVTObjectTree &tree = ShownTree();
+            const TComPtr<ISignal> block = AddObject(TIOGainOffset::ClassGUID());
+            const TComPtr<ISink> input = Query<ISink>(block.Get());
+            const TComPtr<IMIMO> outputs = Query<IMIMO>(block.Get());
+            ASSERT_TRUE(input && outputs);
+            ASSERT_GT(outputs->GetOutputCount(), 0);
+            const TComPtr<ISource> channel = ScopeChannel(0);
+            ASSERT_TRUE(channel);
+            Drag(NodeOnScreen(tree, channel.Get()), NodeOnScreen(tree, block.Get()));
+            FInput->Release();
+            ASSERT_TRUE(WaitUntil([&] { return input->GetSourceCount() == 1 && NoDragPending(); }))
+                << "the drop did not feed the block, or the drag did not end";
 
-} // namespace
+            const TComPtr<ISource> output = outputs->GetOutput(0);
+            ASSERT_NE(Form().View(), nullptr);
+            ASSERT_EQ(GraphShowing(*Form().View(), output.Get()), nullptr);
+            ASSERT_GT(Form().View()->GraphCount(), 0);
+            TDXGraph *graph = Form().View()->GetGraph(0);
+            ASSERT_TRUE(graph->isVisible());
+            // Where the graph shows, clear of the tool windows.
+            const std::optional<QPoint> onto = ShownPointOf(*graph);
+            ASSERT_TRUE(onto.has_value()) << "other windows cover the whole graph";
+            // A block of one output has no node of its own for it: the block's node stands for it.
+            Drag(NodeOnScreen(tree, block.Get()), *onto);
+            EXPECT_TRUE(TPaintedControl::DragMachine().Accepted()) << "the graph refuses the block";
+            FInput->Release();
+            EXPECT_TRUE(WaitUntil([&] {
+                return GraphShowing(*Form().View(), output.Get()) != nullptr && NoDragPending();
+            })) << "the block's output does not show on the graph, or the drag did not end";
+            ExpectTheFileMenuOpens();
+        }
+
+        // A drag let go where nothing takes it, and a drag that Escape cancels, each end: nothing
+        // is connected, no grab is left, and the next click works.
+        TEST_F(ProgramXWalkTest, ARefusedDropAndEscapeEachEndTheDrag)
+        {
+            TVTObjectTree &tree = ShownTree();
+            const TComPtr<ISink> meter = Query<ISink>(AddObject(TSinkMeter::ClassGUID()).Get());
+            ASSERT_TRUE(meter);
+            const TComPtr<ISource> channel = ScopeChannel(0);
+            const TComPtr<ISource> other = ScopeChannel(1);
+            ASSERT_TRUE(channel && other);
+            {
+                SCOPED_TRACE("let go on the other channel, which takes no sources");
+                Drag(NodeOnScreen(tree, channel.Get()), NodeOnScreen(tree, other.Get()));
+                EXPECT_FALSE(TPaintedControl::DragMachine().Accepted());
+                FInput->Release();
+                EXPECT_TRUE(WaitUntil([this] { return NoDragPending(); }))
+                    << "the drag did not end";
+                ExpectTheFileMenuOpens();
+            }
+            {
+                SCOPED_TRACE("Escape over the meter's node");
+                Drag(NodeOnScreen(tree, channel.Get()), NodeOnScreen(tree, meter.Get()));
+                FInput->Key("Escape");
+                EXPECT_TRUE(WaitUntil([this] {
+                    return TPaintedControl::DragMachine().Phase() == TDragMachine::TPhase::None;
+                })) << "Escape did not end the drag";
+                FInput->Release();
+                EXPECT_TRUE(WaitUntil([this] { return NoDragPending(); }));
+                Settle();
+                EXPECT_EQ(meter->GetSourceCount(), 0) << "the cancelled drag connected the meter";
+                ExpectTheFileMenuOpens();
+            }
+        }
+
+        // After a click on channel 1's node, which leaves no drag pending, Down selects the next
+        // node and Up the channel again.
+        TEST_F(ProgramXWalkTest, UpAndDownMoveTheSelectionOfTheTreeAfterAClick)
+        {
+            TVTObjectTree &tree = ShownTree();
+            const TComPtr<ISource> channel = ScopeChannel(0);
+            const TComPtr<ISource> next = ScopeChannel(1);
+            ASSERT_TRUE(channel && next);
+            FInput->Click(NodeOnScreen(tree, channel.Get()));
+            ASSERT_TRUE(WaitUntil([&] { return SelectedIs(tree, channel.Get()); }))
+                << "a click does not select the channel's node";
+            Settle();
+            EXPECT_TRUE(NoDragPending()) << "a click left a drag pending";
+            FInput->Key("Down");
+            EXPECT_TRUE(WaitUntil([&] { return SelectedIs(tree, next.Get()); }))
+                << "Down did not select channel 2's node";
+            FInput->Key("Up");
+            EXPECT_TRUE(WaitUntil([&] { return SelectedIs(tree, channel.Get()); }))
+                << "Up did not select channel 1's node again";
+        }
+
+        // Shift+F10 and the menu key open the object menu of the selected node, 10 pixels right of
+        // and below the top-left corner of the node.
+        TEST_F(ProgramXWalkTest, ShiftF10AndTheMenuKeyOpenTheObjectMenuAtTheSelectedNode)
+        {
+            TVTObjectTree &tree = ShownTree();
+            const TComPtr<ISource> channel = ScopeChannel(0);
+            ASSERT_TRUE(channel);
+            FInput->Click(NodeOnScreen(tree, channel.Get()));
+            ASSERT_TRUE(WaitUntil([&] { return SelectedIs(tree, channel.Get()); }));
+            const QRect node = tree.visualRect(tree.IndexOf(tree.FindNodeOf(channel.Get())));
+            const QPoint expected = tree.viewport()->mapToGlobal(node.topLeft() + QPoint(10, 10));
+            for (const bool shift : {true, false}) {
+                SCOPED_TRACE(shift ? "Shift+F10" : "the menu key");
+                FInput->Key(shift ? "F10" : "Menu", shift);
+                EXPECT_TRUE(WaitUntil([&tree] {
+                    return QApplication::activePopupWidget() == &tree.PopupMenu()
+                           && !tree.PopupMenu().isEmpty();
+                })) << "no object menu opened";
+                EXPECT_EQ(tree.PopupMenu().pos(), expected);
+                FInput->Key("Escape");
+                EXPECT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+            }
+        }
+
+    } // namespace
 } // namespace kelvara
 
 int main(int argc, char **argv)

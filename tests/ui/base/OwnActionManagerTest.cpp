@@ -118,6 +118,29 @@ TEST(TextEditingKeyTest, FieldsKeepTheirEditingKeys)
     }
 }
 
+TEST(ListMovingKeyTest, ListsKeepTheKeysThatMoveTheirSelection)
+{
+    struct Case
+    {
+        TShortCut ShortCut;
+        bool Moving;
+    };
+    for (const Case &c : {Case{0x28, true}, // Down
+                          Case{0x26, true}, // Up
+                          Case{scShift | 0x28, true},
+                          Case{scCtrl | 0x24, true}, // Ctrl+Home
+                          Case{0x21, true},          // Page Up
+                          Case{0x22, true},          // Page Down
+                          Case{scAlt | 0x28, false},
+                          Case{0x20, false}, // Space
+                          Case{0x2E, false}, // Delete
+                          Case{0x79, false}, // F10
+                          Case{'A', false}}) {
+        SCOPED_TRACE(c.ShortCut);
+        EXPECT_EQ(IsListMovingKey(c.ShortCut), c.Moving);
+    }
+}
+
 // A window that records the keys that reach it.
 class TKeyRecorder : public QWidget
 {

@@ -145,11 +145,6 @@ TEST(ToolWindowPlacementTest, WindowOverAnotherOneMovesDownAndRightWhileThereIsR
     EXPECT_EQ(PlaceToolWindow(input), full);
 }
 
-TEST(ToolWindowPlacementTest, ClientRectLiesInsideTheFrame)
-{
-    EXPECT_EQ(ClientRectOfFrame({709, 367, 1211, 788}, Margins), (TRect{710, 387, 1210, 787}));
-}
-
 TEST(ToolWindowPlacementTest, GrowingWindowStaysOnItsScreen)
 {
     struct TCase

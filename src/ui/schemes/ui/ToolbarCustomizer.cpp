@@ -195,14 +195,12 @@ QAction *TCustomizeToolbar::ItemBefore(QPoint pos) const
 
 void TCustomizeToolbar::BeginItemDrag(QAction *item, QPoint screen, bool immediate)
 {
-    TPaintedControl::DragMachine().BeginDrag(*this,
-                                             {screen.x(), screen.y()},
-                                             immediate,
-                                             DefaultDragThreshold,
-                                             std::make_unique<TItemDragObject>(item));
-    if (isVisible()) {
-        grabMouse();
-    }
+    BeginWidgetDrag(*this,
+                    *this,
+                    immediate,
+                    DefaultDragThreshold,
+                    std::make_unique<TItemDragObject>(item),
+                    screen);
 }
 
 TPoint TCustomizeToolbar::ScreenToClient(TPoint screen) const
@@ -282,27 +280,6 @@ bool TCustomizeToolbar::eventFilter(QObject *watched, QEvent *event)
         return true;
     default:
         return TJxSpTBXToolbar::eventFilter(watched, event);
-    }
-}
-
-void TCustomizeToolbar::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!WidgetDragMouseMove(*this, *this, *event)) {
-        TJxSpTBXToolbar::mouseMoveEvent(event);
-    }
-}
-
-void TCustomizeToolbar::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!WidgetDragMouseUp(*this, *this, *event)) {
-        TJxSpTBXToolbar::mouseReleaseEvent(event);
-    }
-}
-
-void TCustomizeToolbar::keyPressEvent(QKeyEvent *event)
-{
-    if (!WidgetDragKey(*this, *this, *event)) {
-        TJxSpTBXToolbar::keyPressEvent(event);
     }
 }
 
@@ -396,14 +373,12 @@ bool TJxSpTBXCustomizeCommandsForm::BeginRowDrag(std::int32_t row, QPoint screen
         return false;
     }
     FDragRow = row;
-    TPaintedControl::DragMachine().BeginDrag(*this,
-                                             {screen.x(), screen.y()},
-                                             immediate,
-                                             DefaultDragThreshold,
-                                             std::make_unique<TItemDragObject>(item));
-    if (lbCommands->isVisible()) {
-        lbCommands->grabMouse();
-    }
+    BeginWidgetDrag(*lbCommands,
+                    *this,
+                    immediate,
+                    DefaultDragThreshold,
+                    std::make_unique<TItemDragObject>(item),
+                    screen);
     return true;
 }
 
@@ -474,18 +449,6 @@ bool TJxSpTBXCustomizeCommandsForm::eventFilter(QObject *watched, QEvent *event)
             }
         }
         return false;
-    }
-    if (watched == lbCommands && IsDragSource(*this)) {
-        switch (event->type()) {
-        case QEvent::MouseMove:
-            return WidgetDragMouseMove(*lbCommands, *this, *static_cast<QMouseEvent *>(event));
-        case QEvent::MouseButtonRelease:
-            return WidgetDragMouseUp(*lbCommands, *this, *static_cast<QMouseEvent *>(event));
-        case QEvent::KeyPress:
-            return WidgetDragKey(*lbCommands, *this, *static_cast<QKeyEvent *>(event));
-        default:
-            break;
-        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -225,8 +225,6 @@ void WalkMenu(QMenu &menu, const std::string &path, TWalkReport &report, int dep
     }
 }
 
-void CollectAddEntries(QMenu &menu, std::vector<TGUIDMenuItem *> &entries);
-
 void WalkActions(const QList<QAction *> &actions, const std::string &path, TWalkReport &report)
 {
     for (QAction *action : actions) {

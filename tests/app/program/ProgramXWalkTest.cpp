@@ -330,122 +330,124 @@ TEST_F(ProgramXWalkTest, AnAnalyserThatOpensIsNotCoveredByTheGeneratorWindow)
         QWidget *analyser = OpenQuickWindow(kind, *generator);
         ASSERT_NE(analyser, nullptr) << "no analyser window opened";
         EXPECT_TRUE(ShowsOver(*analyser, *generator)) << "the generator window covers the analyser";
-        // Channel 1 dragged onto a gain-and-offset block's node feeds the block; the block dragged
-        // from its node onto a graph shows its output there as a line.
-        TEST_F(ProgramXWalkTest, ChannelDraggedOntoABlockAndItsOutputOntoAGraphShowsTheLine)
-        {
-            TVTObjectTree &tree = ShownTree();
-            const TComPtr<ISignal> block = AddObject(TIOGainOffset::ClassGUID());
-            const TComPtr<ISink> input = Query<ISink>(block.Get());
-            const TComPtr<IMIMO> outputs = Query<IMIMO>(block.Get());
-            ASSERT_TRUE(input && outputs);
-            ASSERT_GT(outputs->GetOutputCount(), 0);
-            const TComPtr<ISource> channel = ScopeChannel(0);
-            ASSERT_TRUE(channel);
-            Drag(NodeOnScreen(tree, channel.Get()), NodeOnScreen(tree, block.Get()));
-            FInput->Release();
-            ASSERT_TRUE(WaitUntil([&] { return input->GetSourceCount() == 1 && NoDragPending(); }))
-                << "the drop did not feed the block, or the drag did not end";
+    }
+}
 
-            const TComPtr<ISource> output = outputs->GetOutput(0);
-            ASSERT_NE(Form().View(), nullptr);
-            ASSERT_EQ(GraphShowing(*Form().View(), output.Get()), nullptr);
-            ASSERT_GT(Form().View()->GraphCount(), 0);
-            TDXGraph *graph = Form().View()->GetGraph(0);
-            ASSERT_TRUE(graph->isVisible());
-            // Where the graph shows, clear of the tool windows.
-            const std::optional<QPoint> onto = ShownPointOf(*graph);
-            ASSERT_TRUE(onto.has_value()) << "other windows cover the whole graph";
-            // A block of one output has no node of its own for it: the block's node stands for it.
-            Drag(NodeOnScreen(tree, block.Get()), *onto);
-            EXPECT_TRUE(TPaintedControl::DragMachine().Accepted()) << "the graph refuses the block";
-            FInput->Release();
-            EXPECT_TRUE(WaitUntil([&] {
-                return GraphShowing(*Form().View(), output.Get()) != nullptr && NoDragPending();
-            })) << "the block's output does not show on the graph, or the drag did not end";
-            ExpectTheFileMenuOpens();
-        }
+// Channel 1 dragged onto a gain-and-offset block's node feeds the block; the block dragged
+// from its node onto a graph shows its output there as a line.
+TEST_F(ProgramXWalkTest, ChannelDraggedOntoABlockAndItsOutputOntoAGraphShowsTheLine)
+{
+    TVTObjectTree &tree = ShownTree();
+    const TComPtr<ISignal> block = AddObject(TIOGainOffset::ClassGUID());
+    const TComPtr<ISink> input = Query<ISink>(block.Get());
+    const TComPtr<IMIMO> outputs = Query<IMIMO>(block.Get());
+    ASSERT_TRUE(input && outputs);
+    ASSERT_GT(outputs->GetOutputCount(), 0);
+    const TComPtr<ISource> channel = ScopeChannel(0);
+    ASSERT_TRUE(channel);
+    Drag(NodeOnScreen(tree, channel.Get()), NodeOnScreen(tree, block.Get()));
+    FInput->Release();
+    ASSERT_TRUE(WaitUntil([&] { return input->GetSourceCount() == 1 && NoDragPending(); }))
+        << "the drop did not feed the block, or the drag did not end";
 
-        // A drag let go where nothing takes it, and a drag that Escape cancels, each end: nothing
-        // is connected, no grab is left, and the next click works.
-        TEST_F(ProgramXWalkTest, ARefusedDropAndEscapeEachEndTheDrag)
-        {
-            TVTObjectTree &tree = ShownTree();
-            const TComPtr<ISink> meter = Query<ISink>(AddObject(TSinkMeter::ClassGUID()).Get());
-            ASSERT_TRUE(meter);
-            const TComPtr<ISource> channel = ScopeChannel(0);
-            const TComPtr<ISource> other = ScopeChannel(1);
-            ASSERT_TRUE(channel && other);
-            {
-                SCOPED_TRACE("let go on the other channel, which takes no sources");
-                Drag(NodeOnScreen(tree, channel.Get()), NodeOnScreen(tree, other.Get()));
-                EXPECT_FALSE(TPaintedControl::DragMachine().Accepted());
-                FInput->Release();
-                EXPECT_TRUE(WaitUntil([this] { return NoDragPending(); }))
-                    << "the drag did not end";
-                ExpectTheFileMenuOpens();
-            }
-            {
-                SCOPED_TRACE("Escape over the meter's node");
-                Drag(NodeOnScreen(tree, channel.Get()), NodeOnScreen(tree, meter.Get()));
-                FInput->Key("Escape");
-                EXPECT_TRUE(WaitUntil([this] {
-                    return TPaintedControl::DragMachine().Phase() == TDragMachine::TPhase::None;
-                })) << "Escape did not end the drag";
-                FInput->Release();
-                EXPECT_TRUE(WaitUntil([this] { return NoDragPending(); }));
-                Settle();
-                EXPECT_EQ(meter->GetSourceCount(), 0) << "the cancelled drag connected the meter";
-                ExpectTheFileMenuOpens();
-            }
-        }
+    const TComPtr<ISource> output = outputs->GetOutput(0);
+    ASSERT_NE(Form().View(), nullptr);
+    ASSERT_EQ(GraphShowing(*Form().View(), output.Get()), nullptr);
+    ASSERT_GT(Form().View()->GraphCount(), 0);
+    TDXGraph *graph = Form().View()->GetGraph(0);
+    ASSERT_TRUE(graph->isVisible());
+    // Where the graph shows, clear of the tool windows.
+    const std::optional<QPoint> onto = ShownPointOf(*graph);
+    ASSERT_TRUE(onto.has_value()) << "other windows cover the whole graph";
+    // A block of one output has no node of its own for it: the block's node stands for it.
+    Drag(NodeOnScreen(tree, block.Get()), *onto);
+    EXPECT_TRUE(TPaintedControl::DragMachine().Accepted()) << "the graph refuses the block";
+    FInput->Release();
+    EXPECT_TRUE(WaitUntil([&] {
+        return GraphShowing(*Form().View(), output.Get()) != nullptr && NoDragPending();
+    })) << "the block's output does not show on the graph, or the drag did not end";
+    ExpectTheFileMenuOpens();
+}
 
-        // After a click on channel 1's node, which leaves no drag pending, Down selects the next
-        // node and Up the channel again.
-        TEST_F(ProgramXWalkTest, UpAndDownMoveTheSelectionOfTheTreeAfterAClick)
-        {
-            TVTObjectTree &tree = ShownTree();
-            const TComPtr<ISource> channel = ScopeChannel(0);
-            const TComPtr<ISource> next = ScopeChannel(1);
-            ASSERT_TRUE(channel && next);
-            FInput->Click(NodeOnScreen(tree, channel.Get()));
-            ASSERT_TRUE(WaitUntil([&] { return SelectedIs(tree, channel.Get()); }))
-                << "a click does not select the channel's node";
-            Settle();
-            EXPECT_TRUE(NoDragPending()) << "a click left a drag pending";
-            FInput->Key("Down");
-            EXPECT_TRUE(WaitUntil([&] { return SelectedIs(tree, next.Get()); }))
-                << "Down did not select channel 2's node";
-            FInput->Key("Up");
-            EXPECT_TRUE(WaitUntil([&] { return SelectedIs(tree, channel.Get()); }))
-                << "Up did not select channel 1's node again";
-        }
+// A drag let go where nothing takes it, and a drag that Escape cancels, each end: nothing
+// is connected, no grab is left, and the next click works.
+TEST_F(ProgramXWalkTest, ARefusedDropAndEscapeEachEndTheDrag)
+{
+    TVTObjectTree &tree = ShownTree();
+    const TComPtr<ISink> meter = Query<ISink>(AddObject(TSinkMeter::ClassGUID()).Get());
+    ASSERT_TRUE(meter);
+    const TComPtr<ISource> channel = ScopeChannel(0);
+    const TComPtr<ISource> other = ScopeChannel(1);
+    ASSERT_TRUE(channel && other);
+    {
+        SCOPED_TRACE("let go on the other channel, which takes no sources");
+        Drag(NodeOnScreen(tree, channel.Get()), NodeOnScreen(tree, other.Get()));
+        EXPECT_FALSE(TPaintedControl::DragMachine().Accepted());
+        FInput->Release();
+        EXPECT_TRUE(WaitUntil([this] { return NoDragPending(); })) << "the drag did not end";
+        ExpectTheFileMenuOpens();
+    }
+    {
+        SCOPED_TRACE("Escape over the meter's node");
+        Drag(NodeOnScreen(tree, channel.Get()), NodeOnScreen(tree, meter.Get()));
+        FInput->Key("Escape");
+        EXPECT_TRUE(WaitUntil([this] {
+            return TPaintedControl::DragMachine().Phase() == TDragMachine::TPhase::None;
+        })) << "Escape did not end the drag";
+        FInput->Release();
+        EXPECT_TRUE(WaitUntil([this] { return NoDragPending(); }));
+        Settle();
+        EXPECT_EQ(meter->GetSourceCount(), 0) << "the cancelled drag connected the meter";
+        ExpectTheFileMenuOpens();
+    }
+}
 
-        // Shift+F10 and the menu key open the object menu of the selected node, 10 pixels right of
-        // and below the top-left corner of the node.
-        TEST_F(ProgramXWalkTest, ShiftF10AndTheMenuKeyOpenTheObjectMenuAtTheSelectedNode)
-        {
-            TVTObjectTree &tree = ShownTree();
-            const TComPtr<ISource> channel = ScopeChannel(0);
-            ASSERT_TRUE(channel);
-            FInput->Click(NodeOnScreen(tree, channel.Get()));
-            ASSERT_TRUE(WaitUntil([&] { return SelectedIs(tree, channel.Get()); }));
-            const QRect node = tree.visualRect(tree.IndexOf(tree.FindNodeOf(channel.Get())));
-            const QPoint expected = tree.viewport()->mapToGlobal(node.topLeft() + QPoint(10, 10));
-            for (const bool shift : {true, false}) {
-                SCOPED_TRACE(shift ? "Shift+F10" : "the menu key");
-                FInput->Key(shift ? "F10" : "Menu", shift);
-                EXPECT_TRUE(WaitUntil([&tree] {
-                    return QApplication::activePopupWidget() == &tree.PopupMenu()
-                           && !tree.PopupMenu().isEmpty();
-                })) << "no object menu opened";
-                EXPECT_EQ(tree.PopupMenu().pos(), expected);
-                FInput->Key("Escape");
-                EXPECT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
-            }
-        }
+// After a click on channel 1's node, which leaves no drag pending, Down selects the next
+// node and Up the channel again.
+TEST_F(ProgramXWalkTest, UpAndDownMoveTheSelectionOfTheTreeAfterAClick)
+{
+    TVTObjectTree &tree = ShownTree();
+    const TComPtr<ISource> channel = ScopeChannel(0);
+    const TComPtr<ISource> next = ScopeChannel(1);
+    ASSERT_TRUE(channel && next);
+    FInput->Click(NodeOnScreen(tree, channel.Get()));
+    ASSERT_TRUE(WaitUntil([&] { return SelectedIs(tree, channel.Get()); }))
+        << "a click does not select the channel's node";
+    Settle();
+    EXPECT_TRUE(NoDragPending()) << "a click left a drag pending";
+    FInput->Key("Down");
+    EXPECT_TRUE(WaitUntil([&] { return SelectedIs(tree, next.Get()); }))
+        << "Down did not select channel 2's node";
+    FInput->Key("Up");
+    EXPECT_TRUE(WaitUntil([&] { return SelectedIs(tree, channel.Get()); }))
+        << "Up did not select channel 1's node again";
+}
 
-    } // namespace
+// Shift+F10 and the menu key open the object menu of the selected node, 10 pixels right of
+// and below the top-left corner of the node.
+TEST_F(ProgramXWalkTest, ShiftF10AndTheMenuKeyOpenTheObjectMenuAtTheSelectedNode)
+{
+    TVTObjectTree &tree = ShownTree();
+    const TComPtr<ISource> channel = ScopeChannel(0);
+    ASSERT_TRUE(channel);
+    FInput->Click(NodeOnScreen(tree, channel.Get()));
+    ASSERT_TRUE(WaitUntil([&] { return SelectedIs(tree, channel.Get()); }));
+    const QRect node = tree.visualRect(tree.IndexOf(tree.FindNodeOf(channel.Get())));
+    const QPoint expected = tree.viewport()->mapToGlobal(node.topLeft() + QPoint(10, 10));
+    for (const bool shift : {true, false}) {
+        SCOPED_TRACE(shift ? "Shift+F10" : "the menu key");
+        FInput->Key(shift ? "F10" : "Menu", shift);
+        EXPECT_TRUE(WaitUntil([&tree] {
+            return QApplication::activePopupWidget() == &tree.PopupMenu()
+                   && !tree.PopupMenu().isEmpty();
+        })) << "no object menu opened";
+        EXPECT_EQ(tree.PopupMenu().pos(), expected);
+        FInput->Key("Escape");
+        EXPECT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+    }
+}
+
+} // namespace
 } // namespace kelvara
 
 int main(int argc, char **argv)

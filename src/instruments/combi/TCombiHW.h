@@ -180,6 +180,9 @@ private:
     void TriggerCurrentChanged(IInterface *sender, TSettingMask changes);
     void TriggerNextChanged(IInterface *sender, TSettingMask changes);
     void InstrumentSettingsChanged(std::int32_t group, IInterface *sender, std::uint64_t mask);
+    // A time base the master's validation chose on its own (switching channels on or off
+    // can move it) is written into every other member's next settings.
+    void FollowMasterTimeBase(std::int32_t group, IInterface *sender, std::uint64_t mask);
     void TriggerSettingsChanged(std::int32_t group, IInterface *sender, std::uint64_t mask);
     std::uint64_t SynchronizeChanges(std::int32_t kind, std::int32_t group, IInterface *sender, std::uint64_t &mask);
     std::uint64_t UpdateInstrumentValues(std::int32_t group, std::uint64_t &mask);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace kelvara {
 
@@ -80,12 +81,43 @@ void TCombiHW::InstrumentSettingsChanged(std::int32_t group, IInterface *sender,
     using namespace combi_detail;
     const TComPtr<IInterface> keepAlive(Self());
     const bool memberEnded = (mask & EndBit) != 0;
+    FollowMasterTimeBase(group, sender, mask);
     (void)SynchronizeChanges(0, group, sender, mask);
     if (memberEnded && ((mask & EndBit) == 0 || FMembers.size() == 1)) {
         MarkNewMeasurement();
     }
     (void)UpdateInstrumentValues(group, mask);
     OwnSettings(0, group)->Changed(TSettingMask::FromBits(mask));
+}
+
+void TCombiHW::FollowMasterTimeBase(std::int32_t group, IInterface *sender, std::uint64_t mask)
+{
+    constexpr std::array<TSettingIndex, 2> TimeBase{instrument_index::SampleFrequency,
+                                                    instrument_index::DataSize};
+    constexpr std::uint64_t TimeBaseBits = (std::uint64_t{1} << 12) | (std::uint64_t{1} << 15);
+    if (group != 1 || (mask & TimeBaseBits) == 0 || FMembers.size() < 2
+        || IndexOfSettings(0, group, sender) != FMasterIndex) {
+        return;
+    }
+    // A member may leave while another one takes the value: the walk holds them all.
+    const TMembers members = FMembers;
+    const TComPtr<ISettings> master =
+        members[static_cast<std::size_t>(FMasterIndex)].Settings[0][1];
+    for (const TSettingIndex setting : TimeBase) {
+        std::int64_t value = 0;
+        if (!master || Failed(master->Get(setting, value))) {
+            continue;
+        }
+        for (std::size_t m = 0; m < members.size(); ++m) {
+            const TComPtr<ISettings> &settings = members[m].Settings[0][1];
+            std::int64_t own = 0;
+            if (std::cmp_equal(m, FMasterIndex) || !settings || !StillMember(members[m])
+                || (Succeeded(settings->Get(setting, own)) && own == value)) {
+                continue;
+            }
+            (void)settings->Put(setting, value);
+        }
+    }
 }
 
 void TCombiHW::TriggerSettingsChanged(std::int32_t group, IInterface *sender, std::uint64_t mask)

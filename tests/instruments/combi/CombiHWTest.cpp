@@ -11,6 +11,7 @@
 #include "instruments/combi/CombiValues.h"
 #include "instruments/combi/TWrapperChannel.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
+#include "instruments/valid/TimeBase.h"
 #include "signals/SignalFlags.h"
 
 #include <functional>
@@ -662,6 +663,67 @@ TEST_F(CombiHWTest, MasterAndSlaveMeasureOneRunAtATime)
     const std::size_t stopped = sinks[0]->Entries.size();
     Loop.AdvanceTime(1000);
     EXPECT_LE(sinks[0]->Entries.size(), stopped + 1);
+}
+
+// Two scopes shown in graphs join: hiding them drops their graphs, which switches their
+// channels off and so changes their time base for a moment; the graph on the combination
+// switches them on again. Every member must end on the combination's time base.
+TEST_F(CombiHWTest, MembersKeepOneTimeBaseWhenTheirChannelsAreSwitchedOffAndOnAgain)
+{
+    TDemoHW *a = NewScope();
+    TDemoHW *b = NewScope();
+    const auto connect = [&](ISource *source) {
+        auto *sink = CreateObject<TRecordingSink>();
+        sink->Clock = &Loop;
+        Sinks.emplace_back(sink);
+        EXPECT_GE(sink->ConnectSource(source), 0);
+        return sink;
+    };
+    for (TDemoHW *scope : {a, b}) {
+        for (std::int32_t c = 0; c < scope->GetChannelCount(); ++c) {
+            (void)connect(Query<ISource>(scope->ChannelObject(c)->Self()).Get());
+        }
+        SetInstrumentTimePerDiv(
+            *Query<ICurNext>(scope->Self()), 2e-6, TSettingMask::FromBits(TimeBaseSettingsMask));
+        scope->SetMeasureCount(-1);
+    }
+    Loop.AdvanceTime(100);
+    // The main window hides the scopes before it combines them.
+    for (TDemoHW *scope : {a, b}) {
+        scope->HideNotify();
+    }
+    ASSERT_TRUE(Join({a, b}));
+    std::vector<TRecordingSink *> sinks;
+    for (std::int32_t c = 0; c < Combi->GetChannelCount(); ++c) {
+        sinks.push_back(connect(Query<ISource>(Combi->ChannelObject(c)->Self()).Get()));
+    }
+    Combi->SetMeasureCount(-1);
+    for (int ms = 0; ms < 2000 && sinks[0]->Entries.size() < 3; ++ms) {
+        Loop.AdvanceTime(1);
+    }
+    // The record length and sample frequency the combination shows are those of every member.
+    const std::int64_t dataSize = Read(Own(), ins::DataSize);
+    const std::int64_t frequency = Read(Own(), ins::SampleFrequency);
+    const std::int64_t preSamples = Read(OwnTrigger(), tri::PreSamples);
+    for (TDemoHW *scope : {a, b}) {
+        TInstrumentSettings &next = *scope->InstrumentSettingsObject(TSettingsGroup::sgNext);
+        EXPECT_EQ(Read(next, ins::DataSize), dataSize);
+        EXPECT_EQ(Read(next, ins::SampleFrequency), frequency);
+        EXPECT_EQ(Read(*scope->Trigger()->SettingsObject(TSettingsGroup::sgNext), tri::PreSamples),
+                  preSamples);
+    }
+    // Every channel of the measurements that follow spans the same record.
+    const std::size_t before = sinks[3]->Entries.size();
+    for (int ms = 0; ms < 2000 && sinks[3]->Entries.size() < before + 2; ++ms) {
+        Loop.AdvanceTime(1);
+    }
+    ASSERT_GE(sinks[3]->Entries.size(), before + 2);
+    for (TRecordingSink *sink : sinks) {
+        ASSERT_TRUE(sink->Entries.back().Data);
+        const auto array = sink->Entries.back().Data->GetArray();
+        EXPECT_EQ(array->GetHigh() - array->GetLow() + 1, dataSize);
+    }
+    Combi->SetRemainingMeasureCount(0);
 }
 
 } // namespace

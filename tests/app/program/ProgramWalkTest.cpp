@@ -357,17 +357,7 @@ TEST_F(ProgramWalkTest, EveryEntryOfTheMenusToolbarsAndPopupsRunsSomethingOrSays
     WalkMenu(*Form().AvailableSignalsMenu().Popup(), "add-object popup", report);
     // A meter's column and display menus, the meter fed by the first channel.
     {
-        std::vector<TGUIDMenuItem *> entries;
-        CollectAddEntries(*Form().AvailableSignalsMenu().Popup(), entries);
-        const auto entry = std::find_if(entries.begin(), entries.end(), [](TGUIDMenuItem *item) {
-            return item->GUID() == TSinkMeter::ClassGUID();
-        });
-        ASSERT_NE(entry, entries.end());
-        const std::int32_t before = GetActiveSignals().GetCount();
-        (*entry)->trigger();
-        FLoop.ProcessMessages();
-        ASSERT_EQ(GetActiveSignals().GetCount(), before + 1);
-        TComPtr<ISignal> made = GetActiveSignals().GetSignal(before);
+        TComPtr<ISignal> made = AddObject(TSinkMeter::ClassGUID());
         auto *meter = dynamic_cast<TSinkMeter *>(made.Get());
         ASSERT_NE(meter, nullptr);
         EXPECT_GE(meter->ConnectSource(ScopeChannel(0).Get()), 0);
@@ -1381,17 +1371,7 @@ TEST_F(ProgramWalkTest, TheMeasuringChannelsAreUsableInTheObjectTreeAtTheFirstSt
         EXPECT_TRUE(tree.IndexOf(node).flags().testFlag(Qt::ItemIsEnabled));
     }
 
-    std::vector<TGUIDMenuItem *> entries;
-    CollectAddEntries(*Form().AvailableSignalsMenu().Popup(), entries);
-    const auto entry = std::find_if(entries.begin(), entries.end(), [](TGUIDMenuItem *item) {
-        return item->GUID() == TSinkMeter::ClassGUID();
-    });
-    ASSERT_NE(entry, entries.end());
-    const std::int32_t before = GetActiveSignals().GetCount();
-    (*entry)->trigger();
-    FLoop.ProcessMessages();
-    ASSERT_EQ(GetActiveSignals().GetCount(), before + 1);
-    const TComPtr<ISink> meter = Query<ISink>(GetActiveSignals().GetSignal(before).Get());
+    const TComPtr<ISink> meter = Query<ISink>(AddObject(TSinkMeter::ClassGUID()).Get());
     ASSERT_TRUE(meter);
     ASSERT_EQ(meter->GetSourceCount(), 0);
 

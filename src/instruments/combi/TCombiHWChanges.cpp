@@ -94,7 +94,9 @@ void TCombiHW::FollowMasterTimeBase(std::int32_t group, IInterface *sender, std:
 {
     constexpr std::array<TSettingIndex, 2> TimeBase{instrument_index::SampleFrequency,
                                                     instrument_index::DataSize};
-    constexpr std::uint64_t TimeBaseBits = (std::uint64_t{1} << 12) | (std::uint64_t{1} << 15);
+    constexpr std::uint64_t TimeBaseBits =
+        (std::uint64_t{1} << static_cast<unsigned>(instrument_index::SampleFrequency))
+        | (std::uint64_t{1} << static_cast<unsigned>(instrument_index::DataSize));
     if (group != 1 || (mask & TimeBaseBits) == 0 || FMembers.size() < 2
         || IndexOfSettings(0, group, sender) != FMasterIndex) {
         return;

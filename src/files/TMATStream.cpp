@@ -100,6 +100,39 @@ PMATItem TMATStream::NewItem(PMATItem parent)
     return item;
 }
 
+void TMATStream::Append(PMATItem &head, PMATItem item)
+{
+    PMATItem *link = &head;
+    while (*link != nullptr && (*link)->pLower != nullptr) {
+        link = &(*link)->pLower;
+    }
+    const PMATItem previous = *link;
+    if (previous == nullptr) {
+        *link = item;
+    } else if (previous->Header) {
+        previous->pLower = item;
+    } else {
+        *link = item;
+        Release(previous);
+    }
+}
+
+void TMATStream::Release(PMATItem item)
+{
+    for (PMATItem child = item->pDeeper; child != nullptr;) {
+        const PMATItem next = child->pLower;
+        Release(child);
+        child = next;
+    }
+    if (item->CountChanged) {
+        // Written with the counts of the held elements, in file order, as if still held.
+        FReleasedCounts.push_back({item->nPosition, item->Count});
+        std::erase(FChangedCounts, item);
+    }
+    std::erase_if(FItems,
+                  [item](const std::unique_ptr<TMATItem> &held) { return held.get() == item; });
+}
+
 void TMATStream::CheckParent(PMATItem parent,
                              std::string_view what,
                              std::uint8_t wantedClass,
@@ -142,43 +175,30 @@ PMATItem TMATStream::AddNewMatrix(std::uint8_t byFlags,
                             + "\". Matrix too large.");
     }
     AlignStreamEnd();
+    if (parent != nullptr) {
+        // The size check first: nothing is written when an ancestor would overflow.
+        const std::int64_t position = FStream.Position();
+        IncreaseSize(parent, count + 8);
+        FStream.SetPosition(position);
+    }
     const PMATItem item = NewItem(parent);
     item->DataType = miMATRIX;
     item->Count = static_cast<std::uint32_t>(count);
     item->Class = byClass;
-    if (parent != nullptr) {
-        // The size check first: nothing is written when an ancestor would overflow.
-        IncreaseSize(parent, count + 8);
-        FStream.SetPosition(item->nPosition);
-    }
-    PMATItem last = nullptr;
-    if (parent != nullptr) {
-        last = parent->pDeeper;
-    } else {
-        last = FFirst;
-    }
-    if (last == nullptr) {
-        (parent != nullptr ? parent->pDeeper : FFirst) = item;
-    } else {
-        if (pAnItem != nullptr && bBelow && pAnItem->pLower == nullptr) {
-            last = pAnItem;
-        }
-        while (last->pLower != nullptr) {
-            last = last->pLower;
-        }
-        last->pLower = item;
-    }
+    Append(parent != nullptr ? parent->pDeeper : FFirst, item);
 
     WriteWords(miMATRIX, item->Count);
     const PMATItem flags = NewItem(item);
     flags->DataType = miUINT32;
     flags->Count = 8;
+    flags->Header = true;
     WriteWords(miUINT32, 8);
     WriteWords(static_cast<std::uint32_t>(byClass) | (static_cast<std::uint32_t>(byFlags) << 8), 0);
     item->pDeeper = flags;
 
     const PMATItem dims = NewItem(item);
     dims->DataType = miINT32;
+    dims->Header = true;
     dims->Count = static_cast<std::uint32_t>(4 * arDimensions.size());
     WriteWords(miINT32, dims->Count);
     if (!arDimensions.empty()) {
@@ -189,6 +209,7 @@ PMATItem TMATStream::AddNewMatrix(std::uint8_t byFlags,
 
     const PMATItem name = NewItem(item);
     name->DataType = miINT8;
+    name->Header = true;
     name->Count = static_cast<std::uint32_t>(sName.size());
     if (sName.size() <= 4) {
         name->Small = true;
@@ -227,11 +248,7 @@ PMATItem TMATStream::AddDataBlock(PMATItem pParent,
     item->DataType = dwDataType;
     item->Count = dwSize;
     item->Small = small;
-    PMATItem *link = &pParent->pDeeper;
-    while (*link != nullptr) {
-        link = &(*link)->pLower;
-    }
-    *link = item;
+    Append(pParent->pDeeper, item);
     if (small) {
         std::array<std::uint8_t, 4> bytes{};
         if (dwSize > 0 && pData != nullptr) {
@@ -318,21 +335,24 @@ void TMATStream::DropChangedCounts() noexcept
         item->CountChanged = false;
     }
     FChangedCounts.clear();
+    FReleasedCounts.clear();
 }
 
 std::int32_t TMATStream::WriteCounts()
 {
-    std::sort(FChangedCounts.begin(), FChangedCounts.end(), [](PMATItem a, PMATItem b) {
-        return a->nPosition < b->nPosition;
-    });
+    std::vector<TPendingCount> counts = FReleasedCounts;
     for (const PMATItem item : FChangedCounts) {
-        FStream.SetPosition(item->nPosition + 4);
-        FStream.WriteBuffer(&item->Count, 4);
-        item->CountChanged = false;
+        counts.push_back({item->nPosition, item->Count});
     }
-    const auto written = static_cast<std::int32_t>(FChangedCounts.size());
-    FChangedCounts.clear();
-    return written;
+    std::sort(counts.begin(), counts.end(), [](const TPendingCount &a, const TPendingCount &b) {
+        return a.Position < b.Position;
+    });
+    for (const TPendingCount &count : counts) {
+        FStream.SetPosition(count.Position + 4);
+        FStream.WriteBuffer(&count.Count, 4);
+    }
+    DropChangedCounts();
+    return static_cast<std::int32_t>(counts.size());
 }
 
 void TMATStream::SetDimension(PMATItem aMatrix, std::int32_t index, std::int32_t value)

@@ -51,6 +51,7 @@ constexpr std::size_t MatIndex(TMatResolution resolution) noexcept
 
 // One element the writer wrote. The writer keeps what it needs to check parents and to
 // grow counts (type, byte count, class of a matrix), so it never reads the file back.
+// pDeeper and pLower link only the elements the writer still holds (see TMATStream).
 struct TMATItem
 {
     // Position of the element's tag.
@@ -65,6 +66,8 @@ struct TMATItem
     std::uint8_t Class = 0;
     bool Small = false;
     bool CountChanged = false;
+    // The array flags, dimensions or name of a matrix: held as long as the matrix is.
+    bool Header = false;
 };
 using PMATItem = TMATItem *;
 
@@ -76,6 +79,13 @@ using PMATItem = TMATItem *;
 // are checked in 64 bits: an element that would take a count past 2^32 - 1 raises before
 // anything is written. It only writes, so it works on write-only streams. The stream is
 // not owned. One thread at a time.
+//
+// Only elements that can still change are held: the last element at each level of the file
+// (the open path from the last top-level matrix down to the element written last) and the
+// array flags, dimensions and name of every matrix held. An element is complete once
+// another element follows it in its parent (or at the top level); it is then freed with
+// everything inside it, so a handle stays valid only while its element is the last one of
+// its parent or the header of a held matrix. A file of any length costs a few items.
 class TMATStream
 {
 public:
@@ -130,12 +140,24 @@ public:
     // of 8. The stream's errors propagate; a file reported complete calls it first.
     void Finish();
 
-    // The first top-level matrix.
-    PMATItem First() const noexcept { return FFirst; }
     TStream &Stream() const noexcept { return FStream; }
+    // How many elements the writer holds.
+    std::size_t HeldItemCount() const noexcept { return FItems.size(); }
 
 private:
+    // A changed count of an element freed before the count was written.
+    struct TPendingCount
+    {
+        std::int64_t Position = 0;
+        std::uint32_t Count = 0;
+    };
+
     PMATItem NewItem(PMATItem parent);
+    // Links `item` as the last element of the list at `head`; the element it follows is
+    // complete then and freed unless it is a matrix's header.
+    void Append(PMATItem &head, PMATItem item);
+    // Frees a complete element and everything inside it, keeping a changed count to write.
+    void Release(PMATItem item);
     void AlignStreamEnd();
     void WriteWords(std::uint32_t a, std::uint32_t b);
     void CheckParent(PMATItem parent,
@@ -145,9 +167,11 @@ private:
 
     TStream &FStream;
     std::int64_t FStartPos;
+    // The last top-level matrix (the earlier ones are complete).
     PMATItem FFirst = nullptr;
     std::vector<std::unique_ptr<TMATItem>> FItems;
     std::vector<PMATItem> FChangedCounts;
+    std::vector<TPendingCount> FReleasedCounts;
 };
 
 // x rounded up to a multiple of 8.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 
 namespace kelvara {
 
@@ -215,7 +216,8 @@ bool TMATStreamFormat::WriteChunk(std::int32_t nIndex)
         writer.AddFieldNames(m.pRoot, fields);
         item = MATLastChild(m.pRoot);
     } else {
-        item = m.pData;
+        // The previous element is complete once the next one begins: the writer frees it.
+        item = std::exchange(m.pData, nullptr);
     }
 
     if (c == 1) {

@@ -133,10 +133,11 @@ TEST_F(TMATStreamTest, FieldNamesNestedMatricesAndCountsOfEveryAncestor)
 
 TEST_F(TMATStreamTest, ChecksRaiseTheirMessagesAndWriteNothing)
 {
+    // Nested, so that every handle is still held: struct > cell > double > data.
     TMATStream writer(Stream);
-    const PMATItem number = writer.AddNewMatrix(0, mxDOUBLE_CLASS, {1, 1}, "x", nullptr, false);
-    const PMATItem cell = writer.AddNewMatrix(0, mxCELL_CLASS, {1, 1}, "c", nullptr, false);
     const PMATItem record = writer.AddNewMatrix(0, mxSTRUCT_CLASS, {1, 1}, "r", nullptr, false);
+    const PMATItem cell = writer.AddNewMatrix(0, mxCELL_CLASS, {1, 1}, "", record, false);
+    const PMATItem number = writer.AddNewMatrix(0, mxDOUBLE_CLASS, {1, 1}, "", cell, false);
     const double value = 2;
     const PMATItem data = writer.AddDataBlock(number, miDOUBLE, 8, &value, false);
     const std::int64_t size = Stream.Size();
@@ -180,7 +181,80 @@ TEST_F(TMATStreamTest, ChecksRaiseTheirMessagesAndWriteNothing)
         }
         EXPECT_EQ(Stream.Size(), size);
     }
-    EXPECT_EQ(writer.WriteCounts(), 1); // only the data block's parent changed
+    // Only the counts of the data block's parent and its ancestors changed.
+    EXPECT_EQ(writer.WriteCounts(), 3);
+}
+
+// Checks that every matrix's count covers exactly its sub-elements with their padding, from
+// `position` to `end`; answers the number of matrices seen.
+std::int64_t
+CountMatricesWithExactCounts(const std::uint8_t *file, std::int64_t position, std::int64_t end)
+{
+    std::int64_t matrices = 0;
+    while (position < end) {
+        std::uint32_t tag[2];
+        std::memcpy(tag, file + position, 8);
+        if ((tag[0] >> 16) != 0) {
+            position += 8; // small element
+            continue;
+        }
+        const std::int64_t body = position + 8;
+        if (tag[0] == miMATRIX) {
+            ++matrices;
+            matrices += CountMatricesWithExactCounts(file, body, body + tag[1]);
+        }
+        position = body + MatPadded(tag[1]);
+    }
+    EXPECT_EQ(position, end);
+    return matrices;
+}
+
+TEST_F(TMATStreamTest, AFileOfThousandsOfStreamedElementsHoldsAFewItems)
+{
+    // As a stream is written: a struct array gets element after element, each with a cell of
+    // names, a number and a Data matrix that grows block by block; the counts are written
+    // after every block.
+    constexpr int Elements = 3000;
+    std::size_t heldAfterFirst = 0;
+    {
+        TMATStream writer(Stream);
+        writer.WriteHeader();
+        const PMATItem root = writer.AddNewMatrix(0, mxSTRUCT_CLASS, {1, 1}, "jxd", nullptr, false);
+        PMATItem previous = writer.AddFieldNames(root, {"Names", "Rate", "Data"});
+        const float samples[3] = {1, 2, 3};
+        for (int e = 0; e < Elements; ++e) {
+            const PMATItem names = writer.AddNewMatrix(0, mxCELL_CLASS, {1, 2}, "", previous, true);
+            for (const char16_t *name : {u"A", u"Bc"}) {
+                const PMATItem chars =
+                    writer.AddNewMatrix(0, mxCHAR_CLASS, {1, 1}, "", names, false);
+                writer.AddDataBlock(chars, miUINT16, 2, name, true);
+            }
+            const PMATItem rate = writer.AddNewMatrix(0, mxDOUBLE_CLASS, {1, 1}, "", names, true);
+            const double value = 1000.0 + e;
+            writer.AddDataBlock(rate, miDOUBLE, 8, &value, false);
+            previous = writer.AddNewMatrix(0, mxSINGLE_CLASS, {1, 1}, "", rate, true);
+            const PMATItem data = writer.AddDataBlock(previous, miSINGLE, 4, nullptr, false);
+            Stream.WriteBuffer(samples, 4);
+            writer.WriteCounts();
+            for (int block = 0; block < 2; ++block) {
+                writer.GrowDataElement(data, 12);
+                Stream.SetPosition(data->nPosition + 8 + data->Count - 12);
+                Stream.WriteBuffer(samples, 12);
+                writer.PadEnd();
+                writer.SetDimension(previous, 1, 4 + 3 * block);
+                writer.WriteCounts();
+            }
+            writer.SetDimension(root, 0, e + 1);
+            if (e == 0) {
+                heldAfterFirst = writer.HeldItemCount();
+            }
+            ASSERT_EQ(writer.HeldItemCount(), heldAfterFirst) << "element " << e;
+        }
+    }
+    EXPECT_LE(heldAfterFirst, 12u);
+    EXPECT_EQ(Stream.Size(), 128 + 8 + Word(132));
+    // "jxd" and, per element, the cell with its two texts, the number and Data.
+    EXPECT_EQ(CountMatricesWithExactCounts(Stream.Memory(), 128, Stream.Size()), 1 + 5 * Elements);
 }
 
 } // namespace

@@ -7,12 +7,13 @@ namespace {
 
 bool Unattended = false;
 bool FailedRun = false;
+bool Ending = false;
 
 } // namespace
 
 bool RunsUnattended() noexcept
 {
-    return Unattended;
+    return Unattended || Ending;
 }
 
 void SetRunsUnattended(bool unattended) noexcept
@@ -23,6 +24,16 @@ void SetRunsUnattended(bool unattended) noexcept
 bool IsUnattendedPlatform(std::string_view platformName) noexcept
 {
     return platformName == "offscreen" || platformName == "minimal";
+}
+
+void MarkEndRequested() noexcept
+{
+    Ending = true;
+}
+
+bool EndRequested() noexcept
+{
+    return Ending;
 }
 
 void MarkRunFailed() noexcept
@@ -38,6 +49,7 @@ bool RunFailed() noexcept
 void ResetRunFailed() noexcept
 {
     FailedRun = false;
+    Ending = false;
 }
 
 WideString OneLine(std::u16string_view text)

@@ -7,12 +7,17 @@
 
 namespace kelvara {
 
-// Whether nobody is at the screen to answer a dialog: the program block sets it from the Qt
-// platform before the main window is made ("offscreen" and "minimal" have no screen; a
-// virtual X display is a screen like any other). Windows that would wait for a click ask
-// it and are not shown then. Main thread.
+// Whether no window may wait for an answer: nobody is at the screen (the program block sets
+// this from the Qt platform before the main window is made: "offscreen" and "minimal" have
+// no screen; a virtual X display is a screen like any other), or the system asked the
+// program to end. Windows that would wait for a click ask it and are not shown then. Main
+// thread.
 bool RunsUnattended() noexcept;
 void SetRunsUnattended(bool unattended) noexcept;
+// The system asked the program to end (a signal): from now on no window waits for an
+// answer, and the command-line items not yet carried out are given up.
+void MarkEndRequested() noexcept;
+bool EndRequested() noexcept;
 // True for the names of the Qt platforms without a screen.
 bool IsUnattendedPlatform(std::string_view platformName) noexcept;
 
@@ -20,7 +25,7 @@ bool IsUnattendedPlatform(std::string_view platformName) noexcept;
 // carried out); the program then ends with a non-zero status. Main thread.
 void MarkRunFailed() noexcept;
 bool RunFailed() noexcept;
-// Clears the mark (tests).
+// Clears the marks of a failed run and of an end request (tests).
 void ResetRunFailed() noexcept;
 
 // The text on one line: each line break (CR LF, LF or CR) becomes one blank.

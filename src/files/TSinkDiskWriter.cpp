@@ -4,6 +4,7 @@
 #include "common/FieldReplace.h"
 #include "common/FileErrorTexts.h"
 #include "common/IUserPrompts.h"
+#include "common/RunStatus.h"
 #include "common/TextTable.h"
 #include "common/TimeRoutines.h"
 #include "files/FileRoutines.h"
@@ -46,6 +47,7 @@ constexpr std::uint32_t MsgLostBlocks = 0x403;
 constexpr std::uint32_t TextDisconnection = 0x1002D6;
 constexpr std::uint32_t TextLostBlocks = 0x180161;
 constexpr std::uint32_t TextLostBlockCount = 0x180160;
+constexpr std::uint32_t TextNameNotTaken = 0x180130;
 
 // Logs a file the writer thread could not create or write and answers what the user is
 // told of it: the file and the system's reason.
@@ -631,7 +633,8 @@ void TSinkDiskWriter::SourceConnected()
     if (FStreamFormat) {
         FStreamFormat->SourceAdded(index);
     }
-    if (!FBaseFileNameValid) {
+    // A writer that holds a name nobody could agree to stays connected and idle.
+    if (!FBaseFileNameValid && FBaseFileName.empty()) {
         ShowControlWindow();
         if (!FBaseFileNameValid) {
             AutoDisconnectSources();
@@ -920,9 +923,28 @@ std::uint32_t TSinkDiskWriter::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std
     }
     const WideString name = helper.ReadWS(ChunkFileName, FBaseFileName);
     if (!SetBaseFileNameCheck(name, true)) {
-        ShowControlWindow();
+        if (RunsUnattended()) {
+            HoldRefusedBaseFileName(name);
+        } else {
+            ShowControlWindow();
+        }
     }
     return result;
+}
+
+void TSinkDiskWriter::HoldRefusedBaseFileName(const WideString &name)
+{
+    if (FBaseFileNameValid || name.empty()) {
+        LogLine("diskwriter", "stored base file name not taken: \"" + WideToUtf8(name) + "\"");
+        return;
+    }
+    FBaseFileName = name;
+    const WideString text = WideFormat(
+        UITexts.GetItem(TextNameNotTaken),
+        {Variant(GetName(0, {TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort})), Variant(name)});
+    WriteConsoleLine("error: ", text);
+    LogLine("diskwriter", WideToUtf8(OneLine(text)));
+    MarkRunFailed();
 }
 
 std::uint32_t TSinkDiskWriter::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)

@@ -43,7 +43,9 @@ void SetFileSystemLimitQuery(TFileSystemLimitQuery query) noexcept;
 // disconnects its sources as a failed format operation does.
 //
 // The writer is idle until a base file name was accepted. A disconnection for a failure is
-// announced by one posted message (text 0x1002D6) at a time.
+// announced by one posted message (text 0x1002D6) at a time. In a run where nobody can
+// answer, a loaded name that is refused opens no window: the writer keeps its sources and
+// that name, records nothing and reports it (HoldRefusedBaseFileName).
 class TSinkDiskWriter : public TCustomSink
 {
 public:
@@ -142,6 +144,11 @@ private:
     void ShowClosingFailures(const std::vector<WideString> &failures);
     void WriterFailed();
     void ReplaceFormat(std::int32_t value);
+    // The stored base file name was refused while nobody can be asked for another (an
+    // unattended run): the writer holds the name for the setup's next save but records
+    // nothing, leaves the files of that name as they are, says so on one error line and
+    // marks the run as failed. A name in force or an empty one is only logged.
+    void HoldRefusedBaseFileName(const WideString &name);
 
     std::unique_ptr<THiddenWindow> FWindowHandle;
     std::vector<TStreamFormatClass> FStreamFormats;

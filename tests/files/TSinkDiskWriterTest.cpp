@@ -5,6 +5,7 @@
 #include "StreamFormatDoubles.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
+#include "common/RunStatus.h"
 #include "common/TextTable.h"
 #include "files/DiskWriterExamples.h"
 #include "files/TDiskWriterThread.h"
@@ -12,11 +13,11 @@
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "signals/SignalFlags.h"
 #include "signals/SignalTestSupport.h"
 #include "support/CatalogueTexts.h"
 #include "support/TemporaryFolder.h"
 
-#include "signals/SignalFlags.h"
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -461,6 +462,77 @@ TEST_F(TSinkDiskWriterTest, WithoutABaseNameTheWriterStaysIdle)
     EXPECT_EQ(Writer->ConnectSource(source), 0);
     EXPECT_EQ(Writer->GetSourceCount(), 0);
     EXPECT_TRUE(gFormatCalls.empty());
+}
+
+std::int32_t gControlWindowsOpened = 0;
+bool CountControlWindow(TSinkDiskWriter &)
+{
+    ++gControlWindowsOpened;
+    return false;
+}
+
+// A loaded writer whose files exist already, the user answering No to replacing them: with
+// someone at the screen its window opens; in a run where nobody answers no window opens, the
+// writer keeps its sources and the stored name (for the next save of the setup), records
+// nothing, says so naming the files and fails the run.
+TEST_F(TSinkDiskWriterTest, ALoadedNameThatIsRefusedOpensTheWindowOnlyWhenSomeoneCanAnswer)
+{
+    const testing::TTemporaryFolder temporary;
+    const WideString base = Utf8ToWide((temporary / "run").string());
+    testing::TTemporaryFolder::WriteFile(temporary / "run_01_000.csv", "old");
+    TMemoryStream stream;
+    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
+    MakeWriter(FormatCsv);
+    Writer->SetBaseFileName(base);
+    PChunkItem chunk = iff->Root();
+    bool parent = true;
+    (void)Writer->SaveToIFFStream(iff, chunk, parent, 0);
+    SetDiskWriterControlWindow(&CountControlWindow);
+    for (const bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended ? "nobody answers" : "someone at the screen");
+        SetRunsUnattended(unattended);
+        ResetRunFailed();
+        gControlWindowsOpened = 0;
+        gLogLines.clear();
+        Prompts.Answers = {PromptNo};
+        TSinkDiskWriter *loaded = CreateObject<TSinkDiskWriter>();
+        const TComPtr<ISink> loadedRef(static_cast<ISink *>(loaded));
+        loaded->UseDiskWriterFiles(std::make_unique<TMemoryDiskFiles>(Disk),
+                                   TDiskWriterThread::DefaultBudget);
+        (void)loaded->LoadFromIFFStream(iff, chunk, 0);
+        EXPECT_FALSE(loaded->BaseFileNameValid());
+        ASSERT_EQ(Prompts.Texts.size(), 1u);
+        Prompts.Texts.clear();
+        EXPECT_EQ(gControlWindowsOpened, unattended ? 0 : 1);
+        EXPECT_EQ(RunFailed(), unattended);
+        EXPECT_EQ(loaded->GetBaseFileName(), unattended ? base : WideString());
+        const bool told =
+            std::any_of(gLogLines.begin(), gLogLines.end(), [&](const std::string &line) {
+                return line.find("records nothing") != std::string::npos
+                       && line.find("\"" + WideToUtf8(base) + "\"") != std::string::npos;
+            });
+        EXPECT_EQ(told, unattended);
+
+        // A source connected now stays connected only while the writer holds the name, and
+        // nothing is written.
+        gFormatCalls.clear();
+        TBufferSource *source = nullptr;
+        const TComPtr<ISource> sourceRef = Make<TBufferSource, ISource>(source);
+        source->SetDataTypeSI(dtInt16);
+        source->SetSampleFrequency(1000);
+        source->SetDataSize(100);
+        EXPECT_EQ(loaded->ConnectSource(source), 0);
+        EXPECT_EQ(loaded->GetSourceCount(), unattended ? 1 : 0);
+        EXPECT_EQ(gControlWindowsOpened, unattended ? 0 : 2);
+        Deliver(source, 0);
+        EXPECT_TRUE(Created().empty());
+        (void)loaded->DisconnectSources();
+        Loop.ProcessMessages();
+    }
+    SetRunsUnattended(false);
+    ResetRunFailed();
+    SetDiskWriterControlWindow(nullptr);
+    iff->Free();
 }
 
 // The folder check speaks once, also when the name is checked without the dialog.

@@ -861,7 +861,8 @@ private:
     // Takes every save switch out and reports it unsaved, naming the desktop that did not
     // load (a damaged one, or a locked one whose password was not given).
     void SkipSavesOfUnloadedDesktop(const WideString &fileName);
-    // The saves and reports after the command line's loads and reference lines.
+    // The saves and reports after the command line's loads and reference lines; once the
+    // system asked the program to end, only the report that the saves were not done.
     void FinishCommandLineOperations();
     void ChangeReferenceLines(const WideString &text, bool create);
     // Holds the store until each measuring oscilloscope has delivered a new block (at most

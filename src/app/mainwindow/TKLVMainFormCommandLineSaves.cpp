@@ -246,6 +246,13 @@ void TKLVMainForm::FinishCommandLineOperations()
 {
     const TParamStringsHold hold(AppParamStrings());
     const TCommandLineScope scope(*this);
+    // The program is ending: nothing more is written.
+    if (EndRequested()) {
+        if (HasSaveSwitch(AppParamStrings())) {
+            ReportCommandLineError(UITexts.GetItem(SavesNotDoneTextID));
+        }
+        return;
+    }
     ClearFailedDataProtectionKinds();
     try {
         CommandLineSave();

@@ -49,7 +49,8 @@ void EndRequested(int)
 }
 
 // SIGTERM, SIGINT and SIGHUP (logout, a terminal) close the main window as its close box
-// would; the signal handler only writes to a pipe that the loop watches.
+// would, and every loop with it, a modal window's as well; the signal handler only writes to
+// a pipe that the loop watches.
 std::unique_ptr<QSocketNotifier> WatchEndRequests(const std::function<void()> &onEnd)
 {
     int fds[2];
@@ -234,13 +235,18 @@ int main(int argc, char **argv)
         // A request that comes while the window is being made is carried out once the loop
         // runs.
         bool endRequested = false;
-        std::unique_ptr<QSocketNotifier> endRequests = WatchEndRequests([&form, &endRequested] {
-            if (form) {
-                form->close();
-            } else {
-                endRequested = true;
-            }
-        });
+        std::unique_ptr<QSocketNotifier> endRequests =
+            WatchEndRequests([&form, &endRequested, &consoleDialogs] {
+                // Nobody is waited for any more: the boxes still to come go to the standard
+                // error stream, and a modal window open now ends with the loops.
+                MarkEndRequested();
+                SetDialogProvider(&consoleDialogs);
+                if (form) {
+                    form->close();
+                } else {
+                    endRequested = true;
+                }
+            });
         try {
             form = std::make_unique<TKLVMainForm>(loop);
             keyFilter.SetMainWindow(form.get());

@@ -1,5 +1,9 @@
 #include "ui/base/ModalWindows.h"
 
+#include "common/RunStatus.h"
+#include "platform/rtl/CategoryLog.h"
+#include "ui/base/QtTexts.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QWindow>
@@ -50,6 +54,14 @@ TPinnedWindowsLowered::~TPinnedWindowsLowered()
 
 int ExecModal(QDialog &dialog)
 {
+    const WideString title = FromQString(dialog.windowTitle());
+    // Nobody would answer: the window is not shown and answers as its Cancel does.
+    if (RunsUnattended()) {
+        WriteConsoleLine("cancelled: ", u"window " + title);
+        LogLine("prompts", "window not shown, cancelled: " + WideToUtf8(title));
+        return QDialog::Rejected;
+    }
+    LogLine("prompts", "window waits for an answer: " + WideToUtf8(title));
     const TPinnedWindowsLowered lowered(&dialog);
     return dialog.exec();
 }

@@ -33,7 +33,9 @@ private:
 };
 
 // Runs `dialog` modally (QDialog::exec) with the pinned windows lowered, and answers exec's
-// result. The one way the program runs a modal dialog on the screen.
+// result. The one way the program runs a modal dialog on the screen. When no window may wait
+// for an answer (RunsUnattended) the dialog is not shown: one "cancelled: " line on the
+// standard error stream names it, and the answer is QDialog::Rejected.
 int ExecModal(QDialog &dialog);
 
 // How the program's modal windows (the trigger source window, the connection test, the

@@ -1343,6 +1343,137 @@ TEST_F(ProgramEndTest, TheProgramEndsWhenTheSystemAsksWhileOtherWindowsAreOpen)
               fs::weakly_canonical(folders.Path("program/GlobalAppData/AutoSave")));
 }
 
+// A bench desktop whose disk writer finds its files there already, saved from the command
+// line by the program in a process of its own: without a display nobody can agree to
+// replacing them, and on a display the system asks the program to end while it waits for the
+// answer.
+class ProgramDiskWriterRunTest : public ProgramWalkTest
+{
+protected:
+    static constexpr const char *OldRecords = "records of an earlier run\n";
+
+    // Saves the setup with a disk writer that records channel 1 as CSV files named after
+    // records/run in the run's working folder to bench.jxs there, and writes the file of the
+    // writer's first record as an earlier run left it. This process records nothing.
+    void SaveBench(const program_test::TRunFolders &folders)
+    {
+        testing::TScriptedModalWindows windows;
+        windows.OnOtherWindow = [](QDialog &) { return mrCancel; };
+        const TComPtr<ISignal> writer = AddObject(TSinkDiskWriter::ClassGUID());
+        auto *disk = dynamic_cast<TSinkDiskWriter *>(writer.Get());
+        ASSERT_NE(disk, nullptr);
+        for (std::size_t i = 0; i < disk->StreamFormats().size(); ++i) {
+            if (disk->StreamFormats()[i].Format() == u"CSV") {
+                disk->SetFormatIndex(static_cast<std::int32_t>(i));
+            }
+        }
+        std::filesystem::create_directories(Records(folders));
+        ASSERT_TRUE(disk->SetBaseFileNameCheck(Utf8ToWide(Base(folders)), false));
+        const TComPtr<ISource> channel = ScopeChannel(0);
+        ASSERT_TRUE(channel);
+        const TComPtr<ISink> sink = Query<ISink>(writer.Get());
+        ASSERT_EQ(sink->ConnectSource(channel.Get()), 0);
+        Form().SaveDesktopFile(Utf8ToWide(Bench(folders).string()), u"", 0, false);
+        ASSERT_TRUE(std::filesystem::is_regular_file(Bench(folders)));
+        (void)sink->DisconnectSources();
+        TTemporaryFolder::WriteFile(Records(folders) / "run_01_000.csv", OldRecords);
+        std::filesystem::create_directories(folders.Path("cwd") / "out");
+    }
+    static std::filesystem::path Records(const program_test::TRunFolders &folders)
+    {
+        return folders.Path("cwd") / "records";
+    }
+    static std::string Base(const program_test::TRunFolders &folders)
+    {
+        return (Records(folders) / "run").string();
+    }
+    static std::filesystem::path Bench(const program_test::TRunFolders &folders)
+    {
+        return folders.Path("cwd") / "bench.jxs";
+    }
+    // The records folder holds the earlier run's file alone, as it was.
+    static void ExpectTheRecordsAsTheyWere(const program_test::TRunFolders &folders)
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(Records(folders))) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"run_01_000.csv"});
+        EXPECT_EQ(TTemporaryFolder::ReadFile(Records(folders) / "run_01_000.csv"), OldRecords);
+    }
+    // The lines of `text` that begin with `start`.
+    static std::vector<std::string> LinesStarting(const std::string &text, const std::string &start)
+    {
+        std::vector<std::string> lines;
+        std::istringstream stream(text);
+        for (std::string line; std::getline(stream, line);) {
+            if (line.rfind(start, 0) == 0) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+};
+
+TEST_F(ProgramDiskWriterRunTest, UnattendedTheWriterKeepsItsFilesSaysSoAndTheOtherSavesAreDone)
+{
+    using namespace program_test;
+    TRunFolders folders;
+    ASSERT_NO_FATAL_FAILURE(SaveBench(folders));
+    TProgram program(folders,
+                     {"-d",
+                      Bench(folders).string(),
+                      "-SaveAll",
+                      "out/all.jxs",
+                      "-SaveImg",
+                      "out/g.png,Index=1"});
+    ASSERT_TRUE(program.WaitForLine("[commandline] operations done", 60s)) << program.Text();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(20s), 1) << program.Text();
+    ExpectTheRecordsAsTheyWere(folders);
+    const std::vector<std::string> errors = LinesStarting(program.Text(), "error: ");
+    ASSERT_EQ(errors.size(), 1u) << program.Text();
+    EXPECT_NE(errors.front().find("\"" + Base(folders) + "\""), std::string::npos)
+        << errors.front();
+    EXPECT_TRUE(std::filesystem::is_regular_file(folders.Path("cwd") / "out/g.png"));
+    // The saved desktop keeps the writer's file name (UTF-16 in its chunk).
+    const std::string saved = TTemporaryFolder::ReadFile(folders.Path("cwd") / "out/all.jxs");
+    std::string base16;
+    for (const char c : Base(folders)) {
+        base16 += c;
+        base16 += '\0';
+    }
+    EXPECT_NE(saved.find(base16), std::string::npos) << "the desktop lost the writer's name";
+}
+
+TEST_F(ProgramDiskWriterRunTest, OnADisplayTheSystemsEndRequestEndsTheWaitWithoutAnotherBox)
+{
+    using namespace program_test;
+    if (!TVirtualDisplay::Available()) {
+        GTEST_SKIP() << "no virtual X server installed";
+    }
+    TRunFolders folders;
+    ASSERT_NO_FATAL_FAILURE(SaveBench(folders));
+    const TVirtualDisplay server;
+    ASSERT_FALSE(server.Display().empty()) << "the virtual X server did not start";
+    TProgram program(
+        folders, {"-d", Bench(folders).string(), "-SaveAll", "out/all.jxs"}, server.Display());
+    ASSERT_TRUE(program.WaitForLine("[prompts] window waits for an answer: ", 60s))
+        << program.Text();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(20s), 1) << program.Text();
+    const std::string &output = program.Text();
+    EXPECT_TRUE(program.Contains("[startup] end requested by the system")) << output;
+    EXPECT_EQ(LinesStarting(output, "[prompts] window waits for an answer: ").size(), 1u) << output;
+    EXPECT_EQ(
+        LinesStarting(output, "error: The program ended before the command-line saves were done.")
+            .size(),
+        1u)
+        << output;
+    EXPECT_FALSE(std::filesystem::exists(folders.Path("cwd") / "out/all.jxs"));
+    ExpectTheRecordsAsTheyWere(folders);
+}
+
 // At the first start the demonstration oscilloscope measures on channels 1 and 2: the
 // object tree draws their nodes as usable, and one dragged from the tree onto a meter's
 // node connects the meter to it.

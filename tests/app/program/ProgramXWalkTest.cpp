@@ -2,7 +2,7 @@
 // the input goes through the server's test extension and the window manager, as a user's
 // does, so that grabs, focus and stacking are those a user meets. Runs on an X display with
 // a window manager (scripts/test starts one on a virtual display); elsewhere every test is
-// skipped.
+// skipped, or fails where KELVARA_REQUIRE_X_WALK=1 says the walk must run (scripts/test).
 
 #include "app/mainwindow/TVTObjectTree.h"
 #include "app/program/ProgramWalk.h"
@@ -38,15 +38,27 @@ class ProgramXWalkTest : public ProgramWalkTest
 protected:
     void SetUp() override
     {
+        // Where the walk must run (scripts/test sets KELVARA_REQUIRE_X_WALK=1), a test that
+        // cannot drive the X server fails with the reason; elsewhere it is skipped.
+        const char *required = std::getenv("KELVARA_REQUIRE_X_WALK");
+        const bool mustRun = required != nullptr && std::string_view(required) == "1";
+        std::string unusable;
         if (!TXServerInput::OnXServer()) {
-            GTEST_SKIP() << "not on an X server";
+            unusable = "not on an X server";
+        } else {
+            FInput.emplace();
+            if (!FInput->Unusable().empty()) {
+                unusable = FInput->Unusable();
+            } else if (!FInput->WindowManagerRuns()) {
+                unusable = "no window manager runs on the X server";
+            }
         }
-        FInput.emplace();
-        if (!FInput->Unusable().empty()) {
-            GTEST_SKIP() << FInput->Unusable();
+        if (!unusable.empty() && mustRun) {
+            GTEST_FAIL() << "the X walk cannot run: " << unusable
+                         << " (KELVARA_REQUIRE_X_WALK=1 asks for it)";
         }
-        if (!FInput->WindowManagerRuns()) {
-            GTEST_SKIP() << "no window manager runs on the X server";
+        if (!unusable.empty()) {
+            GTEST_SKIP() << unusable;
         }
         // The keys go the program's way: first to the short cuts of its windows.
         qApp->installEventFilter(&FKeyFilter);
@@ -382,6 +394,8 @@ TEST_F(ProgramXWalkTest, ARefusedDropAndEscapeEachEndTheDrag)
     {
         SCOPED_TRACE("let go on the other channel, which takes no sources");
         Drag(NodeOnScreen(tree, channel.Get()), NodeOnScreen(tree, other.Get()));
+        ASSERT_EQ(TPaintedControl::DragMachine().Phase(), TDragMachine::TPhase::Dragging)
+            << "no drag started";
         EXPECT_FALSE(TPaintedControl::DragMachine().Accepted());
         FInput->Release();
         EXPECT_TRUE(WaitUntil([this] { return NoDragPending(); })) << "the drag did not end";
@@ -390,6 +404,8 @@ TEST_F(ProgramXWalkTest, ARefusedDropAndEscapeEachEndTheDrag)
     {
         SCOPED_TRACE("Escape over the meter's node");
         Drag(NodeOnScreen(tree, channel.Get()), NodeOnScreen(tree, meter.Get()));
+        ASSERT_EQ(TPaintedControl::DragMachine().Phase(), TDragMachine::TPhase::Dragging)
+            << "no drag started";
         FInput->Key("Escape");
         EXPECT_TRUE(WaitUntil([this] {
             return TPaintedControl::DragMachine().Phase() == TDragMachine::TPhase::None;

@@ -1,6 +1,8 @@
 #include "ui/base/ModalWindows.h"
 
 #include "UiBaseFixture.h"
+#include "common/RunStatus.h"
+#include "platform/rtl/CategoryLog.h"
 #include "support/WhenModalOpens.h"
 #include "ui/base/TProgressForm.h"
 #include "ui/base/TQtDialogs.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kelvara {
 namespace {
@@ -117,6 +120,41 @@ TEST_F(ModalWindowsTest, EachWindowGetsBackWhatItAsksForWhenTheModalWindowCloses
     }
     EXPECT_FALSE(testing::PinnedOnScreen(Pinned));
     EXPECT_TRUE(testing::PinnedOnScreen(*dialog));
+}
+
+std::vector<std::string> gModalLogLines;
+void KeepModalLogLine(std::string_view line)
+{
+    gModalLogLines.emplace_back(line);
+}
+
+// When no window may wait for an answer (nobody at the screen, or the program is ending), a
+// modal window is not shown: it answers as its Cancel does, and the log names it.
+TEST_F(ModalWindowsTest, NoModalWindowOpensWhenNobodyCanAnswer)
+{
+    gModalLogLines.clear();
+    SetLogCategories("prompts");
+    SetLogSink(&KeepModalLogLine);
+    for (const bool ending : {false, true}) {
+        SCOPED_TRACE(ending ? "the program is ending" : "nobody at the screen");
+        SetRunsUnattended(!ending);
+        if (ending) {
+            MarkEndRequested();
+        }
+        QDialog dialog;
+        dialog.setWindowTitle(QStringLiteral("Probe"));
+        // Were it shown, it would be accepted at once.
+        const testing::TWhenModalOpens accept(
+            [](QWidget &window) { static_cast<QDialog &>(window).accept(); });
+        EXPECT_EQ(ExecModal(dialog), QDialog::Rejected);
+        EXPECT_EQ(accept.Opened, 0);
+        SetRunsUnattended(false);
+        ResetRunFailed();
+    }
+    SetLogSink(nullptr);
+    SetLogCategories("");
+    EXPECT_EQ(gModalLogLines,
+              std::vector<std::string>(2, "[prompts] window not shown, cancelled: Probe"));
 }
 
 } // namespace

@@ -105,25 +105,33 @@ bool SourcesMatch(ISource *a, ISource *b)
     return SourceListHasEqualTiming({TComPtr<ISource>(a), TComPtr<ISource>(b)});
 }
 
+std::size_t AppendSourcesOf(IInterface *aObject, TInterfaceList &aDest, TContainerOutputs which)
+{
+    if (Query<ISource>(aObject)) {
+        aDest.push_back(Query<IInterface>(aObject));
+        return 1;
+    }
+    // An output answers for its processing object: only an object that is no source stands
+    // for its outputs.
+    const TComPtr<ISourceContainer> container = Query<ISourceContainer>(aObject);
+    if (!container
+        || (which == TContainerOutputs::coSingleFixed && IsMultiOutputContainer(container.Get()))) {
+        return 0;
+    }
+    const std::size_t before = aDest.size();
+    const std::int32_t count = container->GetOutputCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (const TComPtr<ISource> output = container->GetOutput(i)) {
+            aDest.push_back(Query<IInterface>(output));
+        }
+    }
+    return aDest.size() - before;
+}
+
 void ExpandSources(const TInterfaceList &aList, TInterfaceList &aDest)
 {
     for (const auto &item : aList) {
-        if (Query<ISource>(item)) {
-            aDest.push_back(Query<IInterface>(item));
-            continue;
-        }
-        // An output answers for its processing object: only an item that is no source
-        // stands for its outputs.
-        const TComPtr<ISourceContainer> container = Query<ISourceContainer>(item);
-        if (!container) {
-            continue;
-        }
-        const std::int32_t count = container->GetOutputCount();
-        for (std::int32_t i = 0; i < count; ++i) {
-            if (const TComPtr<ISource> output = container->GetOutput(i)) {
-                aDest.push_back(Query<IInterface>(output));
-            }
-        }
+        (void)AppendSourcesOf(item.Get(), aDest, TContainerOutputs::coEvery);
     }
 }
 

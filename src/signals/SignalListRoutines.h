@@ -2,6 +2,8 @@
 
 #include "platform/com/TComPtr.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace kelvara {
@@ -35,6 +37,15 @@ bool SourceListHasEqualTiming(const std::vector<TComPtr<ISource>> &aList);
 // The same source, or two sources with equal timing.
 bool SourcesMatch(ISource *a, ISource *b);
 
+// Which source containers stand for their outputs where a list of objects is taken as the
+// sources it stands for: every one, or only a processing object whose one fixed output has no
+// place of its own (IsMultiOutputContainer false), as in the object tree.
+enum class TContainerOutputs : std::uint8_t { coEvery, coSingleFixed };
+
+// Appends to aDest (by identity) the sources aObject stands for and answers how many: the
+// object itself when it is a source, else the outputs of a source container that `which`
+// admits, in index order; nothing for other objects.
+std::size_t AppendSourcesOf(IInterface *aObject, TInterfaceList &aDest, TContainerOutputs which);
 // Appends to aDest (by identity) every source of aList and, in its place, every output of
 // each item that is a source container but no source itself, in index order; other items
 // are skipped.

@@ -234,14 +234,15 @@ void TVTObjectTree::mousePressEvent(QMouseEvent *event)
     const QModelIndex at = indexAt(event->position().toPoint());
     const TObjectTreeNode *pressed = NodeAt(at);
     FDragStart.reset();
-    if (event->button() == Qt::LeftButton && pressed != nullptr && !pressed->IsGroup()) {
-        FDragStart = event->position().toPoint();
-    }
     if (event->button() == Qt::RightButton && at.isValid() && !selectionModel()->isSelected(at)) {
         selectionModel()->select(at, QItemSelectionModel::ClearAndSelect);
         setCurrentIndex(at);
     }
     QTreeView::mousePressEvent(event);
+    // A drag carries the selection: it starts only from a node that the press left selected.
+    if (event->button() == Qt::LeftButton && FModel->CanStartDrag(pressed)) {
+        FDragStart = event->position().toPoint();
+    }
     if (event->button() == Qt::LeftButton) {
         Clicked();
     }
@@ -260,6 +261,11 @@ void TVTObjectTree::mouseMoveEvent(QMouseEvent *event)
         if (BeginObjectDrag(*this, *this, FModel->DragObjects(), /*immediate=*/true)) {
             return;
         }
+    }
+    // Moving with the button down selects nothing: the tree draws no selection over the
+    // nodes it passes.
+    if ((event->buttons() & Qt::LeftButton) != 0) {
+        return;
     }
     QTreeView::mouseMoveEvent(event);
 }

@@ -21,9 +21,9 @@ class TObjectTreeItemModel;
 // before every context popup and filled by OnContextPopup. A double click runs the default
 // command of the selected objects, else OnDblClick. A click sets the tree's help context
 // (the property "helpContext") from the selection. Takes part in the program's drag and
-// drop: the selected objects are dragged from it (onto graphs, say), and objects dropped on
-// its nodes connect sources to sinks or load a generator. Owned by its Qt parent; main
-// thread.
+// drop: the selected objects are dragged from it (onto graphs, say) by a press on a node that
+// is selected, and objects dropped on its nodes connect sources to sinks or load a generator.
+// Moving with the button down selects nothing. Owned by its Qt parent; main thread.
 class TVTObjectTree : public QTreeView, public TDragClient
 {
 public:

@@ -50,6 +50,9 @@ protected:
         if (!watched->isWidgetType()) {
             return false;
         }
+        if (FSpentPress) {
+            return SpendPress(event);
+        }
         if (!InProgress()) {
             End();
             return false;
@@ -89,7 +92,15 @@ protected:
             return false;
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-                End();
+                // The press that began the drag is spent: with its button still down, the
+                // moves and the release that follow are nobody's (a tree would select the
+                // nodes under them), until the button goes up.
+                if (QApplication::mouseButtons() != Qt::NoButton) {
+                    RestoreCursor();
+                    FSpentPress = true;
+                } else {
+                    End();
+                }
                 Guarded([] { Machine().Cancel(); });
                 return true;
             }
@@ -136,9 +147,44 @@ private:
         }
     }
 
+    // After a drag that Escape cancelled while the button was down: swallows the mouse until
+    // the last button goes up; a move without a button means that release was lost.
+    bool SpendPress(QEvent *event)
+    {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+            if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton) {
+                End();
+                return false;
+            }
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton) {
+                End();
+            }
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+        case QEvent::Wheel:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void RestoreCursor()
+    {
+        if (FCursorShown) {
+            QApplication::restoreOverrideCursor();
+            FCursorShown = false;
+        }
+    }
+
     // Lets go of the grab, the cursor and the program's events.
     void End()
     {
+        FSpentPress = false;
         if (FClient == nullptr) {
             return;
         }
@@ -146,10 +192,7 @@ private:
         if (!FWidget.isNull()) {
             FWidget->releaseMouse();
         }
-        if (FCursorShown) {
-            QApplication::restoreOverrideCursor();
-            FCursorShown = false;
-        }
+        RestoreCursor();
         FWidget.clear();
         FClient = nullptr;
     }
@@ -157,6 +200,8 @@ private:
     QPointer<QWidget> FWidget;
     TDragClient *FClient = nullptr;
     bool FCursorShown = false;
+    // The drag is over, but the press that began it still holds its button.
+    bool FSpentPress = false;
 };
 
 } // namespace

@@ -24,7 +24,9 @@ namespace kelvara {
 // while the drag still waits for the mouse to move ends it and counts). The source widget grabs the
 // mouse meanwhile, so that the release ends the drag wherever it happens, and the cursor shows over
 // the whole program whether the control under the mouse accepts. The grab and the cursor go when
-// the drag ends, however it ends.
+// the drag ends, however it ends. When Escape cancels the drag while a button is still down, the
+// rest of that press is spent: the moves and the release go to no widget (and the grab stays)
+// until the last button goes up.
 
 // The drag client under a screen position in any of the program's windows: the widget
 // there or its nearest parent that takes part in drags; nil when none does.

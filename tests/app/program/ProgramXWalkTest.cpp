@@ -12,8 +12,11 @@
 #include "generator/ui/TAWGForm.h"
 #include "platform/gui/TPaintedControl.h"
 #include "processing/blocks/TIOGainOffset.h"
+#include "protocols/decoders/TIOCANDecoder.h"
+#include "protocols/elements/TSinkDataGrid.h"
 #include "signals/IMIMO.h"
 #include "signals/ISink.h"
+#include "signals/SignalFlags.h"
 #include "support/XServerInput.h"
 #include "ui/base/TOwnActionManager.h"
 
@@ -461,6 +464,146 @@ TEST_F(ProgramXWalkTest, ShiftF10AndTheMenuKeyOpenTheObjectMenuAtTheSelectedNode
         FInput->Key("Escape");
         EXPECT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
     }
+}
+
+// A processing block of one output shows no node for it: its own node stands for it. The
+// user drags a gain-and-offset block fed by channel 1 onto a meter's node and a CAN decoder
+// onto a data grid's node, in the tree alone, and each sink takes the block's output.
+TEST_F(ProgramXWalkTest, BlocksOfOneOutputAreWiredToSinksInTheTree)
+{
+    TVTObjectTree &tree = ShownTree();
+    const TComPtr<ISource> channel = ScopeChannel(0);
+    const TComPtr<ISignal> gain = AddObject(TIOGainOffset::ClassGUID());
+    const TComPtr<ISignal> decoder = AddObject(TIOCANDecoder::ClassGUID());
+    const TComPtr<ISink> meter = Query<ISink>(AddObject(TSinkMeter::ClassGUID()).Get());
+    const TComPtr<ISink> grid = Query<ISink>(AddObject(TSinkDataGrid::ClassGUID()).Get());
+    ASSERT_TRUE(channel && gain && decoder && meter && grid);
+    for (const TComPtr<ISignal> &block : {gain, decoder}) {
+        ASSERT_EQ(Query<ISink>(block.Get())->ConnectSource(channel.Get()), ConnectDone);
+    }
+    Measure(1000);
+    // The node's centre, with a window that opened over it moved to the screen's far corner.
+    const auto bareNode = [&](IInterface *object) {
+        QPoint at = NodeOnScreen(tree, object);
+        for (int tries = 0; tries < 3; ++tries) {
+            QWidget *shown = QApplication::widgetAt(at);
+            if (shown == nullptr || shown->window() == tree.window()) {
+                break;
+            }
+            QWidget *cover = shown->window();
+            const QRect screen = cover->screen()->availableGeometry();
+            cover->move(screen.bottomRight()
+                        - QPoint(cover->frameGeometry().width(), cover->frameGeometry().height()));
+            WaitUntil([&] { return QApplication::widgetAt(at) != shown; });
+            at = NodeOnScreen(tree, object);
+        }
+        EXPECT_EQ(QApplication::widgetAt(at), tree.viewport()) << "a window covers the node";
+        return at;
+    };
+    struct Wire
+    {
+        const char *name;
+        TComPtr<ISignal> block;
+        TComPtr<ISink> sink;
+    };
+    for (const Wire &wire : {Wire{"gain and offset onto the meter", gain, meter},
+                             Wire{"CAN decoder onto the data grid", decoder, grid}}) {
+        SCOPED_TRACE(wire.name);
+        const TComPtr<IMIMO> block = Query<IMIMO>(wire.block.Get());
+        ASSERT_TRUE(block && block->GetOutputCount() == 1);
+        const TComPtr<ISource> output = block->GetOutput(0);
+        ASSERT_EQ(tree.FindNodeOf(output.Get()), nullptr) << "the output has a node of its own";
+        const QPoint from = bareNode(wire.block.Get());
+        const QPoint onto = bareNode(wire.sink.Get());
+        Drag(from, onto);
+        EXPECT_TRUE(TPaintedControl::DragMachine().Accepted()) << "the sink refuses the block";
+        FInput->Release();
+        EXPECT_TRUE(WaitUntil([&] { return wire.sink->GetSourceCount() == 1 && NoDragPending(); }))
+            << "the drop did not connect the sink, or the drag did not end";
+        ASSERT_EQ(wire.sink->GetSourceCount(), 1);
+        EXPECT_EQ(Identity(wire.sink->GetSource(0).Get()), Identity(output.Get()));
+    }
+}
+
+// The channels of a second demonstration scope, which has not measured, are greyed and cannot
+// be selected: a press on one and a move with the button down start no drag, so channel 1,
+// selected before, does not go to the meter under the pointer.
+TEST_F(ProgramXWalkTest, APressOnAGreyedNodeStartsNoDrag)
+{
+    TVTObjectTree &tree = ShownTree();
+    const TComPtr<ISink> meter = Query<ISink>(AddObject(TSinkMeter::ClassGUID()).Get());
+    const TComPtr<ISource> channel = ScopeChannel(0);
+    ASSERT_TRUE(meter && channel);
+    const auto scopes = [] { return GetDeviceList().GetOpenDevices({TDeviceKind::dkScope}); };
+    const std::size_t opened = scopes().size();
+    TJXAction *open = nullptr;
+    for (TJXAction *action : Form().findChildren<TJXAction *>()) {
+        if (open == nullptr && action->objectName().startsWith("FAcCreateDemoInstrument")
+            && action->Tag > 0 && action->isEnabled()) {
+            open = action;
+        }
+    }
+    ASSERT_NE(open, nullptr) << "no command opens a demonstration scope";
+    open->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return scopes().size() == opened + 1; }));
+    const TComPtr<IInstrument> second = Query<IInstrument>(scopes().back().Get());
+    ASSERT_TRUE(second);
+    const TComPtr<ISource> greyed = Query<ISource>(second->GetChannel(0).Get());
+    ASSERT_TRUE(greyed);
+    ASSERT_TRUE(WaitUntil([&] {
+        const TObjectTreeNode *node = tree.FindNodeOf(greyed.Get());
+        return node != nullptr && node->Disabled;
+    })) << "the second scope's channel is not greyed";
+
+    FInput->Click(NodeOnScreen(tree, channel.Get()));
+    ASSERT_TRUE(WaitUntil([&] { return SelectedIs(tree, channel.Get()); }));
+    Settle();
+    Drag(NodeOnScreen(tree, greyed.Get()), NodeOnScreen(tree, meter.Get()));
+    EXPECT_EQ(TPaintedControl::DragMachine().Phase(), TDragMachine::TPhase::None)
+        << "the press on the greyed node began a drag";
+    FInput->Release();
+    EXPECT_TRUE(WaitUntil([] { return NoDragPending(); }));
+    Settle();
+    EXPECT_EQ(meter->GetSourceCount(), 0) << "the drag carried what was selected before";
+    EXPECT_TRUE(SelectedIs(tree, channel.Get()));
+}
+
+// Escape cancels a drag from the tree while the button is still down: moving over the nodes
+// with it selects none of them, and letting go below the last node, where a release would
+// clear the selection, changes nothing and leaves no grab.
+TEST_F(ProgramXWalkTest, AfterEscapeTheHeldButtonSelectsNothingAndItsReleaseDoesNothing)
+{
+    TVTObjectTree &tree = ShownTree();
+    const TComPtr<ISink> meter = Query<ISink>(AddObject(TSinkMeter::ClassGUID()).Get());
+    const TComPtr<ISource> channel = ScopeChannel(0);
+    ASSERT_TRUE(meter && channel);
+    const QPoint onto = NodeOnScreen(tree, meter.Get());
+    const QPoint from = NodeOnScreen(tree, channel.Get());
+    // Selected before the press, as after an earlier click.
+    tree.setCurrentIndex(tree.IndexOf(tree.FindNodeOf(channel.Get())));
+    ASSERT_TRUE(SelectedIs(tree, channel.Get()));
+    Drag(from, onto);
+    ASSERT_TRUE(TPaintedControl::DragMachine().Accepted()) << "the meter refuses the channel";
+    FInput->Key("Escape");
+    ASSERT_TRUE(WaitUntil([] {
+        return TPaintedControl::DragMachine().Phase() == TDragMachine::TPhase::None;
+    })) << "Escape did not end the drag";
+    // Up over every node to the top of the tree, then down below the last node, with the
+    // button still down.
+    QWidget &area = *tree.viewport();
+    const QPoint top = area.mapToGlobal(QPoint(area.width() / 2, 2));
+    const QPoint below = area.mapToGlobal(QPoint(area.width() / 2, area.height() - 4));
+    ASSERT_FALSE(tree.indexAt(area.mapFromGlobal(below)).isValid()) << "no room below the nodes";
+    FInput->MoveInSteps(top, 12, [this] { Settle(); });
+    Settle();
+    EXPECT_TRUE(SelectedIs(tree, channel.Get())) << "the held button selected the nodes it passed";
+    FInput->MoveInSteps(below, 6, [this] { Settle(); });
+    FInput->Release();
+    EXPECT_TRUE(WaitUntil([] { return NoDragPending(); })) << "a grab is left";
+    Settle();
+    EXPECT_TRUE(SelectedIs(tree, channel.Get())) << "the release changed the selection";
+    EXPECT_EQ(meter->GetSourceCount(), 0) << "the cancelled drag connected the meter";
+    ExpectTheFileMenuOpens();
 }
 
 } // namespace

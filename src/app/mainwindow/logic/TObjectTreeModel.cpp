@@ -88,6 +88,19 @@ bool AcceptsOnSink(ISink &sink, const std::vector<TComPtr<IInterface>> &dragged)
     });
 }
 
+// What the dragged objects stand for where they drop: a processing block of one fixed output
+// as that output, for the tree shows no node of its own for it; every other object as it is.
+std::vector<TComPtr<IInterface>> StandIns(const std::vector<TComPtr<IInterface>> &dragged)
+{
+    std::vector<TComPtr<IInterface>> result;
+    for (const TComPtr<IInterface> &object : dragged) {
+        if (AppendSourcesOf(object.Get(), result, TContainerOutputs::coSingleFixed) == 0) {
+            result.push_back(object);
+        }
+    }
+    return result;
+}
+
 bool AcceptsOnGenerator(IFunctionGenerator &generator,
                         const std::vector<TComPtr<IInterface>> &dragged)
 {
@@ -485,6 +498,12 @@ void TObjectTreeModel::SetNewCaption(TObjectTreeNode *node, const WideString &te
     Changed(node);
 }
 
+bool TObjectTreeModel::CanStartDrag(const TObjectTreeNode *node) const
+{
+    return node != nullptr && !node->IsGroup() && !node->Disabled
+           && std::find(FSelection.begin(), FSelection.end(), node) != FSelection.end();
+}
+
 std::int32_t TObjectTreeModel::ClickHelpContext() const
 {
     if (FSelection.size() != 1) {
@@ -503,12 +522,13 @@ std::int32_t TObjectTreeModel::ClickHelpContext() const
 }
 
 bool TObjectTreeModel::DragOver(TObjectTreeNode *node,
-                                const std::vector<TComPtr<IInterface>> &dragged)
+                                const std::vector<TComPtr<IInterface>> &draggedObjects)
 {
     if (!Replace(FDragOverNode, node)) {
         return FLastDragOverAccept;
     }
     FLastDragOverAccept = false;
+    const std::vector<TComPtr<IInterface>> dragged = StandIns(draggedObjects);
     IInterface *object = node == nullptr ? nullptr : node->Object.Get();
     const TComPtr<ISink> sink = Query<ISink>(object);
     const TComPtr<IFunctionGenerator> generator = Query<IFunctionGenerator>(object);
@@ -526,7 +546,7 @@ bool TObjectTreeModel::DragOver(TObjectTreeNode *node,
     return FLastDragOverAccept;
 }
 
-bool TObjectTreeModel::Drop(const std::vector<TComPtr<IInterface>> &dragged)
+bool TObjectTreeModel::Drop(const std::vector<TComPtr<IInterface>> &draggedObjects)
 {
     TObjectTreeNode *node = FDragOverNode;
     const bool accepted = FLastDragOverAccept && node != nullptr;
@@ -534,6 +554,7 @@ bool TObjectTreeModel::Drop(const std::vector<TComPtr<IInterface>> &dragged)
     if (!accepted) {
         return false;
     }
+    const std::vector<TComPtr<IInterface>> dragged = StandIns(draggedObjects);
     const TComPtr<IInterface> object = node->Object;
     if (Supports<IFunctionGenerator>(object.Get())) {
         DropOnGenerator(object.Get(), dragged.front().Get());

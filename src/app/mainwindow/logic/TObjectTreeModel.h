@@ -133,9 +133,14 @@ public:
 
     // The objects a drag of the selection carries; empty when no object node is selected.
     std::vector<TComPtr<IInterface>> DragObjects() const { return GetSelectedObjects(); }
+    // Whether a press on the node may start a drag: only on an object node that the press
+    // left selected (a greyed node cannot be selected, and a drag carries the selection).
+    bool CanStartDrag(const TObjectTreeNode *node) const;
     // Whether the dragged objects may drop on the node: sources on a sink that has room for
     // them and fits them, one source with data in the time domain on a generator that plays
     // arbitrary waveforms, oscilloscopes on a combined instrument that can take each of them.
+    // A processing block of one fixed output, which has no output node, stands for that
+    // output (so a block never feeds itself or what feeds it: the sink refuses such a source).
     // Asked again for the same node, the last answer is given.
     bool DragOver(TObjectTreeNode *node, const std::vector<TComPtr<IInterface>> &dragged);
     // Drops on the node of the last accepted drag-over test; false when it did not accept

@@ -6,6 +6,7 @@
 #include "instruments/demo/DemoScopeTestSupport.h"
 #include "instruments/demo/TDemoHW.h"
 #include "signals/ProcessingTestSupport.h"
+#include "signals/SignalFlags.h"
 #include "signals/SourceDataTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +321,110 @@ TEST_F(TObjectTreeModelTest, ABlocksOutputsStandBelowItInOutputOrder)
     // A block with one fixed output stands for it: no child.
     TObjectTreeNode *single = Model.Add(Make<TTestMIMO>(1)->Self());
     EXPECT_TRUE(single->Children.empty());
+}
+
+// A block of one fixed output shows no node for it, so its own node stands for the output
+// wherever it drops: on sinks and on other blocks, with their tests, but never onto itself or
+// onto what feeds it. A block whose outputs have nodes of their own is no source.
+TEST_F(TObjectTreeModelTest, ABlockOfOneFixedOutputDragsAsThatOutput)
+{
+    using signal_test::TTestMIMO;
+    TTestSource *channel = Make<TTestSource>();
+    TTestMIMO *gain = Make<TTestMIMO>(1);
+    TTestMIMO *average = Make<TTestMIMO>(1);
+    TTestMIMO *resample = Make<TTestMIMO>(1);
+    TTestMIMO *twoOutputs = Make<TTestMIMO>(2);
+    TTestMIMO *variable = Make<TTestMIMO>(1, TMimoMode::mmAllToAll, /*variable=*/true);
+    TTestMIMO *noOutput = Make<TTestMIMO>(0);
+    TTestSink *meter = Make<TTestSink>();
+    TTestSink *full = Make<TTestSink>();
+    ASSERT_EQ(gain->ConnectSource(channel), ConnectDone);
+    ASSERT_EQ(average->ConnectSource(gain->GetOutput(0).Get()), ConnectDone);
+    ASSERT_EQ(full->ConnectSource(channel), ConnectDone);
+    TObjectTreeNode *gainNode = Model.Add(gain->Self());
+    TObjectTreeNode *averageNode = Model.Add(average->Self());
+    TObjectTreeNode *resampleNode = Model.Add(resample->Self());
+    TObjectTreeNode *meterNode = Model.Add(meter->Self());
+    TObjectTreeNode *fullNode = Model.Add(full->Self());
+    ASSERT_TRUE(gainNode->Children.empty() && averageNode->Children.empty());
+    const auto drag = [](auto *signal) { return TComPtr<IInterface>(signal->Self()); };
+    const TComPtr<IInterface> firstOfTwo(twoOutputs->GetOutput(0).Get());
+
+    struct Case
+    {
+        const char *name;
+        std::vector<TComPtr<IInterface>> dragged;
+        TObjectTreeNode *onto;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"gain onto the meter", {drag(gain)}, meterNode, true},
+        {"average onto another block", {drag(average)}, resampleNode, true},
+        {"gain and channel onto the meter", {drag(gain), drag(channel)}, meterNode, true},
+        {"gain onto a full sink", {drag(gain)}, fullNode, false},
+        {"gain onto itself", {drag(gain)}, gainNode, false},
+        {"average onto the gain that feeds it", {drag(average)}, gainNode, false},
+        {"gain onto the average it feeds already", {drag(gain)}, averageNode, false},
+        {"a block of two outputs", {drag(twoOutputs)}, meterNode, false},
+        {"one of its outputs", {firstOfTwo}, meterNode, true},
+        {"a block of a variable output count", {drag(variable)}, meterNode, false},
+        {"a block without an output", {drag(noOutput)}, meterNode, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Model.EndDrag();
+        EXPECT_EQ(Model.DragOver(c.onto, c.dragged), c.accepted);
+    }
+
+    // gain -> meter and average -> resample, dropped in the tree alone.
+    Model.EndDrag();
+    ASSERT_TRUE(Model.DragOver(meterNode, {drag(gain)}));
+    EXPECT_TRUE(Model.Drop({drag(gain)}));
+    ASSERT_EQ(meter->GetSourceCount(), 1);
+    EXPECT_EQ(meter->GetSource(0).Get(), gain->GetOutput(0).Get());
+    ASSERT_TRUE(Model.DragOver(resampleNode, {drag(average)}));
+    EXPECT_TRUE(Model.Drop({drag(average)}));
+    ASSERT_EQ(resample->GetSourceCount(), 1);
+    EXPECT_EQ(resample->GetSource(0).Get(), average->GetOutput(0).Get());
+
+    for (ISink *sink : {Query<ISink>(gain->Self()).Get(),
+                        Query<ISink>(average->Self()).Get(),
+                        Query<ISink>(resample->Self()).Get(),
+                        static_cast<ISink *>(meter),
+                        static_cast<ISink *>(full)}) {
+        (void)sink->DisconnectSources();
+    }
+}
+
+// A press starts a drag only on an object node that it left selected: a greyed node cannot
+// be selected, and the drag would carry what was selected before.
+TEST_F(TObjectTreeModelTest, ADragStartsOnlyFromASelectedObjectNode)
+{
+    TObjectTreeNode *source = Model.Add(Make<TTestSource>()->Self());
+    TObjectTreeNode *greyed = Model.Add(Make<TTestSource>()->Self());
+    greyed->Disabled = true;
+    TObjectTreeNode *other = Model.Add(Make<TTestSink>()->Self());
+    struct Case
+    {
+        const char *name;
+        std::vector<TObjectTreeNode *> selection;
+        const TObjectTreeNode *pressed;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"selected object node", {source}, source, true},
+        {"one of several selected", {other, source}, source, true},
+        {"greyed node, another selected", {source}, greyed, false},
+        {"greyed node in the selection", {greyed}, greyed, false},
+        {"node not selected", {other}, source, false},
+        {"group node", {Model.SourceNode()}, Model.SourceNode(), false},
+        {"no node", {source}, nullptr, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Model.SetSelection(c.selection);
+        EXPECT_EQ(Model.CanStartDrag(c.pressed), c.starts);
+    }
 }
 
 TEST_F(TObjectTreeModelTest, OnlySourceCaptionsAreEditedAndBecomeTheAlias)

@@ -522,8 +522,7 @@ void TKLVMainForm::SetInstrumentDocksVisible(bool visible)
 
 void TKLVMainForm::ShowInstrumentToolbarMenu(QPoint screen)
 {
-    delete FInstrumentToolbarMenuView.data();
-    FInstrumentToolbarPopupMenu->clear();
+    ClearMenuAndViews(*FInstrumentToolbarPopupMenu);
     FInstrumentToolbarMenuView =
         new TJxMenuView(FInstrumentToolbarPopupMenu, *FInstrumentToolbarMenu);
     if (!FInstrumentToolbarPopupMenu->isEmpty()) {

@@ -6,6 +6,7 @@
 #include "platform/gui/TPaintedControl.h"
 #include "ui/base/AppUIItems.h"
 #include "ui/base/TJxImageList.h"
+#include "ui/base/TJxMenuView.h"
 #include "ui/base/TObjectDragObject.h"
 #include "ui/base/UserCommands.h"
 
@@ -368,7 +369,8 @@ void TVTObjectTree::contextMenuEvent(QContextMenuEvent *event)
 
 void TVTObjectTree::ContextPopup(std::optional<TPoint> mousePos)
 {
-    FPopupMenu->clear();
+    // The views of the last popup's models go with its entries: none outlives them.
+    ClearMenuAndViews(*FPopupMenu);
     bool handled = true;
     if (OnContextPopup) {
         OnContextPopup(*this, mousePos, handled);

@@ -18,7 +18,8 @@ class TObjectTreeItemModel;
 // The object tree of the main window's side panel: a tree view over TObjectTreeModel with
 // the pictures of the global 16 x 16 image list, several nodes selectable (a right click
 // selects too), coloured nodes in bold, captions as tool tips. Its popup menu is emptied
-// before every context popup and filled by OnContextPopup. A double click runs the default
+// before every context popup, the menu views shown in it deleted first, and filled by
+// OnContextPopup. A double click runs the default
 // command of the selected objects, else OnDblClick. A click sets the tree's help context
 // (the property "helpContext") from the selection. Takes part in the program's drag and
 // drop: the selected objects are dragged from it (onto graphs, say) by a press on a node that
@@ -43,9 +44,9 @@ public:
     // Double clicks expand and collapse nodes.
     void SetToggleOnDblClick(bool value) { setExpandsOnDoubleClick(value); }
     QMenu &PopupMenu() const noexcept { return *FPopupMenu; }
-    // Empties the popup menu and asks OnContextPopup to fill it, with the mouse position in
-    // the viewport (none for the menu key and Shift+F10). A handler that filled the popup clears
-    // `handled`; the popup then opens at the mouse position.
+    // Empties the popup menu (deleting the menu views in it) and asks OnContextPopup to fill it,
+    // with the mouse position in the viewport (none for the menu key and Shift+F10). A handler that
+    // filled the popup clears `handled`; the popup then opens at the mouse position.
     void ContextPopup(std::optional<TPoint> mousePos);
     // The index of a node, for tests and the window.
     QModelIndex IndexOf(TObjectTreeNode *node) const;

@@ -8,6 +8,7 @@
 #include "platform/messages/TMessageLoop.h"
 #include "platform/messages/TMessageTarget.h"
 #include "platform/rtl/CheckedMath.h"
+#include "ui/base/TJxMenuView.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -108,6 +109,9 @@ TMinMaxScrollBar::TMinMaxScrollBar(QWidget *parent)
     FOldWidth = width();
     FOldHeight = height();
     UpdateSlider();
+    // The bar's own menus answer the context-menu request, so that the graph's does not open
+    // as well.
+    OnPopupMenu = [this](TPoint pos) { return ShowContextMenu(pos); };
 }
 
 TMinMaxScrollBar::~TMinMaxScrollBar()
@@ -356,20 +360,27 @@ void TMinMaxScrollBar::MouseDown(TMouseButton button,
         DoButtonPressed(element, TPaintedControl::KeyboardShift());
         return;
     }
-    if (button == TMouseButton::mbRight && FPreTrigger) {
-        const QPoint screen = mapToGlobal(QPoint(x + BorderWidth(), y + BorderWidth()));
-        const TScrollBarGeometry g = Geometry();
-        if (ElementAt(x, y) == TWhichButton::wbPreTrigger) {
-            ShowMarkerMenu({screen.x(), screen.y()});
-        } else if (g.TrackLeft() < x && x < g.TrackRight()) {
-            ShowTrackMenu({screen.x(), screen.y()});
-        }
-    }
 }
 
-void TMinMaxScrollBar::ShowMarkerMenu(TPoint screen)
+bool TMinMaxScrollBar::ShowContextMenu(TPoint pos)
 {
-    FPopupMenu->clear();
+    if (!FPreTrigger) {
+        return false;
+    }
+    const QPoint screen = mapToGlobal(QPoint(pos.X + BorderWidth(), pos.Y + BorderWidth()));
+    const TScrollBarGeometry g = Geometry();
+    if (ElementAt(pos.X, pos.Y) == TWhichButton::wbPreTrigger) {
+        return ShowMarkerMenu({screen.x(), screen.y()});
+    }
+    if (g.TrackLeft() < pos.X && pos.X < g.TrackRight()) {
+        return ShowTrackMenu({screen.x(), screen.y()});
+    }
+    return false;
+}
+
+bool TMinMaxScrollBar::ShowMarkerMenu(TPoint screen)
+{
+    ClearMenuAndViews(*FPopupMenu);
     const TComPtr<ITrigger> trigger = Query<ITrigger>(FPreTrigger->Instrument());
     if (trigger && Builders().BuildTriggerSettingMenu) {
         Builders().BuildTriggerSettingMenu(
@@ -378,18 +389,16 @@ void TMinMaxScrollBar::ShowMarkerMenu(TPoint screen)
     if (OnPreTriggerPopup) {
         OnPreTriggerPopup(this);
     }
-    if (!FPopupMenu->actions().isEmpty()) {
-        FPopupMenu->popup(QPoint(screen.X, screen.Y));
-    }
+    return PopupAt(screen);
 }
 
-void TMinMaxScrollBar::ShowTrackMenu(TPoint screen)
+bool TMinMaxScrollBar::ShowTrackMenu(TPoint screen)
 {
-    FPopupMenu->clear();
+    ClearMenuAndViews(*FPopupMenu);
     IInterface *instrument = FPreTrigger->Instrument();
     const TComPtr<ITrigger> trigger = Query<ITrigger>(instrument);
     if (!trigger) {
-        return;
+        return false;
     }
     const TScrollBarMenuBuilders &builders = Builders();
     if (builders.BuildInstrumentSettingMenu) {
@@ -403,9 +412,16 @@ void TMinMaxScrollBar::ShowTrackMenu(TPoint screen)
         builders.BuildTriggerSettingMenu(
             *FPopupMenu, trigger.Get(), TriggerSettingPreTrigger, /*makeSubItem=*/true);
     }
-    if (!FPopupMenu->actions().isEmpty()) {
-        FPopupMenu->popup(QPoint(screen.X, screen.Y));
+    return PopupAt(screen);
+}
+
+bool TMinMaxScrollBar::PopupAt(TPoint screen)
+{
+    if (FPopupMenu->actions().isEmpty()) {
+        return false;
     }
+    FPopupMenu->popup(QPoint(screen.X, screen.Y));
+    return true;
 }
 
 void TMinMaxScrollBar::MouseMove(TShiftState, std::int32_t x, std::int32_t y)

@@ -40,6 +40,9 @@ struct TScrollBarMenuBuilders
 // areas step, repeating every 100 ms from the sixth tick while held; the wheel scrolls (with
 // Shift it moves the right edge). Two red marks mirror the graph's vertical cursors, and
 // the trigger-position marker (TPreTrigger) shows and sets the instrument's pre-samples.
+// A context-menu request (a right click) over the marker or the track opens the bar's menu of
+// the marker's or the acquisition's settings and is taken; elsewhere, or with nothing to
+// offer, it goes on to the bar's parent (the graph's menu).
 // The rules are in display/graph/core/ScrollBarRules.h.
 //
 // Owned by its Qt parent (the graph); owns its marker, its repeat timer (on the current
@@ -135,8 +138,13 @@ private:
     void UpdateCursorShape(std::int32_t x, std::int32_t y);
     void RepeatTick();
     void StopRepeat();
-    void ShowMarkerMenu(TPoint screen);
-    void ShowTrackMenu(TPoint screen);
+    // The menu of the marker or of the track under client position `pos`; answers whether a
+    // menu opened. Elsewhere the bar has none.
+    bool ShowContextMenu(TPoint pos);
+    bool ShowMarkerMenu(TPoint screen);
+    bool ShowTrackMenu(TPoint screen);
+    // Opens the popup menu unless it is empty; answers whether it opened.
+    bool PopupAt(TPoint screen);
     void PaintArrowButton(TCanvas &canvas, bool left);
     void PaintEndButton(TCanvas &canvas, bool left);
     // The button face of `r`, raised or pressed (PaintArrowButton, PaintEndButton).

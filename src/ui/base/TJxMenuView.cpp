@@ -4,11 +4,14 @@
 #include "ui/base/UserCommands.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QActionGroup>
 #include <QMenu>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace kelvara {
 
@@ -19,6 +22,9 @@ TJxMenuView::TJxMenuView(QMenu *menu, TJxMenuItemEx &model)
 {
     FModel->SetObserver(this);
     connect(menu, &QMenu::aboutToShow, this, [this] { AboutToShow(nullptr); });
+    // A widget announces its end before it deletes its children, this view among them.
+    connect(menu, &QObject::destroyed, this, [this] { FMenuGoing = true; });
+    menu->installEventFilter(this);
     Fill(menu, model);
 }
 
@@ -27,12 +33,90 @@ TJxMenuView::~TJxMenuView()
     if (FModel && FModel->Observer() == this) {
         FModel->SetObserver(nullptr);
     }
+    if (FMenuGoing || !FMenu) {
+        return;
+    }
+    FMenu->removeEventFilter(this);
+    for (QActionGroup *group : FMenu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly)) {
+        const QList<QAction *> members = group->actions();
+        if (std::any_of(members.begin(), members.end(), [this](QAction *a) {
+                return FItems.count(a) > 0;
+            })) {
+            group->deleteLater();
+        }
+    }
+    for (const auto &[action, item] : FItems) {
+        if (action->parent() == FMenu.data()) {
+            FMenu->removeAction(action);
+            action->deleteLater();
+        }
+    }
+    for (const auto &[action, sub] : FSubMenus) {
+        if (sub) {
+            sub->removeEventFilter(this);
+            FMenu->removeAction(action);
+            sub->deleteLater();
+        }
+    }
 }
 
 QAction *TJxMenuView::ActionOf(const TJxMenuItemEx &item) const
 {
     const auto it = FActions.find(&item);
-    return it == FActions.end() ? nullptr : it->second;
+    return it == FActions.end() ? nullptr : it->second.data();
+}
+
+bool TJxMenuView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ActionRemoved && FOwnRemovals == 0 && !FMenuGoing) {
+        QAction *action = static_cast<QActionEvent *>(event)->action();
+        if (FItems.count(action) > 0) {
+            if (watched == FMenu.data()) {
+                FCleared = true;
+            }
+            Forget(action);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TJxMenuView::Own(QAction *action, TJxMenuItemEx *item)
+{
+    FItems[action] = item;
+    if (item) {
+        FActions[item] = action;
+    }
+    // Deleted by other code without leaving its menu first (its menu went, say).
+    connect(action, &QObject::destroyed, this, [this, action] { Forget(action); });
+}
+
+void TJxMenuView::Forget(QAction *action)
+{
+    const auto it = FItems.find(action);
+    if (it == FItems.end()) {
+        return;
+    }
+    if (TJxMenuItemEx *item = it->second) {
+        const auto shown = FActions.find(item);
+        if (shown != FActions.end() && (!shown->second || shown->second.data() == action)) {
+            FActions.erase(shown);
+        }
+    }
+    FItems.erase(it);
+    const auto s = FSubMenus.find(action);
+    if (s == FSubMenus.end()) {
+        return;
+    }
+    const QPointer<QMenu> sub = s->second;
+    FSubMenus.erase(s);
+    if (sub) {
+        sub->removeEventFilter(this);
+        for (QAction *inner : sub->actions()) {
+            Forget(inner);
+        }
+        // QMenu::clear leaves a sub-menu behind as a hidden child of the menu.
+        sub->deleteLater();
+    }
 }
 
 void TJxMenuView::Fill(QMenu *menu, TJxMenuItemEx &parent)
@@ -43,7 +127,7 @@ void TJxMenuView::Fill(QMenu *menu, TJxMenuItemEx &parent)
         TJxMenuItemEx &item = parent.Items(i);
         QAction *action = nullptr;
         if (item.IsBreak() && i > 0) {
-            menu->addSeparator();
+            Own(menu->addSeparator(), nullptr);
         }
         if (item.IsSeparator()) {
             action = menu->addSeparator();
@@ -51,6 +135,10 @@ void TJxMenuView::Fill(QMenu *menu, TJxMenuItemEx &parent)
             auto *sub = new QMenu(menu);
             action = sub->menuAction();
             menu->addAction(action);
+            FSubMenus[action] = sub;
+            // Deleted by other code: its action leaves the menu only once it is half gone.
+            connect(sub, &QObject::destroyed, this, [this, action] { FSubMenus.erase(action); });
+            sub->installEventFilter(this);
             connect(sub, &QMenu::aboutToShow, this, [this, action] { AboutToShow(action); });
             Fill(sub, item);
         } else {
@@ -65,32 +153,47 @@ void TJxMenuView::Fill(QMenu *menu, TJxMenuItemEx &parent)
             }
             radioGroup->addAction(action);
         }
-        FActions[&item] = action;
-        FItems[action] = &item;
+        Own(action, &item);
         Apply(action, item);
     }
 }
 
 void TJxMenuView::Empty(QMenu *menu)
 {
-    const QList<QAction *> actions = menu->actions();
-    for (QAction *action : actions) {
-        if (QMenu *sub = action->menu()) {
-            Empty(sub);
-            sub->deleteLater();
-        }
-        const auto it = FItems.find(action);
-        if (it != FItems.end()) {
-            FActions.erase(it->second);
-            FItems.erase(it);
-        }
-        menu->removeAction(action);
-        // Later, as the action may be the one whose trigger is being handled.
-        action->deleteLater();
-    }
+    ++FOwnRemovals;
     for (QActionGroup *group : menu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly)) {
         group->deleteLater();
     }
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        const auto s = FSubMenus.find(action);
+        if (s != FSubMenus.end()) {
+            const QPointer<QMenu> sub = s->second;
+            FSubMenus.erase(s);
+            if (sub) {
+                sub->removeEventFilter(this);
+                Empty(sub);
+                // Its action goes with it.
+                sub->deleteLater();
+            }
+        }
+        const auto it = FItems.find(action);
+        const bool own = it != FItems.end();
+        if (own) {
+            if (it->second) {
+                FActions.erase(it->second);
+            }
+            FItems.erase(it);
+        }
+        menu->removeAction(action);
+        // Later, as the action may be the one whose trigger is being handled. Of the entries
+        // other code put in, only those the menu owns alone go, as with QMenu::clear.
+        if (own ? action->parent() == menu
+                : action->parent() == menu && action->associatedObjects().isEmpty()) {
+            action->deleteLater();
+        }
+    }
+    --FOwnRemovals;
 }
 
 void TJxMenuView::Apply(QAction *action, const TJxMenuItemEx &item)
@@ -128,20 +231,28 @@ void TJxMenuView::MenuItemChanged(TJxMenuItemEx &item)
 
 void TJxMenuView::MenuItemsChanged(TJxMenuItemEx &parent)
 {
-    if (!FModel) {
+    if (!FModel || FMenuGoing || !FMenu) {
         return;
     }
-    QMenu *menu = &parent == FModel ? FMenu.data() : nullptr;
-    if (!menu) {
+    QMenu *menu = nullptr;
+    if (&parent == FModel) {
+        if (FCleared) {
+            return;
+        }
+        menu = FMenu;
+    } else {
         QAction *action = ActionOf(parent);
         if (!action) {
             return;
         }
-        menu = parent.Count() > 0 ? action->menu() : nullptr;
+        const auto s = FSubMenus.find(action);
+        menu = parent.Count() > 0 && s != FSubMenus.end() ? s->second.data() : nullptr;
         if (!menu) {
             // The entry turns from a plain action into a sub-menu or back.
-            Empty(FMenu);
-            Fill(FMenu, *FModel);
+            if (ShowsTopMenu()) {
+                Empty(FMenu);
+                Fill(FMenu, *FModel);
+            }
             return;
         }
     }
@@ -151,7 +262,7 @@ void TJxMenuView::MenuItemsChanged(TJxMenuItemEx &parent)
 
 void TJxMenuView::MenuCloseRequested()
 {
-    if (FMenu) {
+    if (ShowsTopMenu()) {
         FMenu->close();
     }
 }
@@ -159,14 +270,14 @@ void TJxMenuView::MenuCloseRequested()
 void TJxMenuView::MenuDestroyed(TJxMenuItemEx &) noexcept
 {
     FModel = nullptr;
-    if (FMenu) {
+    if (ShowsTopMenu()) {
         Empty(FMenu);
     }
 }
 
 void TJxMenuView::AboutToShow(QAction *menuAction)
 {
-    TJxMenuItemEx *item = FModel;
+    TJxMenuItemEx *item = FCleared ? nullptr : FModel;
     if (menuAction) {
         const auto it = FItems.find(menuAction);
         item = it == FItems.end() ? nullptr : it->second;
@@ -191,6 +302,26 @@ void TJxMenuView::Triggered(TJxMenuItemEx *item)
             FModel->FreeEnded();
         }
     });
+}
+
+void ClearMenuAndViews(QMenu &menu)
+{
+    std::vector<QPointer<TJxMenuView>> views;
+    for (QObject *child : menu.findChildren<QObject *>()) {
+        if (auto *view = dynamic_cast<TJxMenuView *>(child)) {
+            views.emplace_back(view);
+        }
+    }
+    for (const QPointer<TJxMenuView> &view : views) {
+        delete view.data();
+    }
+    // QMenu::clear leaves the sub-menus the menu owns behind as hidden children.
+    for (QAction *action : menu.actions()) {
+        if (QMenu *sub = action->menu(); sub && sub->parent() == &menu) {
+            sub->deleteLater();
+        }
+    }
+    menu.clear();
 }
 
 } // namespace kelvara

@@ -16,9 +16,10 @@ TJxTBItemAction::TJxTBItemAction(std::unique_ptr<TJxInterfaceItemTBItem> item, Q
     : QWidgetAction(owner)
     , FItem(std::move(item))
     , FDropDown(new QMenu)
-    , FView(new TJxMenuView(FDropDown, *FItem))
 {
-    FView->OnModelChanged = [this] { Apply(); };
+    // The view is the drop-down's child and goes with it.
+    auto *view = new TJxMenuView(FDropDown, *FItem);
+    view->OnModelChanged = [this] { Apply(); };
     FItem->OnEnded = [this](TJxInterfaceItemTBItem &) { Ended(); };
     connect(this, &QAction::triggered, this, &TJxTBItemAction::Clicked);
     // A button takes its popup mode again from every change of its default action.

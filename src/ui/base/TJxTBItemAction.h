@@ -10,8 +10,6 @@ class QMenu;
 
 namespace kelvara {
 
-class TJxMenuView;
-
 // Shows a toolbar item model on toolbars: one button per toolbar (a button that never gets
 // narrower unless the item allows shrinking; its own width rule per toolbar), the item's
 // entries as the button's drop-down menu, its hint as tool tip. A caption's line feed and
@@ -40,7 +38,6 @@ private:
 
     std::unique_ptr<TJxInterfaceItemTBItem> FItem;
     QMenu *FDropDown;
-    TJxMenuView *FView;
     bool FEnded = false;
 };
 

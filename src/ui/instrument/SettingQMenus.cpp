@@ -6,7 +6,6 @@
 #include "ui/instrument/SettingMenus.h"
 #include "ui/instrument/TIMenuItem.h"
 
-#include <QAction>
 #include <QMenu>
 #include <QPointer>
 
@@ -27,13 +26,15 @@ public:
     ~TSettingMenuHolder() override
     {
         // The view first: it lets go of the model.
-        delete FView;
+        delete FView.data();
     }
 
     TJxMenuItemEx &Model()
     {
-        if (FModel && Cleared()) {
-            Reset();
+        // Someone emptied the menu (QMenu::clear) or deleted the view meanwhile.
+        if (FModel && (!FView || FView->Cleared())) {
+            delete FView.data();
+            FModel.reset();
         }
         if (!FModel) {
             FModel = std::make_unique<TIMenuItem>();
@@ -44,36 +45,9 @@ public:
     }
 
 private:
-    // The menu no longer shows the model's first entry: someone emptied it (QMenu::clear). The
-    // action is only compared, never used: clear may have deleted it.
-    bool Cleared() const
-    {
-        if (FModel->Count() == 0) {
-            return false;
-        }
-        QAction *first = FView->ActionOf(FModel->Items(0));
-        return !first || !FMenu->actions().contains(first);
-    }
-
-    void Reset()
-    {
-        // The sub-menus of the view stay children of the menu after a clear.
-        for (std::int32_t i = 0; i < FModel->Count(); ++i) {
-            if (FModel->Items(i).Count() == 0) {
-                continue;
-            }
-            if (QAction *action = FView->ActionOf(FModel->Items(i)); action && action->menu()) {
-                action->menu()->deleteLater();
-            }
-        }
-        delete FView;
-        FView = nullptr;
-        FModel.reset();
-    }
-
     QMenu *FMenu;
     std::unique_ptr<TIMenuItem> FModel;
-    TJxMenuView *FView = nullptr;
+    QPointer<TJxMenuView> FView;
 };
 
 } // namespace

@@ -44,6 +44,7 @@
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TJxMenuItemEx.h"
+#include "ui/base/TJxMenuView.h"
 #include "ui/base/TObjectPickerDialog.h"
 #include "ui/base/TObjectSelectFrm.h"
 
@@ -52,6 +53,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -548,6 +550,56 @@ TEST_F(TKLVMainFormObjectsTest, TheHintIsSetOncePerNode)
     nearby.X += 2;
     Tree().OnMouseMove(Tree(), nearby);
     EXPECT_EQ(Tree().toolTip(), QStringLiteral("kept"));
+}
+
+// The menu views shown in `menu`.
+std::vector<QPointer<TJxMenuView>> MenuViewsOf(QMenu &menu)
+{
+    std::vector<QPointer<TJxMenuView>> views;
+    for (QObject *child : menu.findChildren<QObject *>()) {
+        if (auto *view = dynamic_cast<TJxMenuView *>(child)) {
+            views.emplace_back(view);
+        }
+    }
+    return views;
+}
+
+TEST_F(TKLVMainFormObjectsTest, AnObjectMenuLeavesNoViewBehindWhenTheTreeOpensAnotherMenu)
+{
+    Select(Tree().Model().MIMONode());
+    Tree().ContextPopup(std::nullopt);
+    ASSERT_EQ(AddMenu().DirectPopup()->actions().size(), 1);
+    AddMenu().DirectPopup()->actions().front()->trigger();
+    AddMenu().DirectPopup()->hide();
+    ASSERT_EQ(GetActiveSignals().GetCount(), 1);
+    const TComPtr<ISignal> block = GetActiveSignals().GetSignal(0);
+
+    Select(Tree().FindNodeOf(block.Get()));
+    Tree().ContextPopup(std::nullopt);
+    QMenu &popup = Tree().PopupMenu();
+    ASSERT_FALSE(popup.actions().isEmpty());
+    const std::vector<QPointer<TJxMenuView>> views = MenuViewsOf(popup);
+    ASSERT_EQ(views.size(), 1u);
+    popup.hide();
+
+    // The sinks' menu opens instead: the object menu's view went with the entries it showed.
+    Select(Tree().Model().SinkNode());
+    Tree().ContextPopup(std::nullopt);
+    EXPECT_TRUE(AddMenu().DirectPopup()->isVisible());
+    AddMenu().DirectPopup()->hide();
+    EXPECT_TRUE(popup.actions().isEmpty());
+    EXPECT_EQ(views.front(), nullptr) << "a view is left over entries that are gone";
+    // Only the popup's own: other tests' windows may wait for the loop too.
+    for (QMenu *sub : popup.findChildren<QMenu *>(Qt::FindDirectChildrenOnly)) {
+        QCoreApplication::sendPostedEvents(sub, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(popup.findChildren<QMenu *>().isEmpty()) << "sub-menus are left behind";
+
+    // The objects change: nothing writes into the gone entries.
+    const TComPtr<IInterface> source(
+        CreateObject<catalogue_test::TSourceSignalGenerator>()->Self());
+    ASSERT_GE(Query<ISink>(block.Get())->ConnectSource(Query<ISource>(source.Get()).Get()), 0);
+    (void)Query<ISink>(block.Get())->DisconnectSources();
 }
 
 } // namespace

@@ -416,8 +416,15 @@ TEST_F(TKLVMainFormTest, TheGraphScrollBarsTrackMenuSetsTheDemonstrationsSampleF
                       Qt::RightButton,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(&bar, &press);
+    // The window system asks for the context menu after the press; the bar's menu answers it
+    // alone, the graph's stays shut.
+    QContextMenuEvent request(
+        QContextMenuEvent::Mouse, local.toPoint(), bar.mapToGlobal(local.toPoint()));
+    QApplication::sendEvent(&bar, &request);
     QMenu *menu = bar.PopupMenu();
     ASSERT_TRUE(menu->isVisible());
+    ASSERT_NE(form.View()->GetGraph(0)->Popup(), nullptr);
+    EXPECT_FALSE(form.View()->GetGraph(0)->Popup()->isVisible()) << "a second menu opened";
     QStringList captions;
     for (QAction *action : menu->actions()) {
         captions << action->text();

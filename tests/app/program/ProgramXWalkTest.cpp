@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QToolButton>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -603,6 +604,84 @@ TEST_F(ProgramXWalkTest, AfterEscapeTheHeldButtonSelectsNothingAndItsReleaseDoes
     Settle();
     EXPECT_TRUE(SelectedIs(tree, channel.Get())) << "the release changed the selection";
     EXPECT_EQ(meter->GetSourceCount(), 0) << "the cancelled drag connected the meter";
+    ExpectTheFileMenuOpens();
+}
+
+// The walk of the object tree's menus: nodes right-clicked and their menus closed with Escape.
+class ProgramXWalkTreeMenusTest : public ProgramXWalkTest
+{
+protected:
+    // Right-clicks `node` and closes with Escape the menu that opens, `menu`.
+    void RightClickAndEscape(TVTObjectTree &tree, TObjectTreeNode *node, QMenu *menu)
+    {
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(menu, nullptr);
+        const QModelIndex index = tree.IndexOf(node);
+        tree.scrollTo(index);
+        Settle();
+        FInput->Click(tree.viewport()->mapToGlobal(tree.visualRect(index).center()),
+                      /*button=*/3);
+        ASSERT_TRUE(WaitUntil([menu] {
+            return QApplication::activePopupWidget() == menu && !menu->isEmpty();
+        })) << "the node's menu did not open";
+        FInput->Key("Escape");
+        ASSERT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+        Settle();
+    }
+    // The menu of a group node of the tree, whose entries add objects.
+    QMenu *AddMenu() { return Form().AvailableSignalsMenu().DirectPopup(); }
+    // The shown toolbar button of the command named `name`; nil when none shows.
+    QToolButton *ToolbarButton(const QString &name)
+    {
+        for (QToolButton *button : Form().findChildren<QToolButton *>()) {
+            if (button->isVisible() && button->defaultAction() != nullptr
+                && button->defaultAction()->objectName() == name) {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+};
+
+// The menu of a block's node and the menu of the processing blocks' node, each closed with
+// Escape, then channel 1 dragged onto the block: the block takes the channel and the program
+// goes on.
+TEST_F(ProgramXWalkTreeMenusTest, ABlockTakesChannel1AfterTheMenusOfItsNodeAndItsGroup)
+{
+    TVTObjectTree &tree = ShownTree();
+    const TComPtr<ISignal> block = AddObject(TIOGainOffset::ClassGUID());
+    const TComPtr<ISink> input = Query<ISink>(block.Get());
+    const TComPtr<ISource> channel = ScopeChannel(0);
+    ASSERT_TRUE(input && channel);
+    RightClickAndEscape(tree, tree.FindNodeOf(block.Get()), &tree.PopupMenu());
+    RightClickAndEscape(tree, tree.Model().MIMONode(), AddMenu());
+    Drag(NodeOnScreen(tree, channel.Get()), NodeOnScreen(tree, block.Get()));
+    FInput->Release();
+    EXPECT_TRUE(WaitUntil([&] { return input->GetSourceCount() == 1 && NoDragPending(); }))
+        << "the drop did not feed the block, or the drag did not end";
+    ExpectTheFileMenuOpens();
+}
+
+// The menu of channel 1's node and the menu of the sinks' node, each closed with Escape, then
+// a click on channel 1's Range up button: the range goes up and the program goes on.
+TEST_F(ProgramXWalkTreeMenusTest, RangeUpOfChannel1WorksAfterTheMenusOfItsNodeAndTheSinks)
+{
+    TVTObjectTree &tree = ShownTree();
+    const TComPtr<ISource> source = ScopeChannel(0);
+    const TComPtr<IChannel> channel = Query<IChannel>(source.Get());
+    ASSERT_TRUE(channel);
+    const TComPtr<IChannelSettings> next = channel->GetNextChannelSettings();
+    ASSERT_TRUE(next);
+    RightClickAndEscape(tree, tree.FindNodeOf(source.Get()), &tree.PopupMenu());
+    RightClickAndEscape(tree, tree.Model().SinkNode(), AddMenu());
+    QToolButton *up = ToolbarButton(QStringLiteral("Ch0_TActionScopeRangeUp"));
+    ASSERT_NE(up, nullptr) << "channel 1's Range up button does not show";
+    ASSERT_TRUE(up->isEnabled());
+    const double before = next->GetRange();
+    const std::optional<QPoint> at = ShownPointOf(*up);
+    ASSERT_TRUE(at.has_value());
+    FInput->Click(*at);
+    EXPECT_TRUE(WaitUntil([&] { return next->GetRange() > before; })) << "the range did not go up";
     ExpectTheFileMenuOpens();
 }
 

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -120,6 +121,20 @@ struct TBarEvents
     }
 };
 
+// The bar's parent, as the graph is: counts the context-menu requests that reach it.
+class TScrollBarParent : public QWidget
+{
+public:
+    int ContextMenus = 0;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        ++ContextMenus;
+        event->accept();
+    }
+};
+
 // A bar whose client area is `clientWidth` × 14 pixels inside its 1-pixel frame, on a manual
 // message loop that also is the program clock.
 class TMinMaxScrollBarTest : public ::testing::Test
@@ -167,6 +182,16 @@ protected:
                           keys);
         QCoreApplication::sendEvent(Bar, &event);
     }
+    // A right click at client point (x, y) as the window system reports it: the press, then
+    // the context-menu request, which goes on to the parent unless the bar takes it.
+    void RightClick(std::int32_t x, std::int32_t y)
+    {
+        Send(QEvent::MouseButtonPress, x, y, Qt::RightButton);
+        const QPoint local(x + 1, y + 1);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, local, Bar->mapToGlobal(local));
+        QApplication::sendEvent(Bar, &request);
+        Send(QEvent::MouseButtonRelease, x, y, Qt::RightButton);
+    }
     void Wheel(std::int32_t delta, Qt::KeyboardModifiers keys = Qt::NoModifier)
     {
         const QPointF local(100, 8);
@@ -182,7 +207,7 @@ protected:
     }
 
     TManualMessageLoop Loop;
-    QWidget Parent;
+    TScrollBarParent Parent;
     TMinMaxScrollBar *Bar;
     TBarEvents Events;
 };
@@ -358,7 +383,7 @@ TEST_F(TMinMaxScrollBarTest, DraggingTheMarkerWritesAtMostEveryFifthOfASecond)
 TEST_F(TMinMaxScrollBarTest, RightClickMenusComeFromTheInstalledBuilders)
 {
     // Without a marker no menu opens.
-    Send(QEvent::MouseButtonPress, 100, 5, Qt::RightButton);
+    RightClick(100, 5);
     EXPECT_FALSE(Bar->PopupMenu()->isVisible());
 
     TComPtr<TFakeInstrument> instrument = NewInstrument(/*writable=*/true, 0.25);
@@ -366,12 +391,12 @@ TEST_F(TMinMaxScrollBarTest, RightClickMenusComeFromTheInstalledBuilders)
     Bar->PopupMenu()->addAction(QStringLiteral("old"));
     Bar->OnPreTriggerPopup = TNotifyEvent(&Events, &TBarEvents::OnPopup);
     // Without builders: the marker's menu holds what the event adds, the track's stays shut.
-    Send(QEvent::MouseButtonPress, 57, 3, Qt::RightButton);
+    RightClick(57, 3);
     EXPECT_EQ(1, Events.Popups);
     ASSERT_EQ(1, Bar->PopupMenu()->actions().size());
     EXPECT_EQ(QStringLiteral("extra"), Bar->PopupMenu()->actions()[0]->text());
     Bar->PopupMenu()->hide();
-    Send(QEvent::MouseButtonPress, 150, 5, Qt::RightButton);
+    RightClick(150, 5);
     EXPECT_TRUE(Bar->PopupMenu()->actions().isEmpty());
     EXPECT_FALSE(Bar->PopupMenu()->isVisible());
 
@@ -385,15 +410,53 @@ TEST_F(TMinMaxScrollBarTest, RightClickMenusComeFromTheInstalledBuilders)
                                            calls.emplace_back(sub ? 'T' : 't', kind);
                                            menu.addAction(QStringLiteral("trigger"));
                                        }});
-    Send(QEvent::MouseButtonPress, 150, 5, Qt::RightButton);
+    RightClick(150, 5);
     EXPECT_EQ((std::vector<std::pair<char, std::int32_t>>{{'i', 3}, {'i', 4}, {'T', 1}}), calls);
     EXPECT_EQ(3, Bar->PopupMenu()->actions().size());
     Bar->PopupMenu()->hide();
     calls.clear();
-    Send(QEvent::MouseButtonPress, 57, 3, Qt::RightButton);
+    RightClick(57, 3);
     EXPECT_EQ((std::vector<std::pair<char, std::int32_t>>{{'t', 1}}), calls);
     EXPECT_EQ(2, Bar->PopupMenu()->actions().size());
     Bar->PopupMenu()->hide();
+    TMinMaxScrollBar::SetMenuBuilders({});
+}
+
+TEST_F(TMinMaxScrollBarTest, ARightClickOpensOneMenuTheBarsOverItsMarkerAndTrack)
+{
+    TMinMaxScrollBar::SetMenuBuilders({[](QMenu &menu, IInterface *, std::int32_t, bool) {
+                                           menu.addAction(QStringLiteral("instrument"));
+                                       },
+                                       [](QMenu &menu, ITrigger *, std::int32_t, bool) {
+                                           menu.addAction(QStringLiteral("trigger"));
+                                       }});
+    struct TCase
+    {
+        const char *Name;
+        bool Marker;
+        std::int32_t X;
+        std::int32_t Y;
+        bool BarsMenu;
+    };
+    const TCase cases[] = {
+        {"the track without a marker", false, 150, 5, false},
+        {"the marker", true, 57, 3, true},
+        {"the track", true, 150, 5, true},
+        {"the left arrow button", true, 3, 5, false},
+    };
+    TComPtr<TFakeInstrument> instrument = NewInstrument(/*writable=*/true, 0.25);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Marker) {
+            Bar->ConnectPreTrigger(instrument->Self());
+        }
+        Parent.ContextMenus = 0;
+        RightClick(c.X, c.Y);
+        EXPECT_EQ(Bar->PopupMenu()->isVisible(), c.BarsMenu);
+        EXPECT_EQ(Parent.ContextMenus, c.BarsMenu ? 0 : 1)
+            << "the parent's menu opens where the bar has none, and only there";
+        Bar->PopupMenu()->hide();
+    }
     TMinMaxScrollBar::SetMenuBuilders({});
 }
 

@@ -87,12 +87,14 @@ std::uint64_t ChunksOfTrees(const TItems &roots)
     return count;
 }
 
-void AddContainerDescendants(PChunkItem item, TItems &out)
+// Adds the containers below `item`; `walked` counts every chunk looked at, data chunks too.
+void AddContainerDescendants(PChunkItem item, TItems &out, std::uint64_t &walked)
 {
     for (PChunkItem child = item->pDeeper; child; child = child->pLower) {
+        ++walked;
         if (IsContainer(child)) {
             out.push_back(child);
-            AddContainerDescendants(child, out);
+            AddContainerDescendants(child, out, walked);
         }
     }
 }
@@ -222,14 +224,16 @@ bool IsAttributeAxis(TAxis axis)
     return axis == TAxis::Attribute || axis == TAxis::AttributeNamed;
 }
 
-// What an axis makes of one item.
-TItems ApplyAxis(TAxis axis, PChunkItem item)
+// What an axis makes of one item; `walked` counts every chunk the axis looks at, whether it
+// hands it on or not.
+TItems ApplyAxis(TAxis axis, PChunkItem item, std::uint64_t &walked)
 {
     TItems out;
     switch (axis) {
     case TAxis::Attribute:
     case TAxis::AttributeNamed:
         for (PChunkItem child = item->pDeeper; child; child = child->pLower) {
+            ++walked;
             if (!IsContainer(child)) {
                 out.push_back(child);
             }
@@ -237,17 +241,18 @@ TItems ApplyAxis(TAxis axis, PChunkItem item)
         break;
     case TAxis::Child:
         for (PChunkItem child = item->pDeeper; child; child = child->pLower) {
+            ++walked;
             if (IsContainer(child)) {
                 out.push_back(child);
             }
         }
         break;
     case TAxis::Descendant:
-        AddContainerDescendants(item, out);
+        AddContainerDescendants(item, out, walked);
         break;
     case TAxis::DescendantOrSelf:
         out.push_back(item);
-        AddContainerDescendants(item, out);
+        AddContainerDescendants(item, out, walked);
         break;
     case TAxis::Parent:
     case TAxis::ParentTest:
@@ -266,10 +271,11 @@ TItems ApplyAxis(TAxis axis, PChunkItem item)
     case TAxis::FollowingSibling:
     case TAxis::Following:
         for (PChunkItem sibling = item->pLower; sibling; sibling = sibling->pLower) {
+            ++walked;
             if (IsContainer(sibling)) {
                 out.push_back(sibling);
                 if (axis == TAxis::Following) {
-                    AddContainerDescendants(sibling, out);
+                    AddContainerDescendants(sibling, out, walked);
                 }
             }
         }
@@ -279,10 +285,11 @@ TItems ApplyAxis(TAxis axis, PChunkItem item)
         if (item->pParent) {
             for (PChunkItem sibling = item->pParent->pDeeper; sibling && sibling != item;
                  sibling = sibling->pLower) {
+                ++walked;
                 if (IsContainer(sibling)) {
                     out.push_back(sibling);
                     if (axis == TAxis::Preceding) {
-                        AddContainerDescendants(sibling, out);
+                        AddContainerDescendants(sibling, out, walked);
                     }
                 }
             }
@@ -544,6 +551,8 @@ void TPathEvaluator::CheckNesting(std::string_view text, std::size_t pos, int ne
 
 TItems TPathEvaluator::Expression(std::string_view text, const TItems &contexts, int nesting)
 {
+    // Every expression evaluated is a step, an empty part of a union too.
+    Spend(1);
     TItems result;
     if (text.empty()) {
         return result;
@@ -613,10 +622,10 @@ TItems TPathEvaluator::Expression(std::string_view text, const TItems &contexts,
             case TAxis::DescendantsAll: {
                 TItems all;
                 for (PChunkItem item : Merge(groups)) {
-                    const std::size_t before = all.size();
+                    std::uint64_t walked = 1;
                     all.push_back(item);
-                    AddContainerDescendants(item, all);
-                    Spend(all.size() - before);
+                    AddContainerDescendants(item, all, walked);
+                    Spend(walked);
                 }
                 DropRepeated(all);
                 groups = {std::move(all)};
@@ -625,7 +634,8 @@ TItems TPathEvaluator::Expression(std::string_view text, const TItems &contexts,
             case TAxis::Parent: {
                 TItems parents;
                 for (PChunkItem item : Merge(groups)) {
-                    TItems parent = ApplyAxis(axis, item);
+                    std::uint64_t walked = 0;
+                    TItems parent = ApplyAxis(axis, item, walked);
                     Spend(1 + parent.size());
                     parents.insert(parents.end(), parent.begin(), parent.end());
                 }
@@ -638,8 +648,9 @@ TItems TPathEvaluator::Expression(std::string_view text, const TItems &contexts,
             }
             TGroups produced;
             for (PChunkItem item : Merge(groups)) {
-                produced.push_back(ApplyAxis(axis, item));
-                Spend(1 + produced.back().size());
+                std::uint64_t walked = 0;
+                produced.push_back(ApplyAxis(axis, item, walked));
+                Spend(1 + std::max<std::uint64_t>(walked, produced.back().size()));
             }
             const TNodeTest test = ReadNodeTest(text, pos, IsAttributeAxis(axis));
             for (TItems &group : produced) {

@@ -26,10 +26,12 @@ inline constexpr int kMaxIFFPathNesting = 32;
 // the trees the query runs over: a query whose work follows the size of its trees passes,
 // while nested predicates that multiply the work raise EInvalidPath once an allowance is
 // spent.
-//  - Steps: every item an axis or a step hands on, every place of the path read and every
-//    predicate test is one step, and the path's text is charged once, a step a character. A
-//    query may take kIFFPathBaseWork steps and kIFFPathWorkPerChunk more for every chunk of
-//    its trees.
+//  - Steps: every chunk an axis or a step looks at (whether it hands it on or walks past
+//    it, data chunks below the containers it searches too), every item it hands on, every
+//    expression evaluated (an empty part of a union too), every place of the path read and
+//    every predicate test is one step, and the path's text is charged once, a step a
+//    character. A query may take kIFFPathBaseWork steps and kIFFPathWorkPerChunk more for
+//    every chunk of its trees.
 //  - Compared bytes: every byte of chunk data compared with a literal or with another chunk.
 //    A query may compare kIFFPathBaseCompareBytes bytes and kIFFPathComparesPerByte more for
 //    every byte of its trees, so that a few comparisons of large data chunks pass.

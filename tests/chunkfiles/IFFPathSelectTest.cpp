@@ -286,6 +286,46 @@ TEST(IFFPathWorkTest, QueriesOfDeepAndLargeTreesPass)
         std::size_t{forms / 100});
 }
 
+// Every chunk a step walks past counts, not only those it hands on: descendant steps over
+// deep forms full of data chunks walk every data chunk below each form again and again. Such a
+// query is refused within the allowance its trees give; one descendant step is not.
+TEST(IFFPathWorkTest, ChunksWalkedPastCountAsWork)
+{
+    // 63 nested forms, each with 1,000 data chunks before the next form.
+    std::string data;
+    for (int i = 0; i < 1000; ++i) {
+        data += Chunk("DATA", "");
+    }
+    std::string nested = Form("RIFF", "LEVL", data);
+    for (int level = 1; level < 63; ++level) {
+        nested = Form("RIFF", "LEVL", data + nested);
+    }
+    TOpenIFF file(nested);
+    const std::vector<PChunkItem> root{file.IFF->Root()};
+    EXPECT_EQ(IFFPathSelect(file.IFF, root, "//RIFFLEVL").size(), 63u);
+    EXPECT_EQ(IFFPathSelect(file.IFF, root, "//RIFFLEVL[1]/@DATA[1000]").size(), 63u);
+
+    const std::uint64_t chunks = 1 + 63 * 1001;
+    const std::string expected = "The query needs too much work: more than "
+                                 + std::to_string(kIFFPathBaseWork + chunks * kIFFPathWorkPerChunk)
+                                 + " steps over the chunks.";
+    std::string descendantsOfEach;
+    while (descendantsOfEach.size() + 3 <= 255) {
+        descendantsOfEach += "//*";
+    }
+    // Descendant steps with nothing between them.
+    const std::string emptySteps(240, '/');
+    for (const std::string &path : {descendantsOfEach, emptySteps}) {
+        SCOPED_TRACE(path);
+        try {
+            IFFPathSelect(file.IFF, root, path);
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidPath &error) {
+            EXPECT_TRUE(std::string(error.what()).ends_with(expected)) << error.what();
+        }
+    }
+}
+
 // Comparing data counts its bytes against the bytes of the trees: a query that compares one
 // large data chunk passes in a small file, while one that compares every data chunk with
 // every other is refused.

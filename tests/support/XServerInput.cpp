@@ -8,6 +8,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <algorithm>
+#include <vector>
 
 namespace kelvara::testing {
 
@@ -43,31 +45,57 @@ bool TXServerInput::OnXServer()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-bool TXServerInput::WindowManagerRuns() const
+namespace {
+
+// The 32-bit items of a window's property of the type `type`, as Xlib hands them (as longs);
+// none when the window has no such property.
+std::vector<unsigned long>
+XWindowPropertyItems(Display *display, Window window, Atom property, Atom type, long most)
 {
-    const Atom check = XInternAtom(FDisplay, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = 0;
+    Atom actualType = 0;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char *data = nullptr;
-    const int status = XGetWindowProperty(FDisplay,
-                                          DefaultRootWindow(FDisplay),
-                                          check,
+    const int status = XGetWindowProperty(display,
+                                          window,
+                                          property,
                                           0,
-                                          1,
+                                          most,
                                           False,
-                                          XA_WINDOW,
-                                          &type,
+                                          type,
+                                          &actualType,
                                           &format,
                                           &count,
                                           &after,
                                           &data);
-    const bool named = status == Success && type == XA_WINDOW && count == 1;
+    std::vector<unsigned long> items;
+    if (status == Success && actualType == type && format == 32 && data != nullptr) {
+        const auto *longs = reinterpret_cast<const unsigned long *>(data);
+        items.assign(longs, longs + count);
+    }
     if (data != nullptr) {
         XFree(data);
     }
-    return named;
+    return items;
+}
+
+} // namespace
+
+bool TXServerInput::WindowManagerRuns() const
+{
+    const Atom check = XInternAtom(FDisplay, "_NET_SUPPORTING_WM_CHECK", False);
+    return XWindowPropertyItems(FDisplay, DefaultRootWindow(FDisplay), check, XA_WINDOW, 1).size()
+           == 1;
+}
+
+bool TXServerInput::HasWindowState(std::uint64_t window, const char *state) const
+{
+    const Atom states = XInternAtom(FDisplay, "_NET_WM_STATE", False);
+    const Atom wanted = XInternAtom(FDisplay, state, False);
+    const std::vector<unsigned long> held =
+        XWindowPropertyItems(FDisplay, static_cast<Window>(window), states, XA_ATOM, 1024);
+    return std::find(held.begin(), held.end(), wanted) != held.end();
 }
 
 void TXServerInput::Sync()

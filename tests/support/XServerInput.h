@@ -31,6 +31,9 @@ public:
     const std::string &Unusable() const noexcept { return FUnusable; }
     // Whether a window manager runs on the server (it names its window on the root window).
     bool WindowManagerRuns() const;
+    // Whether the server's window `window` holds the state `state` ("_NET_WM_STATE_ABOVE")
+    // in its _NET_WM_STATE, as the window manager keeps it.
+    bool HasWindowState(std::uint64_t window, const char *state) const;
 
     void MoveTo(QPoint screen);
     // Button 1 is the left button, 3 the right one.

@@ -3,6 +3,7 @@
 #include "common/FieldReplace.h"
 #include "common/TextTable.h"
 #include "platform/gui/QtRects.h"
+#include "platform/gui/TaskBarButton.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "signals/IHelpServices.h"
 #include "ui/base/AppStatus.h"
@@ -106,6 +107,9 @@ void TOwnForm::SetShowOnTaskBar(bool value)
         return;
     }
     ApplyWindowFlags();
+    if (isVisible()) {
+        ApplyTaskBarButton();
+    }
 }
 
 QWidget *TOwnForm::MainWindow()
@@ -124,6 +128,7 @@ void TOwnForm::ApplyWindowFlags()
         windowFlags() & ~(Qt::WindowType_Mask | Qt::WindowStaysOnTopHint | OwnedWindowHints);
     switch (ToolWindowKind(FAlwaysOnTop, FShowOnTaskBar)) {
     case TToolWindowKind::Free:
+    case TToolWindowKind::FreeWithoutButton:
         flags |= Qt::Window;
         break;
     case TToolWindowKind::OwnedWithButton:
@@ -163,6 +168,13 @@ void TOwnForm::ApplyOwnerWindow()
     }
     if (handle->transientParent() != owner) {
         handle->setTransientParent(owner);
+    }
+}
+
+void TOwnForm::ApplyTaskBarButton()
+{
+    if (QWindow *handle = windowHandle()) {
+        SetTaskBarButton(*handle, FShowOnTaskBar);
     }
 }
 
@@ -285,6 +297,7 @@ bool TOwnForm::event(QEvent *event)
         }
         // The window is made (again) before it is shown, with Qt's transient parent.
         ApplyOwnerWindow();
+        ApplyTaskBarButton();
     }
     return QWidget::event(event);
 }

@@ -15,8 +15,9 @@ class TJXAction;
 // The base of the program's floating tool windows. It adds an always-on-top switch (on, the
 // window is owned by its owner's window, or by the main window without an owner, and stays
 // above that window but not above other programs' windows; off, any window may cover it;
-// applied again whenever it changes while the window is shown), a task-bar button (as far as
-// the window manager gives one; ToolWindowStacking.h), a help command, a command that brings
+// applied again whenever it changes while the window is shown), a task-bar button that
+// ShowOnTaskBar switches off whether the window is on top or not (as far as the window manager
+// follows; ToolWindowStacking.h, TaskBarButton.h), a help command, a command that brings
 // the window to the user, and the change event of AlwaysOnTop. Closing the window
 // frees it. A window shown without a place of its own opens over the main window's work
 // area, clear of its menu bar and on the screen (ToolWindowPlacement.h); one given a place
@@ -75,6 +76,9 @@ private:
     void ApplyWindowFlags();
     // Keeps the window above its owner's window, or the main window, only while it is on top.
     void ApplyOwnerWindow();
+    // Asks the window system for a task-bar button, or for none, as ShowOnTaskBar says:
+    // before the window is mapped and while it is shown.
+    void ApplyTaskBarButton();
     // The first time the window is shown without a place of its own.
     void PlaceNewWindow();
 

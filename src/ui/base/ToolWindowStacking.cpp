@@ -6,8 +6,8 @@ TToolWindowKind ToolWindowKind(bool alwaysOnTop, bool showOnTaskBar) noexcept
 {
     if (!alwaysOnTop) {
         // A utility window without owner would still be kept above every window of the
-        // program: it gives up its missing task-bar button rather than its place.
-        return TToolWindowKind::Free;
+        // program: a free window is asked to go without its button instead.
+        return showOnTaskBar ? TToolWindowKind::Free : TToolWindowKind::FreeWithoutButton;
     }
     return showOnTaskBar ? TToolWindowKind::OwnedWithButton : TToolWindowKind::OwnedTool;
 }

@@ -21,10 +21,20 @@ constexpr std::uint32_t JXID_InvalidInteger = 0x1000F0;
 constexpr std::uint32_t JXID_InvalidNumber = 0x1000F1;
 constexpr std::uint32_t JXID_ValueOutOfRange = 0x180150;
 
+// How many digits a shown number has: at most Digits significant ones and Decimals after the
+// point (of the number before the SI prefix).
+struct TShownPrecision
+{
+    std::int32_t Digits;
+    std::int32_t Decimals;
+};
+
 // Shown numbers: SI prefix, up to 6 digits and 3 decimals, as the value dialogs' kinds and
 // the generator's rows show them.
-constexpr std::int32_t ShownDigits = 6;
-constexpr std::int32_t ShownDecimals = 3;
+constexpr TShownPrecision ShownPrecision{6, 3};
+// Limits that would cross at that precision are shown with more digits, up to those that
+// write any double out exactly.
+constexpr std::int32_t MostShownDigits = 17;
 
 // What a text reads as: a value when it is a number at all.
 struct TValueReading
@@ -113,16 +123,16 @@ bool TakesPrefix(const WideString &unit)
     return !unit.empty() && IsPlainUnit(unit) && !LooksPrefixed(unit);
 }
 
-WideString ShownNumber(double value, bool prefix)
+WideString ShownNumber(double value, bool prefix, TShownPrecision precision)
 {
-    return prefix ? FloatToStrSI(value, ShownDigits, ShownDecimals, false)
-                  : FloatToStrGeneral(value, ShownDigits, FormatSettings);
+    return prefix ? FloatToStrSI(value, precision.Digits, precision.Decimals, false)
+                  : FloatToStrGeneral(value, precision.Digits, FormatSettings);
 }
 
 // Whether `value` of a unit that takes prefixes is shown with one: only where a prefix
 // letter exists for it and the number reader takes that letter back ("E" would read as an
 // exponent), so that tiny and huge numbers are written out and can be typed as shown.
-bool ShowsPrefix(double value, const WideString &unit)
+bool ShowsPrefix(double value, const WideString &unit, TShownPrecision precision)
 {
     if (!TakesPrefix(unit)) {
         return false;
@@ -131,25 +141,25 @@ bool ShowsPrefix(double value, const WideString &unit)
     if (magnitude == 0) {
         return true;
     }
-    const int group = SIExponentGroup(value, ShownDigits, ShownDecimals);
+    const int group = SIExponentGroup(value, precision.Digits, precision.Decimals);
     double readBack = 0;
     return magnitude >= 1e-12 && group >= LowestSIPrefixGroup && group <= HighestSIPrefixGroup
-           && TryStrToFloatEx(ShownNumber(value, /*prefix=*/true), readBack);
+           && TryStrToFloatEx(ShownNumber(value, /*prefix=*/true, precision), readBack);
 }
 
 // One step of the last digit that ShownNumber shows of `value`.
-double LastDigitStep(double value, bool prefix)
+double LastDigitStep(double value, bool prefix, TShownPrecision precision)
 {
     if (!prefix) {
-        return std::pow(10.0, std::floor(std::log10(std::fabs(value))) - (ShownDigits - 1));
+        return std::pow(10.0, std::floor(std::log10(std::fabs(value))) - (precision.Digits - 1));
     }
-    const WideString mantissa =
-        FloatToStrSIMantissa(value, ShownDigits, ShownDecimals, /*keepTrailingZeros=*/true);
+    const WideString mantissa = FloatToStrSIMantissa(
+        value, precision.Digits, precision.Decimals, /*keepTrailingZeros=*/true);
     const std::size_t point = mantissa.find(FormatSettings.DecimalSeparator);
     const int decimals =
         point == WideString::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
     return std::pow(10.0, -decimals)
-           * std::pow(1000.0, SIExponentGroup(value, ShownDigits, ShownDecimals));
+           * std::pow(1000.0, SIExponentGroup(value, precision.Digits, precision.Decimals));
 }
 
 WideString NumberText(double value, const TValueRules &rules)
@@ -157,29 +167,32 @@ WideString NumberText(double value, const TValueRules &rules)
     if (rules.ValidateType == TValidateType::vtInteger) {
         return WithUnit(WholeText(value), rules.Unit);
     }
-    return WithUnit(ShownNumber(value, ShowsPrefix(value, rules.Unit)), rules.Unit);
+    const bool prefix = ShowsPrefix(value, rules.Unit, ShownPrecision);
+    return WithUnit(ShownNumber(value, prefix, ShownPrecision), rules.Unit);
 }
 
-// One limit as shown. The check accepts from `bound` on (upwards for the lower limit,
-// downwards for the upper one): a limit beyond it shows the bound, and a shown number that
-// its rounding moved beyond it moves inwards by one step of its last digit.
-WideString LimitText(double limit, double bound, bool lower, const WideString &unit)
+// One limit as shown, its number without the unit. The check accepts from `bound` on
+// (upwards for the lower limit, downwards for the upper one): a limit beyond it shows the
+// bound, and a shown number that its rounding moved beyond it moves inwards by one step of its
+// last digit.
+WideString LimitNumber(
+    double limit, double bound, bool lower, const WideString &unit, TShownPrecision precision)
 {
     const double value = (lower ? limit < bound : limit > bound) ? bound : limit;
     if (!std::isfinite(value)) {
-        return WithUnit(FloatToStr(value), unit);
+        return FloatToStr(value);
     }
-    const bool prefix = ShowsPrefix(value, unit);
-    WideString text = ShownNumber(value, prefix);
+    const bool prefix = ShowsPrefix(value, unit, precision);
+    WideString text = ShownNumber(value, prefix, precision);
     double shown = 0;
     if (value != 0 && TryStrToFloatEx(text, shown) && (lower ? shown < bound : shown > bound)) {
-        const double step = LastDigitStep(value, prefix);
+        const double step = LastDigitStep(value, prefix, precision);
         const double inwards = lower ? shown + step : shown - step;
         if (std::isfinite(inwards)) {
-            text = ShownNumber(inwards, prefix);
+            text = ShownNumber(inwards, prefix, precision);
         }
     }
-    return WithUnit(text, unit);
+    return text;
 }
 
 } // namespace
@@ -255,8 +268,23 @@ WideString ValueLimitsText(const TValueRules &rules)
                + u".."
                + WithUnit(IntegerLimitText(std::floor(rules.Max), rules.SecondEdit), rules.Unit);
     }
-    return LimitText(rules.Min, rules.LowerBound, /*lower=*/true, rules.Unit) + u".."
-           + LimitText(rules.Max, rules.Max, /*lower=*/false, rules.Unit);
+    // A range narrower than a step of the last digit shown would show its limits crossed,
+    // each moved inwards past the other: more digits are shown until they are in order.
+    TShownPrecision precision = ShownPrecision;
+    for (;;) {
+        const WideString low =
+            LimitNumber(rules.Min, rules.LowerBound, /*lower=*/true, rules.Unit, precision);
+        const WideString high =
+            LimitNumber(rules.Max, rules.Max, /*lower=*/false, rules.Unit, precision);
+        double lowShown = 0;
+        double highShown = 0;
+        if (precision.Digits >= MostShownDigits || !TryStrToFloatEx(low, lowShown)
+            || !TryStrToFloatEx(high, highShown) || lowShown <= highShown) {
+            return WithUnit(low, rules.Unit) + u".." + WithUnit(high, rules.Unit);
+        }
+        ++precision.Digits;
+        ++precision.Decimals;
+    }
 }
 
 WideString

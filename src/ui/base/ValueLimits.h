@@ -72,7 +72,9 @@ TValueVerdict JudgeValueText(std::u16string_view text, const TValueRules &rules)
 // numbers with SI prefix, up to 6 digits and 3 decimals, written out where no prefix
 // letter reads back; each followed by the unit. A shown limit that the check would refuse
 // (one rounded outwards) moves inwards by one step of its last digit, so that every limit
-// shown can be typed as it stands, also without the blank before the unit.
+// shown can be typed as it stands, also without the blank before the unit. A range narrower
+// than such a step, whose limits would so cross, is shown with as many more digits and
+// decimals (up to 17 digits) as keep the lower limit shown at or below the upper one.
 WideString ValueLimitsText(const TValueRules &rules);
 
 // The error text of a refusal: for vvNotANumber text 0x1000F0 (integers) or 0x1000F1

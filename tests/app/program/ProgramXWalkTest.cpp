@@ -19,6 +19,7 @@
 #include "signals/SignalFlags.h"
 #include "support/XServerInput.h"
 #include "ui/base/TOwnActionManager.h"
+#include "ui/base/TOwnForm.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -346,6 +347,36 @@ TEST_F(ProgramXWalkTest, AnAnalyserThatOpensIsNotCoveredByTheGeneratorWindow)
         QWidget *analyser = OpenQuickWindow(kind, *generator);
         ASSERT_NE(analyser, nullptr) << "no analyser window opened";
         EXPECT_TRUE(ShowsOver(*analyser, *generator)) << "the generator window covers the analyser";
+    }
+}
+
+// A tool window asked to go without a task-bar button has none, whether it is on top or not:
+// one not on top stays a window of its own, and the state holds when it is shown again.
+TEST_F(ProgramXWalkTest, AToolWindowGoesWithoutATaskBarButtonWhetherOnTopOrNot)
+{
+    Measure(500);
+    auto *meter = dynamic_cast<TOwnForm *>(OpenQuickWindow(TQuickFunctionKind::qkMeter, Form()));
+    ASSERT_NE(meter, nullptr) << "no meter window opened";
+    const auto skipsTaskBar = [this, meter] {
+        return meter->windowHandle() != nullptr
+               && FInput->HasWindowState(meter->windowHandle()->winId(),
+                                         "_NET_WM_STATE_SKIP_TASKBAR");
+    };
+    ASSERT_TRUE(meter->ShowOnTaskBar());
+    EXPECT_FALSE(skipsTaskBar());
+    for (const bool onTop : {false, true}) {
+        SCOPED_TRACE(onTop ? "on top" : "not on top");
+        meter->SetAlwaysOnTop(onTop);
+        meter->SetShowOnTaskBar(false);
+        EXPECT_TRUE(WaitUntil(skipsTaskBar)) << "asked of the shown window";
+        EXPECT_EQ(meter->windowType(), onTop ? Qt::Tool : Qt::Window);
+        meter->hide();
+        meter->show();
+        EXPECT_TRUE(WaitUntil([meter, &skipsTaskBar] {
+            return meter->windowHandle()->isExposed() && skipsTaskBar();
+        })) << "written before the window is shown again";
+        meter->SetShowOnTaskBar(true);
+        EXPECT_TRUE(WaitUntil([&skipsTaskBar] { return !skipsTaskBar(); }));
     }
 }
 

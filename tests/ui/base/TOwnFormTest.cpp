@@ -133,14 +133,24 @@ TEST_F(TOwnFormTest, TaskBarButtonIsStoredUntilTheWindowIsMade)
 {
     TOwnForm form;
     EXPECT_TRUE(form.ShowOnTaskBar());
-    form.SetAlwaysOnTop(true);
-    EXPECT_EQ(form.windowType(), Qt::Dialog);
+    EXPECT_EQ(form.windowType(), Qt::Window);
     form.SetShowOnTaskBar(false);
+    EXPECT_FALSE(form.ShowOnTaskBar());
     EXPECT_FALSE(form.testAttribute(Qt::WA_WState_Created)) << "before the window exists";
-    EXPECT_EQ(form.windowType(), Qt::Tool);
+    // Not a utility window, which the window system would keep above the program's windows.
+    EXPECT_EQ(form.windowType(), Qt::Window);
     form.show();
-    EXPECT_EQ(form.windowType(), Qt::Tool) << "the window is made with the stored value";
-    EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowMinimizeButtonHint))
+    EXPECT_TRUE(KeptAboveNothing(form)) << "the window is made with the stored value";
+
+    TOwnForm onTop;
+    onTop.SetAlwaysOnTop(true);
+    EXPECT_EQ(onTop.windowType(), Qt::Dialog);
+    onTop.SetShowOnTaskBar(false);
+    EXPECT_FALSE(onTop.testAttribute(Qt::WA_WState_Created)) << "before the window exists";
+    EXPECT_EQ(onTop.windowType(), Qt::Tool);
+    onTop.show();
+    EXPECT_EQ(onTop.windowType(), Qt::Tool) << "the window is made with the stored value";
+    EXPECT_TRUE(onTop.windowFlags().testFlag(Qt::WindowMinimizeButtonHint))
         << "an owned window keeps its title-bar buttons";
 }
 

@@ -5,7 +5,7 @@
 namespace kelvara {
 namespace {
 
-TEST(ToolWindowStackingTest, OnlyAWindowOnTopIsOwnedWithOrWithoutATaskBarButton)
+TEST(ToolWindowStackingTest, OnlyAWindowOnTopIsOwnedAndEachGoesWithoutAButtonWhenAsked)
 {
     struct TCase
     {
@@ -17,8 +17,9 @@ TEST(ToolWindowStackingTest, OnlyAWindowOnTopIsOwnedWithOrWithoutATaskBarButton)
         {true, true, TToolWindowKind::OwnedWithButton},
         {true, false, TToolWindowKind::OwnedTool},
         {false, true, TToolWindowKind::Free},
-        // A utility window would be kept above the program's windows even without an owner.
-        {false, false, TToolWindowKind::Free},
+        // Not a utility window, which would be kept above the program's windows even without
+        // an owner.
+        {false, false, TToolWindowKind::FreeWithoutButton},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(::testing::Message()

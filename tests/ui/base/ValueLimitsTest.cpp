@@ -1,6 +1,7 @@
 #include "ui/base/ValueLimits.h"
 
 #include "UiBaseFixture.h"
+#include "common/StringConversionRoutines.h"
 #include "common/UnitTexts.h"
 
 #include <algorithm>
@@ -115,6 +116,15 @@ TEST_F(ValueLimitsTest, LimitsAreShownInTheUnitAsTheyCanBeTyped)
         {TValidateType::vtFloat, 0.0005, 100, -1, u"%", u"0.0005 %..100 %"},
         {TValidateType::vtInteger, -1, 1e6, 0, u"", u"-1..1000000"},
         {TValidateType::vtInteger, 1, 64, 0, u"Sa", u"1 Sa..64 Sa"},
+        // A range narrower than a step of the last digit shown would show its limits crossed,
+        // each moved inwards past the other: it is shown with more digits.
+        {TValidateType::vtFloat, 11516.625, 11516.875, 3, u"m", u"11.5167 km..11.5168 km"},
+        {TValidateType::vtFloat, 12.3451, 12.3459, 2, u"s", u"12.3451 s..12.3459 s"},
+        {TValidateType::vtFloat, 1.0001, 1.0004, -1, u"V", u"1.0001 V..1.0004 V"},
+        {TValidateType::vtFloat, 1.0001, 1.0004, -1, u"", u"1.0001..1.0004"},
+        {TValidateType::vtFloat, -2.00004, -2.00001, -1, u"", u"-2.00004..-2.00001"},
+        // One step wide: the usual digits keep them in order.
+        {TValidateType::vtFloat, 11516, 11517, 3, u"m", u"11.516 km..11.517 km"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(WideToUtf8(c.Limits));
@@ -159,6 +169,12 @@ TEST_F(ValueLimitsTest, EveryLimitShownIsAcceptedWhenTypedBack)
         {999999.5, 1000000.4},
         {0.0004, 0.0005},
         {-39.99996e6, 39.99996e6},
+        // Narrower than a step of the last digit shown.
+        {11516.625, 11516.875},
+        {12.3451, 12.3459},
+        {1.0001, 1.0004},
+        {-2.00004, -2.00001},
+        {0.1, std::nextafter(0.1, 1.0)},
     };
     const TValidateType types[] = {TValidateType::vtFloat, TValidateType::vtInteger};
     const std::int32_t decimals[] = {-1, 0, 2, 3};
@@ -182,6 +198,11 @@ TEST_F(ValueLimitsTest, EveryLimitShownIsAcceptedWhenTypedBack)
                     SCOPED_TRACE(WideToUtf8(limits));
                     const std::size_t dots = limits.find(u"..");
                     ASSERT_NE(dots, WideString::npos);
+                    double low = 0;
+                    double high = 0;
+                    ASSERT_TRUE(TryStrToFloatEx(WithoutUnit(limits.substr(0, dots), unit), low));
+                    ASSERT_TRUE(TryStrToFloatEx(WithoutUnit(limits.substr(dots + 2), unit), high));
+                    EXPECT_LE(low, high) << "the limits cross";
                     for (const WideString &shown :
                          {limits.substr(0, dots), limits.substr(dots + 2)}) {
                         std::vector<WideString> typed{shown};

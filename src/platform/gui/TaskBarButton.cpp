@@ -1,0 +1,101 @@
+#include "platform/gui/TaskBarButton.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace kelvara {
+
+namespace {
+
+xcb_atom_t InternedAtom(xcb_connection_t *connection, const char *name)
+{
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, /*only_if_exists=*/0, std::strlen(name), name);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    if (reply == nullptr) {
+        return XCB_ATOM_NONE;
+    }
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
+// The states of a window that is not mapped, as its client keeps them.
+std::vector<xcb_atom_t>
+WindowStates(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t stateAtom)
+{
+    std::vector<xcb_atom_t> states;
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, /*_delete=*/0, window, stateAtom, XCB_ATOM_ATOM, 0, 1024);
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr);
+    if (reply == nullptr) {
+        return states;
+    }
+    if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        states.assign(atoms, atoms + xcb_get_property_value_length(reply) / sizeof(xcb_atom_t));
+    }
+    std::free(reply);
+    return states;
+}
+
+} // namespace
+
+void SetTaskBarButton(QWindow &window, bool shown)
+{
+    auto *x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                                   : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr || window.handle() == nullptr) {
+        return;
+    }
+    xcb_connection_t *connection = x11->connection();
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_atom_t stateAtom = InternedAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skipAtom = InternedAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    if (stateAtom == XCB_ATOM_NONE || skipAtom == XCB_ATOM_NONE) {
+        return;
+    }
+    if (window.isVisible()) {
+        // A mapped window's states belong to the window manager: the client asks it.
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = id;
+        message.type = stateAtom;
+        message.data.data32[0] = shown ? 0 : 1; // remove, add
+        message.data.data32[1] = skipAtom;
+        message.data.data32[2] = 0;
+        message.data.data32[3] = 1; // from an application
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_send_event(connection,
+                       /*propagate=*/0,
+                       root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&message));
+    } else {
+        // Qt merges its own states into these when it maps the window.
+        std::vector<xcb_atom_t> states = WindowStates(connection, id, stateAtom);
+        std::erase(states, skipAtom);
+        if (!shown) {
+            states.push_back(skipAtom);
+        }
+        xcb_change_property(connection,
+                            XCB_PROP_MODE_REPLACE,
+                            id,
+                            stateAtom,
+                            XCB_ATOM_ATOM,
+                            32,
+                            static_cast<std::uint32_t>(states.size()),
+                            states.data());
+    }
+    xcb_flush(connection);
+}
+
+} // namespace kelvara

@@ -284,8 +284,10 @@ void TCustomScale::SetSpaces(std::int32_t nBeginSpace, std::int32_t nEndSpace)
     const bool beginChanged = Replace(FBeginSpace, nBeginSpace);
     const bool endChanged = Replace(FEndSpace, nEndSpace);
     if ((beginChanged || endChanged) && HandleAllocated()) {
-        CalcLabelPositions(MeasureCanvas(), UsableLength());
-        Invalidate();
+        // The usable length changed, and with it the labels' precision and so their width.
+        TCanvas &canvas = MeasureCanvas();
+        CalcLabelPositions(canvas, UsableLength());
+        FitThicknessToLabels(canvas);
         SpacesChanged();
     }
 }
@@ -474,6 +476,14 @@ void TCustomScale::LabelsChanged()
     }
     TCanvas &canvas = MeasureCanvas();
     CalcLabelPositions(canvas, UsableLength());
+    FitThicknessToLabels(canvas);
+}
+
+void TCustomScale::FitThicknessToLabels(TCanvas &canvas)
+{
+    if (FDestroying) {
+        return;
+    }
     const bool vertical = FOrientation == TObjectOrientation::ooVertical;
     const std::int32_t drawn =
         vertical ? FDrawArea.Right - FDrawArea.Left + 1 : FDrawArea.Bottom - FDrawArea.Top + 1;
@@ -609,13 +619,21 @@ void TCustomScale::resizeEvent(QResizeEvent *event)
     if ((vertical ? width() : height()) != (vertical ? nOldWidth : nOldHeight)) {
         SizeChanged();
     }
+    const bool lengthChanged =
+        (vertical ? height() : width()) != (vertical ? nOldHeight : nOldWidth);
     nOldWidth = width();
     nOldHeight = height();
     if (FDestroying) {
         return;
     }
     UpdateDrawArea();
-    CalcLabelPositions(MeasureCanvas(), UsableLength());
+    TCanvas &canvas = MeasureCanvas();
+    CalcLabelPositions(canvas, UsableLength());
+    // A longer or shorter scale labels with a finer or coarser resolution ("-10.0 M" becomes
+    // "-10.00 M"): the thickness follows the new texts as it follows a change of range.
+    if (lengthChanged && HandleAllocated()) {
+        FitThicknessToLabels(canvas);
+    }
 }
 
 bool TCustomScale::event(QEvent *event)

@@ -226,6 +226,9 @@ private:
     // The pixel of absolute relative position x along the control (nMinBarPos).
     std::int32_t BarPixel(double x) const;
     void BlinkTick();
+    // Sets the thickness to what the current labels require when it is below that or more
+    // than 5 pixels above; repaints otherwise.
+    void FitThicknessToLabels(TCanvas &canvas);
     // One line across the strip at each label's pixel.
     void DrawEmpty(TCanvas &canvas,
                    const TRect &bounds,

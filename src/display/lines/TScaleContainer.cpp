@@ -29,6 +29,8 @@ constexpr std::int32_t FrameSize = 3;
 constexpr std::int32_t EmptyHorizontalHeight = 15;
 // Far enough apart that no scale reaches the next one's place.
 constexpr std::int32_t ChildPlaceStep = 1 << 16;
+// A layout pass after the one that changed the scales' length, and one more to spare.
+constexpr int MaxAlignPasses = 3;
 
 TRect BoundsOf(const QWidget &widget)
 {
@@ -144,10 +146,30 @@ TRect TScaleContainer::AdjustClientRect() const noexcept
 
 void TScaleContainer::AlignScales()
 {
-    if (FAligning || FDestroying || FScales.empty()) {
+    if (FDestroying || FScales.empty()) {
+        return;
+    }
+    if (FAligning) {
+        // A scale resized by this layout took another thickness (its labels changed with
+        // its length): the scales behind it move once this pass is done.
+        FAlignAgain = true;
         return;
     }
     FAligning = true;
+    // Each pass leaves the scales as thick as they asked; the length they get does not
+    // depend on that, so a further pass changes nothing more.
+    for (int pass = 0; pass < MaxAlignPasses; ++pass) {
+        FAlignAgain = false;
+        AlignScalesOnce();
+        if (!FAlignAgain) {
+            break;
+        }
+    }
+    FAligning = false;
+}
+
+void TScaleContainer::AlignScalesOnce()
+{
     const TAlign align = ScaleAlign();
     std::vector<TAlignItem> items;
     for (std::size_t i = 0; i < FScales.size(); ++i) {
@@ -173,7 +195,6 @@ void TScaleContainer::AlignScales()
             FScales[i].Scale->setGeometry(target);
         }
     }
-    FAligning = false;
 }
 
 void TScaleContainer::UpdateSize(TObject *sender)

@@ -153,6 +153,7 @@ private:
     void SetScaleSpaces(TCustomScale &scale);
     // Lays the visible scales out in the adjusted client area.
     void AlignScales();
+    void AlignScalesOnce();
     void ShowScale(TCustomScale &scale);
     void ChildRemoved(QObject *child);
     void DrawTab(TCanvas &canvas, const TTabRect &tab);
@@ -176,6 +177,8 @@ private:
     QAction *miTabbed = nullptr;
     std::vector<TScaleEntry> FScales;
     bool FAligning = false;
+    // A scale changed its thickness while the scales were being laid out.
+    bool FAlignAgain = false;
     bool FDestroying = false;
 };
 

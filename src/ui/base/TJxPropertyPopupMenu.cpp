@@ -52,12 +52,16 @@ void TJxPropertyPopupMenu::SetJxProperty(IJxProperty *value)
 
 void TJxPropertyPopupMenu::UpdateItems()
 {
-    Clear();
     const TComPtr<IJxProperty> property = GetJxProperty();
     if (!property) {
+        Clear();
         return;
     }
+    // The presets are read before the entries go: reading them may announce a change of
+    // them (a merged attribute computes its value when first read), whose refill must not
+    // be followed by this one's entries.
     const TJxPropertyUIValues values(property.Get());
+    Clear();
     const bool enabled = property->GetEnabled() && values.Enabled();
     for (std::int32_t i = 0; i < values.Count(); ++i) {
         const TJxPropertyUISubValue &preset = values.GetItem(i);

@@ -6,7 +6,10 @@
 #include "instruments/demo/DemoScopeTestSupport.h"
 #include "ui/base/TJxImageList.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QStringList>
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -182,6 +185,46 @@ TEST_P(DXGraphDemoTest, TheValueWindowMeasuresTheChannelAfterTheTrigger)
     EXPECT_TRUE(std::isfinite(cell(TStdMeasurement::smMaxMinMin)));
     graph.SetShowValueWindow(false);
     ASSERT_EQ(Instrument(TSettingsGroup::sgCur).Put(ins::RemainingMeasureCount, 0), S_OK);
+}
+
+// Channels 1 and 2 of the scope share its measurement time: the time axis's click menu lists
+// its presets once, with one entry for a value of the user's own.
+TEST_P(DXGraphDemoTest, TheTimeAxisMenuListsTheScopesMeasurementTimesOnceForTwoOfItsChannels)
+{
+    TDXGraph &graph = Pictures->Graph;
+    const TComPtr<ISource> first = ShowChannel();
+    const TComPtr<ISource> second = Query<ISource>(Scope->ChannelObject(1)->Self());
+    const TComPtr<ISink> secondLine = graph.NewLine();
+    ASSERT_EQ(secondLine->ConnectSource(second.Get()), ConnectDone);
+    ASSERT_TRUE(
+        static_cast<TSinkLine *>(secondLine.Get())
+            ->Connect(dynamic_cast<TCoupledScale *>(graph.NewScale(TObjectPosition::opLeft))));
+    auto *base = dynamic_cast<TSourceTimeScale *>(graph.BaseScale());
+    ASSERT_NE(base, nullptr);
+    ASSERT_GE(base->IndexOfSource(first.Get()), 0);
+    ASSERT_GE(base->IndexOfSource(second.Get()), 0);
+
+    // A channel switched off and on again changes the shortest measurement time: the
+    // instrument announces its list of measurement times again while the menu shows it.
+    ChannelSettings(1).SetEnabled(false);
+    Loop.AdvanceTime(100);
+    ChannelSettings(1).SetEnabled(true);
+    Loop.AdvanceTime(100);
+
+    QStringList texts;
+    int checked = 0;
+    for (const QAction *action : base->MeasurementTimeMenu()->actions()) {
+        if (!action->isSeparator()) {
+            texts << action->text();
+            checked += action->isChecked() ? 1 : 0;
+        }
+    }
+    ASSERT_GT(texts.size(), 2);
+    EXPECT_EQ(1, texts.filter(QStringLiteral("Custom value")).size())
+        << texts.join(u'|').toStdString();
+    EXPECT_EQ(0, QStringList(texts).removeDuplicates()) << texts.join(u'|').toStdString();
+    EXPECT_LE(checked, 1);
+    (void)secondLine->DisconnectSources();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes,

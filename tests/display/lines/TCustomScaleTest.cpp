@@ -183,6 +183,55 @@ TEST_F(TScaleFixture, ThicknessFollowsTheLabelsWithFivePixelsOfSlack)
     EXPECT_EQ(Scale->width(), s);
 }
 
+// The labels' resolution follows the usable length ("-10.0 M" on a short scale, "-10.00 M"
+// on a long one). However the length changes, by a resize or by the spaces, the thickness
+// follows the labels' new texts as it follows a change of range.
+TEST_F(TScaleFixture, ThicknessFollowsTheLabelsWhoseResolutionTheLengthChanges)
+{
+    struct TCase
+    {
+        double Min;
+        double Max;
+        std::int32_t Height;
+        std::int32_t NewHeight;
+        std::int32_t NewSpaces;
+        std::u16string Before;
+        std::u16string After;
+    };
+    const TCase cases[] = {
+        {-40e6, 40e6, 150, 900, 0, u"-10.0 M", u"-10.00 M"},   // taller: a digit more
+        {-40e6, 40e6, 900, 150, 0, u"-10.00 M", u"-10.0 M"},   // shorter: a digit less
+        {-40e6, 40e6, 900, 900, 370, u"-10.00 M", u"-10.0 M"}, // the spaces take the length
+        {-4e-5, 4e-5, 150, 900, 0, u"-10.0 µ", u"-10.00 µ"},
+        {-200, 200, 150, 900, 0, u"-50.00", u"-50.00"}, // fixed digits: nothing changes
+    };
+    TDoubleArray grid;
+    for (int i = 1; i < 8; ++i) {
+        grid.push_back(i / 8.0);
+    }
+    Scale->SetGridPos(&grid);
+    Scale->Font.Name = u"DejaVu Sans";
+    Scale->Font.Height = 13;
+    Parent.show();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::to_string(&c - cases));
+        Scale->SetSpaces(0, 0);
+        Scale->resize(Scale->width(), c.Height);
+        Scale->SetMinMaxVal(c.Min, c.Max);
+        // As thick as the labels need at the first length.
+        Scale->LabelsChanged();
+        ASSERT_EQ(c.Before, Scale->LabelText(3 / 8.0));
+        Scale->resize(Scale->width(), c.NewHeight);
+        Scale->SetSpaces(c.NewSpaces, c.NewSpaces);
+        ASSERT_EQ(c.After, Scale->LabelText(3 / 8.0));
+        TCanvas &canvas = Scale->MeasureCanvas();
+        const std::int32_t s = Scale->RequiredSize(canvas);
+        EXPECT_EQ(s, Scale->MaxLabelWidth(canvas) + 5);
+        EXPECT_GE(Scale->width(), s);
+        EXPECT_LE(Scale->width(), s + 5);
+    }
+}
+
 TEST_F(TScaleFixture, TakesItsThicknessFromANewParentAndAnnouncesSizeChanges)
 {
     testing::TTestScale orphan;

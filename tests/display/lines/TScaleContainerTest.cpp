@@ -3,7 +3,10 @@
 #include "ScaleFixture.h"
 #include "chunkfiles/ChunkTestSupport.h"
 #include "common/RangeVariant.h"
+#include "common/ui/CanvasDrawing.h"
+#include "display/lines/ScaleLayout.h"
 #include "display/lines/TSourceTimeScale.h"
+#include "platform/gui/TCanvas.h"
 #include "support/SignalGraphTestSupport.h"
 
 #include <QAction>
@@ -11,10 +14,13 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kelvara {
@@ -427,6 +433,119 @@ TEST_F(TScaleContainerTest, ScalesStandInChildOrderWhateverTheirSizesAndComeBack
         }
         EXPECT_EQ(MinimaInPlaceOrder(*loaded), childOrder);
     }
+}
+
+// The columns of `image` inside `area` holding a pixel of `color` blended into black, as
+// anti-aliased text in that colour leaves it: [first, last], or (-1, -1) for none.
+std::pair<int, int> InkColumns(const QImage &image, const QRect &area, TColor color)
+{
+    const auto lit = [](TColor c) {
+        return std::array<bool, 3>{ColorRed(c) != 0, ColorGreen(c) != 0, ColorBlue(c) != 0};
+    };
+    int first = -1;
+    int last = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const TColor p = PixelToColor(image.pixel(x, y)) & 0xFFFFFF;
+            if (p != 0 && lit(p) == lit(color)) {
+                first = first < 0 ? x : std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return {first, last};
+}
+
+// Right-hand scales, one of a derivative from -40 M to 40 M: the graph grows taller, the
+// labels say one digit more ("-10.0 M" becomes "-10.00 M"), the scale grows with them and
+// the container moves its neighbours aside, so the minus sign is drawn.
+TEST_F(TScaleContainerTest, ScalesGrowWithTheirLabelsWhenTheContainerGetsTaller)
+{
+    TScaleContainer right(&Parent);
+    right.SetPosition(TObjectPosition::opRight);
+    right.resize(30, 150);
+    // Below the graph's top panel, above its scroll bar.
+    right.SetSpaces(20, 20);
+    right.show();
+    TDoubleArray grid;
+    for (int i = 1; i < 8; ++i) {
+        grid.push_back(i / 8.0);
+    }
+    struct TShown
+    {
+        double Min, Max;
+        TColor Color;
+    };
+    const TShown shown[] = {
+        {0, 10, 0x0000FF}, {-40e6, 40e6, 0x00FF00}, {-200, 200, 0xFF0000}, {-4e6, 4e6, 0x00FFFF}};
+    std::vector<testing::TTestScale *> scales;
+    for (const TShown &s : shown) {
+        auto *scale = new testing::TTestScale;
+        scale->SetGridPos(&grid);
+        scale->Font.Name = u"DejaVu Sans";
+        scale->Font.Height = 13;
+        scale->SetEmpty(false);
+        scale->SetShowUnit(false);
+        scale->Settings()->SetDefaultTextColor(s.Color);
+        right.InsertScale(scale);
+        scale->SetMinMaxVal(s.Min, s.Max);
+        scales.push_back(scale);
+    }
+    testing::TTestScale &derivative = *scales[1];
+    // -10 M lies at 3/8 of the axis.
+    EXPECT_EQ(u"-10.0 M", derivative.LabelText(3 / 8.0));
+
+    right.resize(right.width(), 900);
+    const WideString label = derivative.LabelText(3 / 8.0);
+    ASSERT_EQ(u"-10.00 M", label);
+    std::vector<QRect> places;
+    for (testing::TTestScale *scale : scales) {
+        TCanvas &canvas = scale->MeasureCanvas();
+        EXPECT_EQ(scale->RequiredSize(canvas), scale->width());
+        EXPECT_GE(scale->width(), scale->MaxLabelWidth(canvas) + 5);
+        places.push_back(scale->geometry());
+    }
+    std::sort(places.begin(), places.end(), [](const QRect &a, const QRect &b) {
+        return a.left() < b.left();
+    });
+    for (std::size_t i = 0; i + 1 < places.size(); ++i) {
+        EXPECT_LT(places[i].right(), places[i + 1].left()) << i;
+    }
+    EXPECT_EQ(right.width(), places.back().right() - places.front().left() + 1 + 3);
+
+    // What the screen shows: the container and its scales over it, in child order.
+    QImage screen = right.Snapshot();
+    {
+        QPainter painter(&screen);
+        for (testing::TTestScale *scale : scales) {
+            painter.drawImage(scale->pos(), scale->Snapshot());
+        }
+    }
+    // The label's rows, and the text alone as it looks whole.
+    const TRect client = derivative.ClientRect();
+    const std::int32_t row = ScalePixel(TObjectOrientation::ooVertical,
+                                        {client.Left + derivative.BeginSpace(),
+                                         client.Top + derivative.EndSpace(),
+                                         client.Right - derivative.EndSpace(),
+                                         client.Bottom - derivative.BeginSpace()},
+                                        3 / 8.0);
+    const std::int32_t h = TextHeightW(derivative.MeasureCanvas(), label) / 2;
+    QImage alone(200, 2 * h + 4, QImage::Format_RGB32);
+    alone.fill(Qt::black);
+    {
+        TCanvas canvas(alone);
+        canvas.Font = derivative.Font;
+        canvas.Font.Color = shown[1].Color;
+        canvas.Brush.Style = TBrushStyle::bsClear;
+        canvas.TextOut(50, 2, label);
+    }
+    const auto [aloneFirst, aloneLast] = InkColumns(alone, alone.rect(), shown[1].Color);
+    ASSERT_GE(aloneFirst, 0);
+    const QRect band(0, derivative.y() + row - h, screen.width(), 2 * h + 1);
+    const auto [first, last] = InkColumns(screen, band, shown[1].Color);
+    EXPECT_EQ(aloneLast - aloneFirst, last - first);
+    EXPECT_GE(first, derivative.x());
+    EXPECT_LE(last, derivative.x() + derivative.width() - 1);
 }
 
 TEST_F(TScaleContainerTest, PaintsTheFrameAndTheTabsInTheLineColours)

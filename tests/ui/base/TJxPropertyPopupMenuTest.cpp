@@ -1,7 +1,9 @@
 #include "ui/base/TJxPropertyPopupMenu.h"
 
 #include "ItemFixtures.h"
+#include "foundation/AttributeNames.h"
 #include "foundation/IJxProperty.h"
+#include "foundation/TJxPropertyMerged.h"
 #include "ui/base/TEditForm.h"
 #include "ui/base/TJxMenuView.h"
 
@@ -86,6 +88,33 @@ TEST_F(PropertyPopupMenuTest, AllowedNumbersWithTheDialogEntry)
     Popup.Items(dialogEntry).Click();
     EXPECT_EQ(Target.FLevel, 4);
     EXPECT_EQ(Traces(), (std::vector<std::string>{"Level.UserDefined(4)"}));
+}
+
+// A merged property computes its allowed values when they are first read after a change,
+// and announces them then: the menu refilling on the first announcement lists them once.
+TEST_F(PropertyPopupMenuTest, AllowedValuesAnnouncedWhileTheMenuReadsThemAreListedOnce)
+{
+    const double allowed[] = {1, 2, 5};
+    Property("Level")->AddAttributeAllowedSet(allowed);
+    // The same property of a second object.
+    test::TMenuTarget other;
+    TJxInterfaceItemListObject *otherList = CreateObject<TJxInterfaceItemListObject>();
+    const TComPtr<IInterface> holdOther = otherList->Self();
+    other.List = otherList;
+    static_cast<TJxPropertyObject *>(
+        otherList->RegisterInterfaceItem(&other, "Level", u"Level item", 0))
+        ->AddAttributeAllowedSet(allowed);
+
+    TComPtr<TJxPropertyMerged> merged(CreateObject<TJxPropertyMerged>());
+    ASSERT_TRUE(merged->Add(Item("Level").Get()));
+    Popup.SetJxProperty(static_cast<IJxProperty *>(merged.Get()));
+    ASSERT_EQ(Popup.Count(), 4);
+    // The second object joins: the merged allowed values change and are read again.
+    ASSERT_TRUE(merged->Add(otherList->InterfaceItemOf("Level").Get()));
+    EXPECT_EQ(Popup.Count(), 4);
+    Popup.SetJxProperty(nullptr);
+    merged.Reset();
+    otherList->Free();
 }
 
 TEST_F(PropertyPopupMenuTest, BooleanOffersNothing)

@@ -67,27 +67,51 @@ void SectionBounds(IArrayNew *sections, std::int64_t k, std::int64_t &begin, std
     }
 }
 
+// Places the source's first sample at index `first` of the axis `lin` (none: at 0): a
+// trigger channel keeps its pre-samples and moves its trigger point, any other source counts
+// the samples before index 0 as its pre-samples.
+void DescribeFirstSample(TCustomSource *aSource,
+                         IJXDataLinear *lin,
+                         std::int64_t first,
+                         bool trigger)
+{
+    if (trigger) {
+        aSource->SetStartVal(lin ? lin->GetStart()
+                                       + (double(first) + double(aSource->GetPreSamples()))
+                                             * lin->GetDelta()
+                                 : 0);
+        return;
+    }
+    aSource->SetPreSamples(first < 0 ? -first : 0);
+    aSource->SetStartVal(
+        lin ? lin->GetStart() + double(std::max<std::int64_t>(first, 0)) * lin->GetDelta() : 0);
+}
+
 std::int64_t SetSourceFromSections(TCustomSource *aSource,
                                    IArrayNew *sections,
                                    IJXDataLinear *lin,
+                                   bool bTrigger,
                                    bool bCopyData,
                                    std::int64_t nOffset)
 {
+    const std::int64_t n = sections->GetHigh() - sections->GetLow() + 1;
+    std::int64_t first = 0;
+    std::int64_t last = -1;
+    if (n >= 1) {
+        std::int64_t unused;
+        SectionBounds(sections, 0, first, unused);
+        SectionBounds(sections, n - 1, unused, last);
+    }
     if (nOffset == 0) {
         aSource->SetUnit(WideString(UnitNone));
         aSource->SetSampleFrequency(1 / lin->GetDelta());
-        aSource->SetStartVal(lin->GetStart());
+        // The signal's first sample is the first section's begin.
+        DescribeFirstSample(aSource, lin, first, bTrigger);
     }
     aSource->SetMinMaxVal(0, 1, /*bForce=*/false);
-    const std::int64_t n = sections->GetHigh() - sections->GetLow() + 1;
     if (n < 1) {
         return 0;
     }
-    std::int64_t first;
-    std::int64_t last;
-    std::int64_t unused;
-    SectionBounds(sections, 0, first, unused);
-    SectionBounds(sections, n - 1, unused, last);
     const std::int64_t count = last - first + 1;
     if (!bCopyData || count <= 0) {
         return std::max<std::int64_t>(count, 0);
@@ -392,9 +416,6 @@ struct TSourceParts
     bool Trigger = false;
     double Min = 0;
     double Max = 0;
-    // The index of the first sample in the base, when already known.
-    std::int64_t FirstIndex = 0;
-    bool HasFirstIndex = false;
 };
 
 std::int64_t DescribeSource(TCustomSource *aSource,
@@ -406,21 +427,26 @@ std::int64_t DescribeSource(TCustomSource *aSource,
     IJXDataLinear *lin = parts.Lin;
     const TRawCodesView &view = *parts.View;
     const bool firstPart = nOffset == 0;
+    // Sample k of the part stands at index first + k of its axis, up to the axis's end. The
+    // first part begins with the data's first sample (a backward difference has none at the
+    // axis's first index, a filter with delay has fewer): no sample stands before the
+    // signal's first. A later part covers its whole axis, zeros up to its data's first
+    // sample, so that the parts follow each other as their axes do. Data outside its axis
+    // is left out.
+    std::int64_t length = 0;
+    (void)BoundedLength(array, length);
+    std::int64_t count = length;
+    const bool empty = count == 0;
+    std::int64_t first = array->GetLow();
+    std::int64_t baseCount = 0;
+    if (parts.Base && parts.BaseArray && BoundedLength(parts.BaseArray, baseCount)) {
+        const std::int64_t baseLow = parts.BaseArray->GetLow();
+        first = firstPart && !empty ? std::clamp(first, baseLow, baseLow + baseCount) : baseLow;
+        count = baseLow + baseCount - first;
+    }
+    const std::int64_t lead = array->GetLow() - first;
     if (firstPart) {
-        if (parts.Trigger) {
-            const std::int64_t first =
-                parts.HasFirstIndex ? parts.FirstIndex : GetFirstIndexOfData(parts.Plain);
-            aSource->SetStartVal(lin ? lin->GetStart()
-                                           + (double(first) + double(aSource->GetPreSamples()))
-                                                 * lin->GetDelta()
-                                     : 0);
-        } else {
-            const std::int64_t low = array->GetLow();
-            aSource->SetPreSamples(low < 0 ? -low : 0);
-            aSource->SetStartVal(
-                lin ? lin->GetStart() + double(std::max<std::int64_t>(low, 0)) * lin->GetDelta()
-                    : 0);
-        }
+        DescribeFirstSample(aSource, lin, first, parts.Trigger);
         const double step = lin && lin->GetDelta() != 0 ? 1 / lin->GetDelta() : 1;
         // A linear axis is numeric data of its own.
         TComPtr<IJXDataNumeric> queried;
@@ -438,20 +464,6 @@ std::int64_t DescribeSource(TCustomSource *aSource,
         }
         aSource->SetDateTime(
             UnixNanosecondsToDateTime(lin ? lin->GetTimeStamp() : parts.Plain->GetTimeStamp()));
-    }
-
-    std::int64_t length = 0;
-    (void)BoundedLength(array, length);
-    std::int64_t count = length;
-    const bool empty = count == 0;
-    std::int64_t lead = 0;
-    if (parts.Base) {
-        if (parts.BaseArray && BoundedLength(parts.BaseArray, count)) {
-            lead = array->GetLow() - parts.BaseArray->GetLow();
-        } else {
-            // An unbounded axis: the data's own samples are the part.
-            count = length;
-        }
     }
 
     if (firstPart) {
@@ -481,10 +493,12 @@ std::int64_t DescribeSource(TCustomSource *aSource,
             } else {
                 const std::int64_t zeros = std::clamp<std::int64_t>(lead, 0, available);
                 std::fill(target, target + zeros, 0.0);
-                const std::int64_t n = std::min(available - zeros, length);
+                const std::int64_t skipped = std::max<std::int64_t>(-lead, 0);
+                const std::int64_t n = std::min(available - zeros, length - skipped);
                 TComPtr<IArrayNewAccessor> access = array->GetAccessor();
                 if (n > 0
-                    && !ConvertValues(access->GetDataPointer(),
+                    && !ConvertValues(static_cast<const std::uint8_t *>(access->GetDataPointer())
+                                          + skipped * array->GetElementSize(),
                                       target + zeros,
                                       array->GetElementType(),
                                       vtFloat64,
@@ -544,9 +558,6 @@ std::int64_t SetSourceFromPlainArray(TCustomSource *aSource,
         parts.Array = block.RawCodes;
         parts.View = &block.Codes;
         parts.Scaled = true;
-        // The block lies on its axis: its first index is the axis array's first.
-        parts.FirstIndex = block.BaseArray->GetLow();
-        parts.HasFirstIndex = true;
         return DescribeSource(aSource, parts, bCopyData, nOffset);
     }
 
@@ -585,7 +596,12 @@ std::int64_t SetSourceFromPlainArray(TCustomSource *aSource,
         }
         TComPtr<IJXDataLinear> lin;
         if (IsSectionArray(sections.Get()) && SupportsInBase<IJXDataLinear>(aData, lin)) {
-            return SetSourceFromSections(aSource, sections.Get(), lin.Get(), bCopyData, nOffset);
+            return SetSourceFromSections(aSource,
+                                         sections.Get(),
+                                         lin.Get(),
+                                         SourceIsTriggerChannel(aSource, known),
+                                         bCopyData,
+                                         nOffset);
         }
     }
 

@@ -14,7 +14,10 @@ class TCustomSource;
 // (frequency or bins per hertz, start value, pre-samples, date-time), unit, value range and
 // resolution, and optionally the samples themselves as 64-bit floats. Nested data is written
 // child after child; section data becomes a 0/1 signal; data over index or section bases is
-// first placed onto a regular grid. Main thread.
+// first placed onto a regular grid. A part's samples follow its axis from the axis's first
+// sample on, and the description places the first of them at the time of its index: samples
+// of the axis before the data's first (a backward difference has none at the first index)
+// are written as zeros. Main thread.
 
 // With bSetSize the source's sample count and description are set from aData; with bCopyData
 // the samples are written into the source's buffer (only a Float64 source, never beyond its

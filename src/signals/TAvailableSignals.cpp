@@ -2,6 +2,7 @@
 
 #include "chunkfiles/TIFFHelper.h"
 #include "common/TextTable.h"
+#include "foundation/IHide.h"
 #include "signals/SignalChunkIDs.h"
 
 #include <cstring>
@@ -77,7 +78,13 @@ std::string TAvailableSignals::GetSignalClassName(const TGUID &aClassGUID) const
         return {};
     }
     const auto *object = dynamic_cast<const TObject *>(signal.Get());
-    return object != nullptr ? object->ClassName() : std::string{};
+    std::string name = object != nullptr ? object->ClassName() : std::string{};
+    // Ended as every signal ends: an object that holds parts of its own (a window, a worker)
+    // would otherwise outlive the reference, and keep its number from the user's objects.
+    if (const TComPtr<IHide> hide = Query<IHide>(signal.Get())) {
+        hide->Hide();
+    }
+    return name;
 }
 
 void TAvailableSignals::AddLocalSignal(const TSignalClass &aClassType,

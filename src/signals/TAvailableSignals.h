@@ -91,7 +91,8 @@ public:
     // without a usable CLID (the handler is then not asked).
     TComPtr<ISignal>
     CreateSignalFromIFFStream(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions);
-    // The class name of the registered local class; empty otherwise.
+    // The class name of the registered local class, told by a short-lived instance that is
+    // ended (hidden) before the answer; empty otherwise.
     std::string GetSignalClassName(const TGUID &aClassGUID) const;
     void AddLocalSignal(const TSignalClass &aClassType,
                         const WideString &aName,

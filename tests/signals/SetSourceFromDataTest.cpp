@@ -1,6 +1,7 @@
 #include "signals/SetSourceFromData.h"
 
 #include "SourceDataTestSupport.h"
+#include "common/TimeStringRoutines.h"
 #include "data/arrays/ArrayNewGainOffset.h"
 #include "data/arrays/JXRecords.h"
 #include "data/objects/JXDataCreation.h"
@@ -8,11 +9,13 @@
 #include "data/objects/NestedDataTestSupport.h"
 #include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataRanged.h"
-#include "common/TimeStringRoutines.h"
 #include "signals/TSourceDataBaseCache.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <string>
 
@@ -101,6 +104,76 @@ TEST_F(SetSourceFromDataTest, PlainDataDescribesTheAxisRangeAndSamples)
     EXPECT_EQ(Write(later.Get()), (std::vector<double>{1, 2}));
     EXPECT_EQ(Source->GetPreSamples(), 0);
     EXPECT_DOUBLE_EQ(Source->GetStartVal(), 5.01);
+}
+
+// Data that starts after its axis (a backward difference has no sample at the axis's first
+// index) or before it: every sample the source holds stands at the time of its index and
+// holds the data's value there. The signal begins with the data's first sample; a later
+// child of nested data covers its whole axis, zeros before its data.
+TEST_F(SetSourceFromDataTest, EverySampleStandsAtTheTimeOfItsIndex)
+{
+    struct TPart
+    {
+        std::int64_t DataLow;
+        std::int64_t DataCount;
+        std::int64_t BaseLow;
+        std::int64_t BaseCount;
+    };
+    struct TCase
+    {
+        const char *Name;
+        std::vector<TPart> Parts;
+        bool Trigger;
+        std::int64_t First; // expected: the axis index of the source's first sample
+        std::int64_t Count; // expected
+    };
+    const TCase cases[] = {
+        {"one sample late, pre-samples", {{-7, 19, -8, 20}}, false, -7, 19},
+        {"two samples late, no pre-samples", {{12, 8, 10, 10}}, false, 12, 8},
+        {"one sample late, trigger channel", {{-7, 19, -8, 20}}, true, -7, 19},
+        {"two samples early", {{-10, 20, -8, 18}}, false, -8, 18},
+        {"on its axis", {{-3, 10, -3, 10}}, false, -3, 10},
+        {"a later child two samples late", {{-4, 9, -5, 10}, {7, 8, 5, 10}}, false, -4, 19},
+    };
+    constexpr double start = 0.25;
+    constexpr double step = 1e-3;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Source->TriggerChannel = c.Trigger;
+        Source->SetPreSamples(5);
+        std::map<std::int64_t, double> values;
+        std::vector<TComPtr<IJXData>> children;
+        double next = 1;
+        for (const TPart &part : c.Parts) {
+            const std::vector<double> ramp = Ramp(static_cast<std::size_t>(part.DataCount), next);
+            for (std::int64_t k = 0; k < part.DataCount; ++k) {
+                values[part.DataLow + k] = ramp[static_cast<std::size_t>(k)];
+            }
+            next += static_cast<double>(part.DataCount);
+            children.push_back(On(Numeric(Make<double>(ramp, part.DataLow), u"V"),
+                                  AxisPart(start, step, u"s", part.BaseLow, part.BaseCount)));
+        }
+        TComPtr<IJXData> data = children[0];
+        if (children.size() > 1) {
+            auto nested = NewData<TJXCustomData>();
+            nested->SetArray(Make<TComPtr<IJXData>>(children, 0));
+            data = nested;
+        }
+        const std::vector<double> samples = Write(data.Get());
+        ASSERT_EQ(static_cast<std::int64_t>(samples.size()), c.Count);
+        EXPECT_EQ(Source->GetPreSamples(), c.Trigger ? 5 : std::max<std::int64_t>(-c.First, 0));
+        for (std::size_t j = 0; j < samples.size(); ++j) {
+            // The source's time of sample j, and the index of the axis at that time.
+            const double time =
+                Source->GetStartVal()
+                + (static_cast<double>(j) - static_cast<double>(Source->GetPreSamples()))
+                      / Source->GetSampleFrequency();
+            const std::int64_t index = std::llround((time - start) / step);
+            ASSERT_EQ(index, c.First + static_cast<std::int64_t>(j)) << "sample " << j;
+            const auto value = values.find(index);
+            EXPECT_EQ(samples[j], value != values.end() ? value->second : 0.0) << "sample " << j;
+        }
+    }
 }
 
 TEST_F(SetSourceFromDataTest, PlainBlocksGiveTheirRangeResolutionAndSamples)
@@ -320,7 +393,17 @@ TEST_F(SetSourceFromDataTest, SectionsBecomeAZeroOneSignal)
     EXPECT_EQ(Source->BoundsOriginal().rLow, 0);
     EXPECT_EQ(Source->BoundsOriginal().rHigh, 1);
     EXPECT_DOUBLE_EQ(Source->GetSampleFrequency(), 10);
-    EXPECT_EQ(Source->GetStartVal(), 2);
+    // The signal's first sample is the first section's begin, at index 10 of the axis.
+    EXPECT_EQ(Source->GetPreSamples(), 0);
+    EXPECT_DOUBLE_EQ(Source->GetStartVal(), 3);
+
+    // Sections from before the axis's index 0 on count the samples before it as pre-samples.
+    sections->SetArray(Make<TSection32>({{-5, -4}, {2, 3}}));
+    expected.assign(9, 0.0);
+    expected[0] = expected[1] = expected[7] = expected[8] = 1.0;
+    EXPECT_EQ(Write(sections.Get()), expected);
+    EXPECT_EQ(Source->GetPreSamples(), 5);
+    EXPECT_DOUBLE_EQ(Source->GetStartVal(), 2);
 }
 
 TEST_F(SetSourceFromDataTest, OnlyFloat64SourcesTakeSamples)

@@ -159,6 +159,13 @@ void TGeneratorDisplayFrame::BuildPreview()
     FClipper = Query<IClipper>(clipper->Self());
     (void)Query<ISink>(FClipper.Get())->ConnectSource(OutputOf(FSignalInt.Get()).Get());
 
+    // The preview's blocks are no objects of the user's setup: they give their numbers back,
+    // so that the user's first block of each kind is number 1.
+    FSignalIntObj->SetNumber(0);
+    FSignalArbObj->SetNumber(0);
+    gainOffset->SetNumber(0);
+    clipper->SetNumber(0);
+
     FLine = FGraph->Add(OutputOf(FClipper.Get()).Get(), TAlign::alLeft);
     if (FLine) {
         if (TCustomScale *scale = FLine->GetScale(0)) {

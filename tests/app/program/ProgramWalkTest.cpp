@@ -40,6 +40,7 @@
 #include "display/meters/ui/TMeterColumn.h"
 #include "display/meters/ui/TMeterWindowForm.h"
 #include "files/TCSVStreamFormat.h"
+#include "files/TDataFileFormats.h"
 #include "files/TSinkDiskWriter.h"
 #include "foundation/IHide.h"
 #include "foundation/ISignal.h"
@@ -55,10 +56,13 @@
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/CategoryLog.h"
 #include "processing/blocks/BlockMarkers.h"
+#include "processing/blocks/TIOClipper.h"
+#include "processing/blocks/TIOGainOffset.h"
 #include "protocols/decoders/TIOCANDecoder.h"
 #include "protocols/elements/TSinkDataGrid.h"
 #include "protocols/elements/ui/TDataGridWindow.h"
 #include "signals/IHelpServices.h"
+#include "signals/IMIMO.h"
 #include "signals/IObjectPicker.h"
 #include "signals/ISink.h"
 #include "signals/ISource.h"
@@ -101,6 +105,7 @@
 #include <array>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -1573,6 +1578,124 @@ TEST_F(ProgramWalkTest, FileOpenOfADesktopCutShortSaysItIsDamaged)
               "The file \"" + cut.string() + "\" is damaged or incomplete.");
     EXPECT_EQ(GetActiveSignals().GetCount(), inUse);
     EXPECT_EQ(Form().DesktopFileInfo().wsFileName, Utf8ToWide(whole.string()));
+}
+
+// Where the save dialog of the derivative walk below puts the data, as a MAT file.
+std::filesystem::path &DerivativeWalkDataFile()
+{
+    static std::filesystem::path file;
+    return file;
+}
+
+bool ChooseDerivativeWalkDataFile(TDataFileFormats &, TSaveDialogRequest &request)
+{
+    request.FileName = Utf8ToWide(DerivativeWalkDataFile().string());
+    for (std::size_t i = 0; i < request.Filters.size(); ++i) {
+        if (request.Filters[i].find(u"*.mat") != WideString::npos) {
+            request.FilterIndex = static_cast<std::int32_t>(i) + 1;
+        }
+    }
+    return true;
+}
+
+// Channel 1 into a derivative, shown on a graph of its own with the channel: the derivative
+// the graph shows and saves is the plain difference of the channel's samples, each at the
+// time of the later sample of its pair.
+TEST_F(ProgramWalkTest, TheDerivativeOfChannelOneStandsAtTheTimesOfTheChannelsSamples)
+{
+    testing::TScriptedModalWindows windows;
+    windows.OnOtherWindow = [](QDialog &) { return mrCancel; };
+    const TComPtr<ISource> channel = ScopeChannel(0);
+    ASSERT_TRUE(channel);
+    const TComPtr<IMIMO> derivative = Query<IMIMO>(AddObject(TIODifferentiate::ClassGUID()).Get());
+    ASSERT_TRUE(derivative && derivative->GetOutputCount() == 1);
+    ASSERT_GE(Query<ISink>(derivative.Get())->ConnectSource(channel.Get()), 0);
+    const TComPtr<ISource> out = derivative->GetOutput(0);
+    TDXGraph *graph = Form().View()->GetEmptyGraph();
+    ASSERT_NE(graph, nullptr);
+    const std::vector<TComPtr<IInterface>> lines{TComPtr<IInterface>(channel.Get()),
+                                                 TComPtr<IInterface>(out.Get())};
+    ASSERT_TRUE(graph->CanAddRemoveMultiple(lines));
+    graph->AddRemoveMultiple(lines);
+    Measure(1000);
+
+    const std::int64_t n = channel->GetDataSize();
+    ASSERT_GT(n, 2);
+    ASSERT_EQ(out->GetDataSize(), n - 1);
+    const auto *x = static_cast<const double *>(channel->GetDataPointer());
+    const auto *d = static_cast<const double *>(out->GetDataPointer());
+    ASSERT_TRUE(x != nullptr && d != nullptr);
+    const double rate = channel->GetSampleFrequency();
+    ASSERT_EQ(out->GetSampleFrequency(), rate);
+    const auto time = [](ISource &source, std::int64_t j) {
+        return source.GetStartVal()
+               + static_cast<double>(j - source.GetPreSamples()) / source.GetSampleFrequency();
+    };
+    double peak = 0;
+    for (std::int64_t i = 0; i + 1 < n; ++i) {
+        peak = std::max(peak, std::abs((x[i + 1] - x[i]) * rate));
+    }
+    for (std::int64_t i = 0; i + 1 < n; ++i) {
+        ASSERT_NEAR(d[i], (x[i + 1] - x[i]) * rate, peak * 1e-9) << "sample " << i;
+        ASSERT_NEAR(time(*out, i), time(*channel, i + 1), 1e-3 / rate) << "sample " << i;
+    }
+
+    // The graph's Save data command writes both.
+    DerivativeWalkDataFile() = FFolder / "derivative.mat";
+    SetSaveDialogRunner(&ChooseDerivativeWalkDataFile);
+    auto *save = graph->findChild<TJXAction *>(QStringLiteral("acSaveDataBetweenVCursors"));
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(save->isEnabled());
+    save->trigger();
+    FLoop.ProcessMessages();
+    SetSaveDialogRunner(nullptr);
+    EXPECT_GT(std::filesystem::file_size(DerivativeWalkDataFile()), std::uintmax_t{n * 8});
+}
+
+// Objects the program makes for itself (the generator window's preview blocks among them)
+// take no number from the user's objects: a fresh program's first object of every kind the
+// user adds is number 1, or follows the objects of its kind the start-up made for the user.
+TEST_F(ProgramWalkTest, TheUsersFirstObjectOfEveryKindHasTheNextNumberOfItsKind)
+{
+    testing::TScriptedModalWindows windows;
+    windows.OnOtherWindow = [](QDialog &) { return mrCancel; };
+    TActiveSignals &active = GetActiveSignals();
+    const auto remove = [this](TComPtr<ISignal> made) {
+        const TComPtr<IHide> hide = Query<IHide>(made.Get());
+        ASSERT_TRUE(hide);
+        made = nullptr;
+        hide->Hide();
+        FLoop.ProcessMessages();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    {
+        TComPtr<ISignal> gain = AddObject(TIOGainOffset::ClassGUID());
+        const TComPtr<IJXObject> named = Query<IJXObject>(gain.Get());
+        ASSERT_TRUE(named);
+        EXPECT_EQ(WideToUtf8(named->GetName(0, {})), "Gain and offset1");
+        remove(std::move(gain));
+    }
+
+    std::vector<TGUIDMenuItem *> entries;
+    CollectAddEntries(*Form().AvailableSignalsMenu().Popup(), entries);
+    ASSERT_FALSE(entries.empty());
+    for (TGUIDMenuItem *entry : entries) {
+        const std::string name = entry->text().toStdString();
+        SCOPED_TRACE(name);
+        std::uint32_t ofItsKind = 0;
+        for (std::int32_t i = 0; i < active.GetCount(); ++i) {
+            ofItsKind += active.GetSignal(i)->GetClassGUID() == entry->GUID() ? 1 : 0;
+        }
+        const std::int32_t before = active.GetCount();
+        entry->trigger();
+        FLoop.ProcessMessages();
+        ASSERT_EQ(active.GetCount(), before + 1) << name << " made no object";
+        TComPtr<ISignal> made = active.GetSignal(before);
+        if (const TComPtr<IJXObject> named = Query<IJXObject>(made.Get())) {
+            EXPECT_EQ(named->GetNumber(), ofItsKind + 1) << WideToUtf8(named->GetName(0, {}));
+        }
+        remove(std::move(made));
+    }
 }
 
 // Registers the second process's test when the first process started this one for it.

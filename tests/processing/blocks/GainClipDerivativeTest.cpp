@@ -1,17 +1,24 @@
-#include "processing/blocks/TIOClipper.h"
-#include "processing/blocks/TIOGainOffset.h"
-
 #include "BlockTestSupport.h"
-#include "support/CatalogueTexts.h"
 #include "common/UnitTexts.h"
+#include "data/objects/JXDataQueries.h"
 #include "foundation/IJxInterfaceItem.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "platform/rtl/Exception.h"
+#include "processing/blocks/TIOClipper.h"
+#include "processing/blocks/TIOGainOffset.h"
 #include "processing/workers/FloatValuePrompt.h"
+#include "processing/workers/TIOClipper2.h"
+#include "processing/workers/TIOGainOffset2.h"
+#include "signals/ISource2.h"
 #include "signals/SignalFlags.h"
+#include "signals/SourceDataTestSupport.h"
+#include "support/CatalogueTexts.h"
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
-
+#include <numbers>
 #include <vector>
 
 namespace kelvara {
@@ -198,6 +205,105 @@ TEST(GainClipDerivativeTest, DerivativeOfARampContinuesWithoutASeam)
         EXPECT_DOUBLE_EQ(values[0], values[i]) << i;
     }
     EXPECT_GT(values[0], 0);
+}
+
+// A block as the demonstration scope's channel 1 measures it: 2 V at 100 kHz, sampled at
+// 200 MHz, 4,000 samples of which 800 lie before the trigger point.
+constexpr double ChannelRate = 200e6;
+constexpr std::int64_t ChannelPreSamples = 800;
+
+TComPtr<TSampleSource> ChannelBlock()
+{
+    std::vector<double> samples(4000);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double t = (static_cast<double>(i) - ChannelPreSamples) / ChannelRate;
+        samples[i] = 2 * std::sin(2 * std::numbers::pi * 1e5 * t + 0.3);
+    }
+    TComPtr<TSampleSource> input = Input(std::move(samples), 0, -2, 2, ChannelRate);
+    input->SetPreSamples(ChannelPreSamples);
+    input->SetUnit(u"V");
+    return input;
+}
+
+// The time of sample j of a source, as its description places it.
+double SampleTime(ISource &source, std::int64_t j)
+{
+    return source.GetStartVal()
+           + static_cast<double>(j - source.GetPreSamples()) / source.GetSampleFrequency();
+}
+
+// The output's samples read through the older interface, as graphs and exporters read them.
+std::vector<double> OldSamples(ISource &output)
+{
+    const auto *values = static_cast<const double *>(output.GetDataPointer());
+    return values == nullptr ? std::vector<double>()
+                             : std::vector<double>(values, values + output.GetDataSize());
+}
+
+TEST(GainClipDerivativeTest, TheDerivativeOfAChannelIsThePlainDifferenceAtTheLaterSampleTime)
+{
+    const signal_test::TUnitTextsScope units;
+    TComPtr<TIODifferentiate> block = NewBlock<TIODifferentiate>();
+    TComPtr<TSampleSource> input = ChannelBlock();
+    const TUnlink unlink{block.Get()};
+    ASSERT_EQ(0, block->ConnectSource(input.Get()));
+    const TComPtr<ISource> out = block->GetOutput(0);
+    const std::vector<double> values = OldSamples(*out);
+    const std::vector<double> &x = input->Samples;
+    // d[i] = (x[i + 1] - x[i]) * fs at the time of x[i + 1]: one sample fewer than the input.
+    ASSERT_EQ(values.size(), x.size() - 1);
+    EXPECT_EQ(out->GetSampleFrequency(), ChannelRate);
+    EXPECT_EQ(out->GetPreSamples(), ChannelPreSamples - 1);
+    const double peak = 2 * 2 * std::numbers::pi * 1e5;
+    for (std::size_t i = 0; i + 1 < x.size(); ++i) {
+        const auto j = static_cast<std::int64_t>(i);
+        ASSERT_NEAR(values[i], (x[i + 1] - x[i]) * ChannelRate, peak * 1e-9) << "sample " << i;
+        ASSERT_NEAR(SampleTime(*out, j), SampleTime(*input, j + 1), 1e-3 / ChannelRate)
+            << "sample " << i;
+    }
+    EXPECT_NEAR(SampleTime(*out, out->GetDataSize() - 1), 15.995e-6, 1e-12);
+}
+
+// The worker blocks that the older readers see through their outputs: every sample of the
+// output's description is a sample of its data, at the time of its index, from the data's
+// first sample to its last.
+TEST(GainClipDerivativeTest, WorkerBlocksDescribeTheirDataAtTheTimesOfItsIndices)
+{
+    const signal_test::TUnitTextsScope units;
+    struct TCase
+    {
+        const char *Name;
+        std::function<TComPtr<TCustomWorkerSISO>()> Make;
+    };
+    const TCase cases[] = {
+        {"derivative", [] { return TComPtr<TCustomWorkerSISO>(NewBlock<TIODifferentiate>()); }},
+        {"gain and offset", [] { return TComPtr<TCustomWorkerSISO>(NewBlock<TIOGainOffset2>()); }},
+        {"clipper", [] { return TComPtr<TCustomWorkerSISO>(NewBlock<TIOClipper2>()); }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TComPtr<TCustomWorkerSISO> block = c.Make();
+        TComPtr<TSampleSource> input = ChannelBlock();
+        const TUnlink unlink{block.Get()};
+        ASSERT_EQ(0, block->ConnectSource(input.Get()));
+        const TComPtr<ISource> out = block->GetOutput(0);
+        const TComPtr<ISource2> output = Query<ISource2>(out.Get());
+        ASSERT_TRUE(output);
+        const TComPtr<IJXData> data = output->GetData();
+        const TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(data);
+        TComPtr<IJXDataLinear> axis;
+        ASSERT_TRUE(numeric && SupportsInBase<IJXDataLinear>(data.Get(), axis));
+        const TComPtr<IArrayNew> array = data->GetArray();
+        const std::vector<double> values = OldSamples(*out);
+        ASSERT_EQ(static_cast<std::int64_t>(values.size()), array->GetLength());
+        for (std::int64_t j = 0; j < array->GetLength(); ++j) {
+            const std::int64_t k = array->GetLow() + j;
+            ASSERT_NEAR(SampleTime(*out, j), axis->GetStart() + k * axis->GetDelta(), 1e-15)
+                << "sample " << j;
+            ASSERT_DOUBLE_EQ(values[static_cast<std::size_t>(j)], numeric->GetValue(k))
+                << "sample " << j;
+        }
+    }
 }
 
 } // namespace

@@ -1649,7 +1649,8 @@ TEST_F(ProgramWalkTest, TheDerivativeOfChannelOneStandsAtTheTimesOfTheChannelsSa
     save->trigger();
     FLoop.ProcessMessages();
     SetSaveDialogRunner(nullptr);
-    EXPECT_GT(std::filesystem::file_size(DerivativeWalkDataFile()), static_cast<std::uintmax_t>(n) * 8);
+    EXPECT_GT(std::filesystem::file_size(DerivativeWalkDataFile()),
+              static_cast<std::uintmax_t>(n) * 8);
 }
 
 // Objects the program makes for itself (the generator window's preview blocks among them)

@@ -8,7 +8,9 @@
 #include "signals/TActiveSignals.h"
 #include "signals/TAvailableSignals.h"
 #include "support/CatalogueTexts.h"
+#include "support/FileListFit.h"
 #include "support/TemporaryFolder.h"
+#include "support/TextFit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -133,6 +135,21 @@ TEST_F(TSaveDataDialogTest, OffersTheAcceptingFormatsAndSavesWithTheChosenFormat
     });
     EXPECT_FALSE(again);
     EXPECT_FALSE(std::filesystem::exists(Folder / "data.mat"));
+}
+
+// The dialog shows the columns of the folder's files whole.
+TEST_F(TSaveDataDialogTest, TheFileListShowsItsColumnsWhole)
+{
+    testing::TTemporaryFolder folder;
+    testing::TTemporaryFolder::WriteFile(folder / "run 1.alp", std::string(24060, 'x'));
+    testing::TTemporaryFolder::WriteFile(folder / "run 2.alp", "Probe 10:1\n");
+    (void)Save([&](QFileDialog &dialog) {
+        dialog.setDirectory(QString::fromStdString(folder.Path().string()));
+        dialog.setViewMode(QFileDialog::Detail);
+        QCoreApplication::processEvents();
+        const std::vector<std::string> cut = testing::CutFileListTexts(dialog, 1);
+        EXPECT_TRUE(cut.empty()) << testing::TTextFit::Report(cut);
+    });
 }
 
 TEST_F(TSaveDataDialogTest, TheProgramsRegistrationMakesSavingAndTheMatStreamFormatReachable)

@@ -1,0 +1,125 @@
+#include "ui/base/FileDialogColumns.h"
+
+#include "ui/base/FileListColumns.h"
+
+#include <QEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace kelvara {
+
+namespace {
+
+// Sets the columns after the events that change what they need; one refit for a burst of
+// rows. Child of the dialog.
+class TFileListColumnKeeper final : public QObject
+{
+public:
+    explicit TFileListColumnKeeper(QFileDialog &dialog)
+        : QObject(&dialog)
+        , FDialog(&dialog)
+    {
+        FRefit.setSingleShot(true);
+        FRefit.setInterval(0);
+        connect(&FRefit, &QTimer::timeout, this, [this] { Refit(std::exchange(FWiden, false)); });
+        dialog.installEventFilter(this);
+        if (QTreeView *list = List()) {
+            list->header()->setStretchLastSection(false);
+            list->viewport()->installEventFilter(this);
+            if (QAbstractItemModel *model = list->model()) {
+                const auto rows = [this] { Schedule(/*widen=*/true); };
+                connect(model, &QAbstractItemModel::rowsInserted, this, rows);
+                connect(model, &QAbstractItemModel::layoutChanged, this, rows);
+                connect(model, &QAbstractItemModel::modelReset, this, rows);
+                // Sizes, types and dates come in later; they set the columns again, but
+                // only new rows widen the dialog.
+                connect(model, &QAbstractItemModel::dataChanged, this, [this] {
+                    Schedule(/*widen=*/false);
+                });
+            }
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == FDialog && event->type() == QEvent::Show) {
+            Schedule(/*widen=*/true);
+        } else if (event->type() == QEvent::Resize && !FRefit.isActive()) {
+            // The user sizes the dialog: the columns follow, the dialog stays as it is.
+            if (QTreeView *list = List(); list != nullptr && watched == list->viewport()) {
+                Refit(/*widen=*/false);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTreeView *List() const
+    {
+        return FDialog ? FDialog->findChild<QTreeView *>(QStringLiteral("treeView")) : nullptr;
+    }
+
+    void Schedule(bool widen)
+    {
+        FWiden = FWiden || widen;
+        FRefit.start();
+    }
+
+    void Refit(bool widen)
+    {
+        QTreeView *list = List();
+        if (list == nullptr || !list->isVisible()) {
+            return;
+        }
+        QHeaderView &header = *list->header();
+        std::vector<std::int32_t> needs(static_cast<std::size_t>(header.count()), 0);
+        for (int column = 0; column < header.count(); ++column) {
+            if (!header.isSectionHidden(column)) {
+                // The tree's own measure of its rows, which it keeps protected.
+                const QAbstractItemView &rows = *list;
+                needs[static_cast<std::size_t>(column)] =
+                    std::max(header.sectionSizeHint(column), rows.sizeHintForColumn(column));
+            }
+        }
+        const TFileListFit fit = FitFileListColumns(needs, list->viewport()->width());
+        for (int column = 0; column < header.count(); ++column) {
+            if (!header.isSectionHidden(column)) {
+                header.resizeSection(column, fit.Widths[static_cast<std::size_t>(column)]);
+            }
+        }
+        if (widen && fit.MissingWidth > 0) {
+            const QScreen *screen = FDialog->screen();
+            const int width =
+                WidenedDialogWidth(FDialog->width(),
+                                   fit.MissingWidth,
+                                   screen != nullptr ? screen->availableGeometry().width() : 0);
+            if (width > FDialog->width()) {
+                FDialog->resize(width, FDialog->height());
+            }
+        }
+    }
+
+    // The dialog as a widget: the keeper goes while the dialog's widget part is torn down.
+    QPointer<QWidget> FDialog;
+    QTimer FRefit;
+    // The coming refit may widen the dialog.
+    bool FWiden = false;
+};
+
+} // namespace
+
+void KeepFileListColumnsWhole(QFileDialog &dialog)
+{
+    new TFileListColumnKeeper(dialog);
+}
+
+} // namespace kelvara

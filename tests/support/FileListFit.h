@@ -3,22 +3,37 @@
 #include "support/WaitForEvents.h"
 
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
 #include <QTreeView>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvara::testing {
 
-// The texts of a file dialog's detail list that do not show whole: every header section
+// The width a combo box needs for its current text, and the width it gives it.
+inline std::pair<int, int> ComboTextRoom(const QComboBox &combo)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.editable = combo.isEditable();
+    const QRect field = combo.style()->subControlRect(
+        QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+    return {combo.fontMetrics().horizontalAdvance(combo.currentText()), field.width()};
+}
+
+// The texts of a file dialog's folder and detail list that do not show whole: the folder the
+// dialog is in (unless the dialog already takes its screen's whole width), every header section
 // narrower than its title or than a row's text of its column needs (as the list's own
 // delegate measures them), and every column that runs past the list's visible width unless
 // the dialog already takes its screen's whole width. Waits
@@ -39,6 +54,15 @@ inline std::vector<std::string> CutFileListTexts(QFileDialog &dialog, int rows)
         QCoreApplication::processEvents();
     }
     std::vector<std::string> problems;
+    const bool screenWide = dialog.screen() != nullptr
+                            && dialog.width() >= dialog.screen()->availableGeometry().width();
+    if (const auto *folder = dialog.findChild<const QComboBox *>(QStringLiteral("lookInCombo"))) {
+        const auto [needs, has] = ComboTextRoom(*folder);
+        if (needs > has && !screenWide) {
+            problems.push_back("folder: \"" + folder->currentText().toStdString() + "\" needs "
+                               + std::to_string(needs) + " px, has " + std::to_string(has) + " px");
+        }
+    }
     const QHeaderView &header = *list->header();
     const auto problem = [&](int column, const QString &text, int needs, int has) {
         problems.push_back(model.headerData(column, Qt::Horizontal).toString().toStdString()
@@ -63,8 +87,6 @@ inline std::vector<std::string> CutFileListTexts(QFileDialog &dialog, int rows)
             problem(column, option.text, title, room);
         }
         const int right = header.sectionViewportPosition(column) + room;
-        const bool screenWide = dialog.screen() != nullptr
-                                && dialog.width() >= dialog.screen()->availableGeometry().width();
         if (right > list->viewport()->width() && !screenWide) {
             problem(column, option.text, right, list->viewport()->width());
         }

@@ -2,11 +2,14 @@
 
 #include "ui/base/FileListColumns.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QTreeView>
 
@@ -68,6 +71,21 @@ private:
         return FDialog ? FDialog->findChild<QTreeView *>(QStringLiteral("treeView")) : nullptr;
     }
 
+    // How much wider the folder list must grow to show the whole folder the dialog is in.
+    std::int32_t FolderMissingWidth() const
+    {
+        const auto *folder = FDialog->findChild<const QComboBox *>(QStringLiteral("lookInCombo"));
+        if (folder == nullptr) {
+            return 0;
+        }
+        QStyleOptionComboBox option;
+        option.initFrom(folder);
+        option.editable = folder->isEditable();
+        const QRect field = folder->style()->subControlRect(
+            QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, folder);
+        return folder->fontMetrics().horizontalAdvance(folder->currentText()) - field.width();
+    }
+
     void Schedule(bool widen)
     {
         FWiden = FWiden || widen;
@@ -96,11 +114,12 @@ private:
                 header.resizeSection(column, fit.Widths[static_cast<std::size_t>(column)]);
             }
         }
-        if (widen && fit.MissingWidth > 0) {
+        const std::int32_t missing = std::max(fit.MissingWidth, FolderMissingWidth());
+        if (widen && missing > 0) {
             const QScreen *screen = FDialog->screen();
             const int width =
                 WidenedDialogWidth(FDialog->width(),
-                                   fit.MissingWidth,
+                                   missing,
                                    screen != nullptr ? screen->availableGeometry().width() : 0);
             if (width > FDialog->width()) {
                 FDialog->resize(width, FDialog->height());

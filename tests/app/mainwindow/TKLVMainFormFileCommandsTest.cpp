@@ -337,17 +337,6 @@ TEST_F(TKLVMainFormFileCommandsTest, LoadOffersTheOwnFilesAndLoadsThePickedDeskt
     Action("FAcLoad").trigger();
 }
 
-// The width a combo box of the dialog needs for its current text, and the width it gives it.
-std::pair<int, int> ComboTextRoom(const QComboBox &combo)
-{
-    QStyleOptionComboBox option;
-    option.initFrom(&combo);
-    option.editable = combo.isEditable();
-    const QRect field = combo.style()->subControlRect(
-        QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
-    return {combo.fontMetrics().horizontalAdvance(combo.currentText()), field.width()};
-}
-
 // File › Open opens at a size where the folder it shows, the whole file type and the file
 // list with its columns all show beside the preview.
 TEST_F(TKLVMainFormFileCommandsTest, TheOpenDialogOpensWithRoomForTheFolderTheTypesAndTheList)
@@ -366,7 +355,7 @@ TEST_F(TKLVMainFormFileCommandsTest, TheOpenDialogOpensWithRoomForTheFolderTheTy
         EXPECT_EQ(lookIn->currentText().toStdString(), FFolder.Path().string());
         for (const QComboBox *combo : {lookIn, types}) {
             SCOPED_TRACE(combo->objectName().toStdString());
-            const auto [needed, given] = ComboTextRoom(*combo);
+            const auto [needed, given] = testing::ComboTextRoom(*combo);
             EXPECT_GE(given, needed) << combo->currentText().toStdString();
         }
         EXPECT_TRUE(types->currentText().startsWith(QStringLiteral("Kelvara (")));

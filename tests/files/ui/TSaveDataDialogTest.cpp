@@ -137,14 +137,16 @@ TEST_F(TSaveDataDialogTest, OffersTheAcceptingFormatsAndSavesWithTheChosenFormat
     EXPECT_FALSE(std::filesystem::exists(Folder / "data.mat"));
 }
 
-// The dialog shows the columns of the folder's files whole.
+// The dialog shows its folder and the columns of the folder's files whole.
 TEST_F(TSaveDataDialogTest, TheFileListShowsItsColumnsWhole)
 {
     testing::TTemporaryFolder folder;
-    testing::TTemporaryFolder::WriteFile(folder / "run 1.alp", std::string(24060, 'x'));
-    testing::TTemporaryFolder::WriteFile(folder / "run 2.alp", "Probe 10:1\n");
+    const std::filesystem::path runs = folder / "bench, week 2";
+    std::filesystem::create_directories(runs);
+    testing::TTemporaryFolder::WriteFile(runs / "run 1.alp", std::string(24060, 'x'));
+    testing::TTemporaryFolder::WriteFile(runs / "run 2.alp", "Probe 10:1\n");
     (void)Save([&](QFileDialog &dialog) {
-        dialog.setDirectory(QString::fromStdString(folder.Path().string()));
+        dialog.setDirectory(QString::fromStdString(runs.string()));
         dialog.setViewMode(QFileDialog::Detail);
         QCoreApplication::processEvents();
         const std::vector<std::string> cut = testing::CutFileListTexts(dialog, 1);

@@ -21,7 +21,8 @@
 
 namespace kelvara::testing {
 
-// The width a combo box needs for its current text, and the width it gives it.
+// The width a combo box needs for its current text, and the width it gives it: its field
+// without the current item's picture and the gap after it.
 inline std::pair<int, int> ComboTextRoom(const QComboBox &combo)
 {
     QStyleOptionComboBox option;
@@ -29,7 +30,9 @@ inline std::pair<int, int> ComboTextRoom(const QComboBox &combo)
     option.editable = combo.isEditable();
     const QRect field = combo.style()->subControlRect(
         QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
-    return {combo.fontMetrics().horizontalAdvance(combo.currentText()), field.width()};
+    const int picture =
+        combo.itemIcon(combo.currentIndex()).isNull() ? 0 : combo.iconSize().width() + 4;
+    return {combo.fontMetrics().horizontalAdvance(combo.currentText()), field.width() - picture};
 }
 
 // The texts of a file dialog's folder and detail list that do not show whole: the folder the

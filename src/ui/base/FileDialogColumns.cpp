@@ -21,6 +21,9 @@ namespace kelvara {
 
 namespace {
 
+// The gap the folder list leaves between the folder's picture and its name.
+constexpr int FolderPictureGap = 4;
+
 // Sets the columns after the events that change what they need; one refit for a burst of
 // rows. Child of the dialog.
 class TFileListColumnKeeper final : public QObject
@@ -34,6 +37,10 @@ public:
         FRefit.setInterval(0);
         connect(&FRefit, &QTimer::timeout, this, [this] { Refit(std::exchange(FWiden, false)); });
         dialog.installEventFilter(this);
+        // Another folder or file type: new texts, perhaps no new rows.
+        connect(
+            &dialog, &QFileDialog::directoryEntered, this, [this] { Schedule(/*widen=*/true); });
+        connect(&dialog, &QFileDialog::filterSelected, this, [this] { Schedule(/*widen=*/true); });
         if (QTreeView *list = List()) {
             list->header()->setStretchLastSection(false);
             list->viewport()->installEventFilter(this);
@@ -83,7 +90,12 @@ private:
         option.editable = folder->isEditable();
         const QRect field = folder->style()->subControlRect(
             QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, folder);
-        return folder->fontMetrics().horizontalAdvance(folder->currentText()) - field.width();
+        // The folder's picture and a gap stand before its name in the field.
+        const int picture = folder->itemIcon(folder->currentIndex()).isNull()
+                                ? 0
+                                : folder->iconSize().width() + FolderPictureGap;
+        return folder->fontMetrics().horizontalAdvance(folder->currentText()) + picture
+               - field.width();
     }
 
     void Schedule(bool widen)

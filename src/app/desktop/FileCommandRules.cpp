@@ -182,11 +182,6 @@ WideString DesktopSaveDialogFileName(const WideString &currentFile, bool hidden)
     return currentFile.substr(0, dot);
 }
 
-WideString DescriptionMemoText(const WideString &description)
-{
-    return description.empty() ? UITexts.GetItem(DefaultDescriptionTextID) : description;
-}
-
 WideString DescriptionFromMemo(const WideString &memo)
 {
     return memo == UITexts.GetItem(DefaultDescriptionTextID) ? WideString() : memo;

@@ -72,9 +72,8 @@ bool IsReadOnlyFile(const WideString &fileName);
 // The name the save dialog starts with: none for a hidden file, else the current name
 // without its extension.
 WideString DesktopSaveDialogFileName(const WideString &currentFile, bool hidden);
-// The memo's start text and what a memo text means as a description (the default text is
-// no description).
-WideString DescriptionMemoText(const WideString &description);
+// What a memo text means as a description: the default text (the memo's hint), kept or
+// typed as it stands, is no description.
 WideString DescriptionFromMemo(const WideString &memo);
 // The options of a save: a plain Save always drops "no measured data"; the dialog's box sets
 // it.

@@ -86,7 +86,8 @@ void SetUpSaveDialog(TCheckSaveDialog &dialog,
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     dialog.SetCheckText(UITexts.GetItem(NoMeasuredDataCheckTextID));
     dialog.ShowDescription = true;
-    dialog.SetDescription(DescriptionMemoText(description));
+    dialog.SetDescription(description);
+    dialog.SetDescriptionHint(UITexts.GetItem(DefaultDescriptionTextID));
     dialog.setNameFilters(NameFilters(filter));
     dialog.setDefaultSuffix(ToQString(UITexts.GetItem(extensionTextID)));
     dialog.SetChecked(false);

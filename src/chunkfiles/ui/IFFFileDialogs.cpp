@@ -7,22 +7,18 @@
 #include "common/TextTable.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TFileStream.h"
+#include "ui/base/FileDialogColumns.h"
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/TDialogProvider.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QStyle>
-#include <QTreeView>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace kelvara {
 
@@ -64,6 +60,7 @@ TDialogPanel OwnDialogWithPanel(QFileDialog &dialog,
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(acceptMode);
     dialog.setFileMode(fileMode);
+    KeepFileListColumnsWhole(dialog);
     auto *panel = new QWidget(&dialog);
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
@@ -141,16 +138,11 @@ void TIFFOpenDialog::showEvent(QShowEvent *event)
 {
     FSavedFilename.clear();
     if (!FSized) {
-        // The first showing opens at a size where the folder, the file types and the file
-        // list show in full beside the preview, as far as the screen allows.
+        // The first showing opens at a size where the folder and the file types show in
+        // full beside the preview, as far as the screen allows; the file list's columns
+        // widen it further once they know their texts (KeepFileListColumnsWhole).
         FSized = true;
         QSize size = sizeHint().expandedTo(QSize(0, MinimumOpenHeight));
-        // The file list's own hint leaves its columns half hidden behind a scroll bar.
-        if (const auto *files = findChild<QTreeView *>(QStringLiteral("treeView"))) {
-            const int columns = files->header()->length() + 2 * files->frameWidth()
-                                + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-            size.rwidth() += std::max(0, columns - files->sizeHint().width());
-        }
         if (const QScreen *shown = screen()) {
             size = size.boundedTo(shown->availableGeometry().size());
         }
@@ -321,6 +313,16 @@ WideString TCheckSaveDialog::Description() const
 void TCheckSaveDialog::SetDescription(const WideString &text)
 {
     FDescriptionMemo->setPlainText(ToQ(text));
+}
+
+WideString TCheckSaveDialog::DescriptionHint() const
+{
+    return FromQ(FDescriptionMemo->placeholderText());
+}
+
+void TCheckSaveDialog::SetDescriptionHint(const WideString &text)
+{
+    FDescriptionMemo->setPlaceholderText(ToQ(text));
 }
 
 bool TCheckSaveDialog::eventFilter(QObject *watched, QEvent *event)

@@ -93,8 +93,12 @@ public:
     void SetChecked(bool checked);
     // Kept for the caller; the memo is shown in any case.
     bool ShowDescription = false;
+    // The memo's text; the hint shown in an empty memo is no part of it.
     WideString Description() const;
     void SetDescription(const WideString &text);
+    // The grey text an empty memo shows until the user types (placeholder, never saved).
+    WideString DescriptionHint() const;
+    void SetDescriptionHint(const WideString &text);
 
     QPlainTextEdit &DescriptionMemo() noexcept { return *FDescriptionMemo; }
     QCheckBox &CheckBox() noexcept { return *FCheck; }

@@ -135,7 +135,8 @@ std::uint32_t ExecuteSaveObjectDialog(IInterface *aObject, bool bSaveAs, bool bM
         dialog.SetCheckText(UITexts.GetItem(NoDataCheckTextID));
         dialog.SetChecked((saveOptions & NoMeasuredData) != 0);
         dialog.ShowDescription = true;
-        dialog.SetDescription(description.empty() ? descriptionHint : description);
+        dialog.SetDescription(description);
+        dialog.SetDescriptionHint(descriptionHint);
         dialog.setNameFilters(NameFilters(FileFilterA));
         dialog.setDefaultSuffix(ToQString(UITexts.GetItem(GeneratorFileExtensionTextID)));
         if (!info.FileName().empty()) {

@@ -2,6 +2,7 @@
 
 #include "common/TextTable.h"
 #include "files/ui/TFormatOptionPanels.h"
+#include "ui/base/FileDialogColumns.h"
 #include "ui/base/ModalWindows.h"
 #include "ui/base/QtTexts.h"
 
@@ -124,6 +125,7 @@ bool ExecuteSaveDialog(TDataFileFormats &registry, TSaveDialogRequest &request)
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    KeepFileListColumnsWhole(dialog);
     QStringList filters;
     for (const WideString &filter : request.Filters) {
         filters.append(NameFilter(filter));

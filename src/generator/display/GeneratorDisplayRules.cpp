@@ -18,6 +18,9 @@ std::int32_t FloorLog10(double x) noexcept
     return static_cast<std::int32_t>(std::floor(std::log10(x)));
 }
 
+// The most decimals a value shown with a prefix below its unit gets back.
+constexpr std::int32_t MaxPrefixedDecimals = 3;
+
 } // namespace
 
 TGeneratorRowFormat
@@ -43,6 +46,20 @@ GeneratorRowFormat(double value, double lo, double hi, std::int32_t decimals, bo
             std::floor((std::log10(static_cast<double>(mag)) - decimals) / 3.0));
     }
     format.DecimalCount = decimals + 3 * group;
+    if (group < 0) {
+        // A prefix below the unit leaves fewer decimals than the property has; the digits of
+        // the value it would round away come back, up to three ("1.013 µHz", not "1 µHz").
+        const double mantissa = std::fabs(value) / std::pow(10.0, 3.0 * group);
+        const auto rounded = [mantissa](std::int32_t places) {
+            const double scale = std::pow(10.0, static_cast<double>(places));
+            return std::nearbyint(mantissa * scale) / scale;
+        };
+        std::int32_t shown = std::max(format.DecimalCount, 0);
+        while (shown < MaxPrefixedDecimals && rounded(shown) != rounded(MaxPrefixedDecimals)) {
+            ++shown;
+        }
+        format.DecimalCount = std::max(format.DecimalCount, shown);
+    }
     format.ValuePower = 3 * group;
     format.UnitPrefix = SIPrefixText(group);
     return format;

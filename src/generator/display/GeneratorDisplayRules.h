@@ -27,7 +27,9 @@ struct TGeneratorRowFormat
 
 // The format of `value` in a row whose limits are lo .. hi with `decimals` decimals; with
 // prefixAllowed the value is shown with the SI prefix of its own magnitude (whose group adds
-// 3 decimals each). The rounding of value x 10^decimals saturates.
+// 3 decimals each; a prefix below the unit keeps, up to 3, the decimals the value needs, so
+// that 1.013 µHz with 6 decimals reads "1.013", not "1"). The rounding of value x
+// 10^decimals saturates.
 TGeneratorRowFormat
 GeneratorRowFormat(double value, double lo, double hi, std::int32_t decimals, bool prefixAllowed);
 

@@ -35,28 +35,54 @@ std::int32_t RowHeight(const std::vector<TDockBarSlot> &bars, const std::vector<
     return height;
 }
 
+// The widths of a row's bars (in row order) narrowed from the last one leftwards until their
+// sum fits `dockWidth`, each no narrower than its least width.
+void NarrowRow(const std::vector<TDockBarSlot> &bars,
+               const std::vector<std::size_t> &row,
+               std::int32_t dockWidth,
+               std::vector<std::int32_t> &widths)
+{
+    std::int32_t excess = -dockWidth;
+    for (const std::size_t i : row) {
+        excess += widths[i];
+    }
+    for (auto i = row.rbegin(); i != row.rend() && excess > 0; ++i) {
+        const TDockBarSlot &bar = bars[*i];
+        const std::int32_t least = bar.MinWidth < 0 ? bar.Width : std::min(bar.MinWidth, bar.Width);
+        const std::int32_t given = std::min(excess, widths[*i] - least);
+        widths[*i] -= given;
+        excess -= given;
+    }
+}
+
 } // namespace
 
 TDockArrangement ArrangeDockBars(const std::vector<TDockBarSlot> &bars, std::int32_t dockWidth)
 {
     TDockArrangement result;
     result.Places.resize(bars.size());
+    result.Widths.reserve(bars.size());
+    for (const TDockBarSlot &bar : bars) {
+        result.Widths.push_back(bar.Width);
+    }
     std::map<std::int32_t, std::int32_t> rowTops;
     for (auto &[row, members] : RowsWithRoom(bars, bars.size())) {
         std::stable_sort(members.begin(), members.end(), [&bars](std::size_t a, std::size_t b) {
             return bars[a].Position < bars[b].Position;
         });
+        NarrowRow(bars, members, dockWidth, result.Widths);
         rowTops[row] = result.Height;
         std::int32_t right = 0;
         for (const std::size_t i : members) {
             const TDockBarSlot &bar = bars[i];
+            const std::int32_t width = result.Widths[i];
             std::int32_t left = std::max(bar.Position, 0);
-            if (left + bar.Width > dockWidth) {
-                left = dockWidth - bar.Width;
+            if (left + width > dockWidth) {
+                left = dockWidth - width;
             }
             left = std::max(left, right);
             result.Places[i] = {left, result.Height};
-            right = left + bar.Width;
+            right = left + width;
         }
         result.Height += RowHeight(bars, members);
     }

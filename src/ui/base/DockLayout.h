@@ -13,7 +13,10 @@ namespace kelvara {
 // when row 2 is empty. Inside a row the toolbars go left to right by position (equal positions
 // keep their order in the list). A position is the smallest left offset: a toolbar never
 // overlaps the one before it, and one whose position lies beyond the row's room stands at the
-// right end of its row (still after the one before it).
+// right end of its row (still after the one before it). A row wider than the dock narrows its
+// toolbars from the last one leftwards, each down to its least width (where a toolbar shows
+// the items it has no room for behind its extension button), until the row fits or no bar
+// can give more.
 
 struct TDockBarSlot
 {
@@ -23,6 +26,8 @@ struct TDockBarSlot
     std::int32_t Height = 0;
     // A hidden or empty toolbar takes no room.
     bool TakesRoom = true;
+    // The least width the bar may narrow to; below 0 the bar keeps Width.
+    std::int32_t MinWidth = -1;
 };
 
 struct TDockBarPlace
@@ -39,6 +44,8 @@ struct TDockArrangement
     // One per bar, in the bars' order; a bar that takes no room gets the place its row
     // would have, which nobody sees.
     std::vector<TDockBarPlace> Places;
+    // The width of each bar: its Width, or less where its row is narrowed to the dock.
+    std::vector<std::int32_t> Widths;
     // The sum of the heights of the rows that take room.
     std::int32_t Height = 0;
 };

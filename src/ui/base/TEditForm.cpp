@@ -6,6 +6,7 @@
 #include "platform/rtl/NumberFormat.h"
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/TDialogProvider.h"
+#include "ui/base/ValueLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,12 +104,16 @@ bool EditIntegerValue(const WideString &caption,
     return true;
 }
 
-bool EditFloatValue(const WideString &caption,
-                    double min,
-                    double max,
-                    double &value,
-                    std::int32_t digits,
-                    const WideString &unit)
+namespace {
+
+// The number dialog starting with `text`; value as EditFloatValue.
+bool EditFloatFrom(const WideString &caption,
+                   double min,
+                   double max,
+                   double &value,
+                   std::int32_t digits,
+                   const WideString &unit,
+                   const WideString &text)
 {
     TEditForm form;
     form.ValidateType = TValidateType::vtFloat;
@@ -117,12 +122,30 @@ bool EditFloatValue(const WideString &caption,
     form.Min = min;
     form.Max = max;
     form.DecimalCount = digits;
-    form.EditText = EditFloatText(value, digits);
+    form.EditText = text;
     if (form.ShowModal() != mrOk) {
         return false;
     }
     value = StrToFloatEx(form.EditText);
     return true;
+}
+
+} // namespace
+
+bool EditFloatValue(const WideString &caption,
+                    double min,
+                    double max,
+                    double &value,
+                    std::int32_t digits,
+                    const WideString &unit)
+{
+    return EditFloatFrom(caption, min, max, value, digits, unit, EditFloatText(value, digits));
+}
+
+bool EditFloatValueWithUnit(
+    const WideString &caption, double min, double max, double &value, const WideString &unit)
+{
+    return EditFloatFrom(caption, min, max, value, /*digits=*/-1, unit, ValueEditText(value, unit));
 }
 
 bool EditStringValue(const WideString &caption, WideString &value, const TValidateEvent &onValidate)

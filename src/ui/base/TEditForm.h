@@ -71,6 +71,10 @@ bool EditFloatValue(const WideString &caption,
                     double &value,
                     std::int32_t digits,
                     const WideString &unit = {});
+// As EditFloatValue without fixed decimals, starting with the value as menus show it: with
+// SI prefix and `unit` ("2 µs", ValueEditText); typed back with or without the unit.
+bool EditFloatValueWithUnit(
+    const WideString &caption, double min, double max, double &value, const WideString &unit);
 bool EditStringValue(const WideString &caption,
                      WideString &value,
                      const TValidateEvent &onValidate);

@@ -1,6 +1,7 @@
 #include "ui/base/TQtDialogs.h"
 
 #include "ui/base/DialogViews.h"
+#include "ui/base/FileDialogColumns.h"
 #include "ui/base/ModalWindows.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TInfoForm.h"
@@ -71,6 +72,7 @@ bool TQtDialogs::PromptForFileName(TFileNameRequest &request)
     dialog.setAcceptMode(request.SaveDialog ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.SaveDialog ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(ToQString(request.DefaultExt));
+    KeepFileListColumnsWhole(dialog);
     if (!request.FileName.empty()) {
         dialog.selectFile(ToQString(request.FileName));
     }

@@ -221,11 +221,15 @@ std::vector<TDockBarSlot> TToolbarDock::Slots() const
         const QSize hint =
             entry.Bar->sizeHint().expandedTo(entry.Bar->minimumSize()).expandedTo({0, 0});
         const std::int32_t handle = entry.Handle != nullptr ? HandleWidth : 0;
+        // A toolbar shows what it has no room for behind its extension button; other
+        // widgets keep their size.
+        const auto *toolbar = qobject_cast<const QToolBar *>(entry.Bar.data());
         cells.push_back({entry.Row,
                          entry.Position,
                          handle + hint.width(),
                          hint.height(),
-                         entry.Visible && HasContent(*entry.Bar)});
+                         entry.Visible && HasContent(*entry.Bar),
+                         toolbar != nullptr ? handle + toolbar->minimumSizeHint().width() : -1});
     }
     return cells;
 }
@@ -271,7 +275,8 @@ void TToolbarDock::ArrangeToolbars()
             entry.Handle->setVisible(cell.TakesRoom);
             topLeft.rx() += HandleWidth;
         }
-        const std::int32_t width = entry.Handle != nullptr ? cell.Width - HandleWidth : cell.Width;
+        const std::int32_t cellWidth = arrangement.Widths[i];
+        const std::int32_t width = entry.Handle != nullptr ? cellWidth - HandleWidth : cellWidth;
         entry.Bar->setGeometry(topLeft.x(), topLeft.y(), width, cell.Height);
         entry.Bar->setVisible(cell.TakesRoom);
     }

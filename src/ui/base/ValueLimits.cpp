@@ -287,6 +287,28 @@ WideString ValueLimitsText(const TValueRules &rules)
     }
 }
 
+WideString ValueEditText(double value, const WideString &unit)
+{
+    if (std::isnan(value)) {
+        return {};
+    }
+    if (!std::isfinite(value)) {
+        return WithUnit(FloatToStr(value), unit);
+    }
+    // A text reads back as the value when it differs in no digit a double holds for sure;
+    // the prefix's power of ten may cost the last bit.
+    const auto readsBack = [value](const WideString &text) {
+        double shown = 0;
+        return TryStrToFloatEx(text, shown) && std::fabs(shown - value) <= 1e-14 * std::fabs(value);
+    };
+    WideString number =
+        ShownNumber(value, ShowsPrefix(value, unit, ShownPrecision), ShownPrecision);
+    if (!readsBack(number)) {
+        number = FloatToStr(value);
+    }
+    return WithUnit(number, unit);
+}
+
 WideString
 ValueRefusalText(TValueVerdict verdict, std::u16string_view text, const TValueRules &rules)
 {

@@ -77,6 +77,13 @@ TValueVerdict JudgeValueText(std::u16string_view text, const TValueRules &rules)
 // decimals (up to 17 digits) as keep the lower limit shown at or below the upper one.
 WideString ValueLimitsText(const TValueRules &rules);
 
+// A number of `unit` as a value dialog starts with it, the form in which menus show values:
+// with SI prefix, up to 6 digits and 3 decimals, and the unit ("2 µs"), where a prefix letter
+// reads back (see ValueLimitsText). A value that this form would round is written out with
+// all its digits ("3.33333333333333E-6 s"), so that OK on the untouched text keeps the value.
+// Empty for NaN.
+WideString ValueEditText(double value, const WideString &unit);
+
 // The error text of a refusal: for vvNotANumber text 0x1000F0 (integers) or 0x1000F1
 // (numbers), for vvOutOfRange the typed number with its unit and that it is out of range;
 // then " [", the limits and "]" when the rules have limits. Empty for vvAccepted.

@@ -51,6 +51,13 @@ TCustomLabelItemScopeBase::TCustomLabelItemScopeBase(QObject *owner)
     FLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     FLabel->installEventFilter(this);
     setDefaultWidget(FLabel);
+    // Behind a toolbar's extension button the item is a menu entry: choosing it is the click.
+    connect(this, &QAction::triggered, this, [this] {
+        if (OnClick) {
+            const std::function<void(TCustomLabelItemScopeBase &)> handler = OnClick;
+            handler(*this);
+        }
+    });
 }
 
 void TCustomLabelItemScopeBase::SetCaption(const WideString &value)

@@ -93,7 +93,8 @@ using TCustomPanelItemScope = TScopeItem<TCustomPanelItem>;
 
 // A text-only label with caption and hint, right-aligned unless an item centres it. A
 // caption's line breaks (carriage return and line feed in either order) start a new line.
-// OnClick tells the main window about a click with the left button.
+// OnClick tells the main window about a click with the left button, or about the item chosen
+// as an entry of a menu (a toolbar's extension menu).
 class TCustomLabelItemScopeBase : public QWidgetAction
 {
 public:

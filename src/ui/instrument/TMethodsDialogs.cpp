@@ -112,7 +112,7 @@ void TimeBaseChange(TJxMenuItemEx &sender,
         return;
     }
     double value = TimeOf(*scope, divisions, fallback);
-    if (EditFloatValue(Text(caption), min, max, value, -1, Text(JXID_UnitSeconds))) {
+    if (EditFloatValueWithUnit(Text(caption), min, max, value, Text(JXID_UnitSeconds))) {
         write(*scope, value, mask);
     }
 }
@@ -212,7 +212,7 @@ std::optional<double> EntryTimeOrAsk(const TIMenuItem &item,
         return static_cast<double>(item.Tag) / 1e6;
     }
     double value = ReadFixed(next, index, FixedTimeBits).value_or(0);
-    if (!EditFloatValue(Text(caption), min, max(), value, -1, Text(JXID_UnitSeconds))) {
+    if (!EditFloatValueWithUnit(Text(caption), min, max(), value, Text(JXID_UnitSeconds))) {
         return std::nullopt;
     }
     return value;

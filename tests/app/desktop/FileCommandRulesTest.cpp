@@ -243,8 +243,6 @@ TEST_F(FileCommandRulesTest, SaveAsksForANameUnlessTheCurrentFileCanBeWritten)
 TEST_F(FileCommandRulesTest, TheDescriptionOptionsAndMailNoteFollowTheMemo)
 {
     const WideString hint = UITexts.GetItem(0x1001A3);
-    EXPECT_EQ(DescriptionMemoText(u""), hint);
-    EXPECT_EQ(DescriptionMemoText(u"Run 4"), u"Run 4");
     EXPECT_EQ(DescriptionFromMemo(hint), u"");
     EXPECT_EQ(DescriptionFromMemo(hint + u" "), hint + u" ");
     EXPECT_EQ(SaveOptionsWithCheck(0x1003, false), 0x0003U);

@@ -28,6 +28,7 @@
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "support/CatalogueTexts.h"
+#include "support/FileListFit.h"
 #include "support/LockedChunkFile.h"
 #include "support/NoKeepAwake.h"
 #include "support/RecordingShellService.h"
@@ -35,6 +36,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedModalWindows.h"
 #include "support/TemporaryFolder.h"
+#include "support/TextFit.h"
 #include "ui/base/TDialogUserPrompts.h"
 #include "ui/base/TEditForm.h"
 #include "ui/base/TJXAction.h"
@@ -98,6 +100,26 @@ protected:
     TKLVMainForm &Form() { return *FForm; }
     TJXAction &Action(std::string_view name) { return *Form().Actions().Find(name); }
     WideString Name(const std::string &name) const { return Utf8ToWide((FFolder / name).string()); }
+    // Setting files for the dialogs' lists, one of some kilobytes.
+    static constexpr int ListedFiles = 2;
+    void WriteListedFiles() const
+    {
+        const std::string extension = "." + WideToUtf8(UITexts.GetItem(0x100009));
+        testing::TTemporaryFolder::WriteFile(FFolder / ("bench set-up" + extension),
+                                             "RIFF" + std::string(24060, '\0'));
+        testing::TTemporaryFolder::WriteFile(FFolder / ("probe" + extension), "RIFF");
+    }
+    // Shows the dialog on those files in its detail view; their columns show whole.
+    bool ShowListedFiles(QFileDialog &dialog) const
+    {
+        dialog.setDirectory(QString::fromStdString(FFolder.Path().string()));
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.show();
+        QCoreApplication::processEvents();
+        const std::vector<std::string> cut = testing::CutFileListTexts(dialog, ListedFiles);
+        EXPECT_TRUE(cut.empty()) << testing::TTextFit::Report(cut);
+        return dialog.isVisible();
+    }
     WideString SettingsFile(const std::string &stem) const
     {
         return Name(stem + "." + WideToUtf8(UITexts.GetItem(0x100009)));
@@ -107,6 +129,7 @@ protected:
     {
         FDialogs.OnCheckSaveDialog = [this, file](TCheckSaveDialogRequest &request) {
             FSeenMemo = request.Dialog.Description();
+            FSeenHint = request.Dialog.DescriptionHint();
             FSeenFile = request.Dialog.FileName();
             FSaveDialogs++;
             request.Dialog.selectFile(QString::fromStdU16String(file));
@@ -151,6 +174,7 @@ protected:
     std::optional<TKLVMainForm> FForm;
     std::atomic<int> FIdle{0};
     WideString FSeenMemo;
+    WideString FSeenHint;
     WideString FSeenFile;
     int FSaveDialogs = 0;
     bool FClosed = false;
@@ -165,7 +189,8 @@ TEST_F(TKLVMainFormFileCommandsTest, SaveAsksForAHiddenFileAndLeavesTheDefaultDe
     Action("FAcSaveDesktop").trigger();
     EXPECT_EQ(FSaveDialogs, 1);
     EXPECT_EQ(FSeenFile.find(u"plan"), WideString::npos);
-    EXPECT_EQ(FSeenMemo, UITexts.GetItem(0x1001A3));
+    EXPECT_EQ(FSeenMemo, u"") << "the default text is the memo's hint";
+    EXPECT_EQ(FSeenHint, UITexts.GetItem(0x1001A3));
     bool hasDescription = true;
     EXPECT_EQ(Fields(file, hasDescription).Description, u"");
     EXPECT_FALSE(hasDescription);
@@ -312,28 +337,15 @@ TEST_F(TKLVMainFormFileCommandsTest, LoadOffersTheOwnFilesAndLoadsThePickedDeskt
     Action("FAcLoad").trigger();
 }
 
-// The width a combo box of the dialog needs for its current text, and the width it gives it.
-std::pair<int, int> ComboTextRoom(const QComboBox &combo)
-{
-    QStyleOptionComboBox option;
-    option.initFrom(&combo);
-    option.editable = combo.isEditable();
-    const QRect field = combo.style()->subControlRect(
-        QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
-    return {combo.fontMetrics().horizontalAdvance(combo.currentText()), field.width()};
-}
-
 // File › Open opens at a size where the folder it shows, the whole file type and the file
 // list with its columns all show beside the preview.
 TEST_F(TKLVMainFormFileCommandsTest, TheOpenDialogOpensWithRoomForTheFolderTheTypesAndTheList)
 {
+    WriteListedFiles();
     bool shown = false;
     FDialogs.OnIFFOpenDialog = [&](TIFFOpenDialogRequest &request) {
         QFileDialog &dialog = request.Dialog;
-        dialog.setDirectory(QString::fromStdString(FFolder.Path().string()));
-        dialog.show();
-        QCoreApplication::processEvents();
-        shown = dialog.isVisible();
+        shown = ShowListedFiles(dialog);
         const auto *lookIn = dialog.findChild<QComboBox *>(QStringLiteral("lookInCombo"));
         const auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
         if (lookIn == nullptr || types == nullptr) {
@@ -343,7 +355,7 @@ TEST_F(TKLVMainFormFileCommandsTest, TheOpenDialogOpensWithRoomForTheFolderTheTy
         EXPECT_EQ(lookIn->currentText().toStdString(), FFolder.Path().string());
         for (const QComboBox *combo : {lookIn, types}) {
             SCOPED_TRACE(combo->objectName().toStdString());
-            const auto [needed, given] = ComboTextRoom(*combo);
+            const auto [needed, given] = testing::ComboTextRoom(*combo);
             EXPECT_GE(given, needed) << combo->currentText().toStdString();
         }
         EXPECT_TRUE(types->currentText().startsWith(QStringLiteral("Kelvara (")));
@@ -366,6 +378,22 @@ TEST_F(TKLVMainFormFileCommandsTest, TheOpenDialogOpensWithRoomForTheFolderTheTy
         return false;
     };
     Action("FAcLoad").trigger();
+    EXPECT_TRUE(shown);
+}
+
+// Save as shows the columns of the folder's files whole.
+TEST_F(TKLVMainFormFileCommandsTest, TheSaveDialogShowsTheColumnsOfTheFilesWhole)
+{
+    WriteListedFiles();
+    Form().UpdateDesktopCaption(WideString(), u"Current", 0, false);
+    bool shown = false;
+    FDialogs.OnCheckSaveDialog = [&](TCheckSaveDialogRequest &request) {
+        QFileDialog &dialog = request.Dialog;
+        shown = ShowListedFiles(dialog);
+        dialog.hide();
+        return false;
+    };
+    Action("FAcSaveDesktopAs").trigger();
     EXPECT_TRUE(shown);
 }
 

@@ -9,6 +9,7 @@
 #include "app/registrations/ObjectCatalogue.h"
 #include "app/registrations/ui/TAvailableSignalsMenu.h"
 #include "app/startup/TParamStrings.h"
+#include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/ui/IFFFileDialogs.h"
 #include "common/AppIni.h"
 #include "common/RangeVariant.h"
@@ -50,6 +51,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -432,7 +434,9 @@ TEST_F(TKLVMainFormObjectsTest, SaveObjectsWritesTheSelectedObjectsAndLoadObject
     const std::filesystem::path path = FFolder / "pair.jxo";
     testing::TScriptedDialogs dialogs;
     dialogs.OnCheckSaveDialog = [&](TCheckSaveDialogRequest &request) {
-        EXPECT_EQ(request.Dialog.Description(), UITexts.GetItem(0x1001A3));
+        // The default text is the empty memo's hint, not its text.
+        EXPECT_EQ(request.Dialog.Description(), u"");
+        EXPECT_EQ(request.Dialog.DescriptionHint(), UITexts.GetItem(0x1001A3));
         EXPECT_FALSE(request.Dialog.Checked());
         request.Dialog.selectFile(QString::fromStdString(path.string()));
         request.Dialog.SetChecked(true);
@@ -471,6 +475,65 @@ TEST_F(TKLVMainFormObjectsTest, SaveObjectsWritesTheSelectedObjectsAndLoadObject
     ASSERT_NE(load, nullptr);
     load->Click();
     EXPECT_TRUE(asked);
+}
+
+// Save as of an instrument: a user who clicks into the description and types saves what
+// was typed, nothing of the hint the memo showed.
+TEST_F(TKLVMainFormObjectsTest, TheDescriptionSavedIsWhatTheUserTyped)
+{
+    Form().CreateDemoDeviceExecute(12);
+    FLoop.ProcessMessages();
+    const auto scopes = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+    ASSERT_FALSE(scopes.empty());
+    const TComPtr<IInterface> scope = scopes.back();
+    struct TCase
+    {
+        const char *Typed;
+        bool HasDescription;
+    };
+    const TCase cases[] = {{"200 MHz settings", true}, {"", false}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        const std::filesystem::path path = FFolder / (std::string("scope") + c.Typed + ".jxs");
+        testing::TScriptedDialogs dialogs;
+        dialogs.OnCheckSaveDialog = [&](TCheckSaveDialogRequest &request) {
+            QPlainTextEdit &memo = request.Dialog.DescriptionMemo();
+            request.Dialog.show();
+            EXPECT_TRUE(memo.toPlainText().isEmpty());
+            EXPECT_EQ(memo.placeholderText().toStdU16String(), UITexts.GetItem(0x1001A3));
+            // A click behind the shown text, then the keys.
+            QMouseEvent click(
+                QEvent::MouseButtonPress,
+                QPointF(memo.viewport()->width() - 4, 6),
+                QPointF(memo.viewport()->mapToGlobal(QPoint(memo.viewport()->width() - 4, 6))),
+                Qt::LeftButton,
+                Qt::LeftButton,
+                Qt::NoModifier);
+            QApplication::sendEvent(memo.viewport(), &click);
+            for (const QChar key : QString::fromUtf8(c.Typed)) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(key));
+                QApplication::sendEvent(&memo, &press);
+            }
+            request.Dialog.selectFile(QString::fromStdString(path.string()));
+            request.Dialog.hide();
+            return true;
+        };
+        TJxMenuItemEx menu;
+        Form().BuildObjectMenu(menu, {scope}, u"ObjectTree.PopupMenu.");
+        TJxMenuItemEx *save = FindEntry(menu, UITexts.GetItem(0x1001E3));
+        ASSERT_NE(save, nullptr);
+        save->Click();
+        const TOwned<TIFFStream> iff = OpenIFFFileToRead(Utf8ToWide(path.string()));
+        ASSERT_NE(iff, nullptr);
+        const PChunkItem form = iff->Root()->pDeeper;
+        const bool described = iff->FindChunkIn(form, TFourChars::FromText("DESC"), 1) != nullptr;
+        EXPECT_EQ(described, c.HasDescription);
+        if (described) {
+            TIFFHelper fields(iff.get(), form);
+            EXPECT_EQ(WideToUtf8(fields.ReadWS(TFourChars::FromText("DESC"), WideString())),
+                      c.Typed);
+        }
+    }
 }
 
 TEST_F(TKLVMainFormObjectsTest, TheInformationCommandOfADeviceShowsItsInformation)

@@ -97,6 +97,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWidgetAction>
@@ -1126,6 +1127,51 @@ TEST_F(ProgramWalkTest, EverySettingsPageAndToolWindowShowsItsTextsWhole)
     }
     EXPECT_GT(checked.size(), 10u) << ::testing::PrintToString(checked);
     EXPECT_TRUE(cut.empty()) << cut.size() << " texts cut:\n" << testing::TTextFit::Report(cut);
+}
+
+// In a main window of 800 x 600 pixels every item of the instrument's toolbars shows whole in
+// its dock or stands in its toolbar's extension menu.
+TEST_F(ProgramWalkTest, AtEightHundredBySixHundredEveryInstrumentToolbarItemCanBeReached)
+{
+    Form().showNormal();
+    Form().resize(800, 600);
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_LE(Form().width(), 800);
+    const auto bars =
+        Form().findChildren<QToolBar *>(QRegularExpression(QStringLiteral("^InstrumentToolbar")));
+    ASSERT_GT(bars.size(), 2) << "the instrument and two channel toolbars";
+    int behindExtension = 0;
+    for (const QToolBar *bar : bars) {
+        const QWidget *dock = bar->parentWidget();
+        ASSERT_NE(dock, nullptr);
+        SCOPED_TRACE(bar->objectName().toStdString());
+        const auto *extension =
+            bar->findChild<const QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        const QList<QAction *> offered =
+            extension != nullptr && extension->isVisible() && extension->menu() != nullptr
+                ? extension->menu()->actions()
+                : QList<QAction *>();
+        for (QAction *action : bar->actions()) {
+            if (!action->isVisible() || action->isSeparator()) {
+                continue;
+            }
+            const QWidget *widget = bar->widgetForAction(action);
+            const std::string name =
+                action->objectName().toStdString() + " \"" + action->text().toStdString() + "\"";
+            if (widget != nullptr && widget->isVisible()) {
+                const QRect inDock(widget->mapTo(dock, QPoint(0, 0)), widget->size());
+                EXPECT_TRUE(dock->rect().contains(inDock))
+                    << name << " reaches " << inDock.right() << " of " << dock->width();
+            } else {
+                EXPECT_TRUE(offered.contains(action)) << name << " is neither shown nor offered";
+                ++behindExtension;
+            }
+        }
+    }
+    EXPECT_GT(behindExtension, 0) << "800 pixels hold every item: the test shows nothing";
 }
 
 // File > Print preview opens fitted to its view on a whole page that shows the measured graph.

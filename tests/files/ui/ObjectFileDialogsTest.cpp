@@ -122,6 +122,7 @@ protected:
     {
         Dialogs.OnCheckSaveDialog = [=, this](TCheckSaveDialogRequest &request) {
             SeenDescription = request.Dialog.Description();
+            SeenHint = request.Dialog.DescriptionHint();
             SeenChecked = request.Dialog.Checked();
             request.Dialog.selectFile(QString::fromStdU16String(file));
             request.Dialog.SetChecked(checked);
@@ -137,6 +138,7 @@ protected:
     TComPtr<IInterface> Hold;
     TComPtr<IFGSettings> Settings;
     WideString SeenDescription;
+    WideString SeenHint;
     bool SeenChecked = false;
 };
 
@@ -148,7 +150,8 @@ TEST_F(ObjectFileDialogsTest, SaveAsksOnceThenWritesBackAndReloadNeedsNoDialog)
     ScriptSave(file, false, hint);
     Settings->SetFrequency(321);
     (void)ExecuteSaveObjectDialog(Hold.Get(), false, false);
-    EXPECT_EQ(SeenDescription, hint) << "the hint stands for a missing description";
+    EXPECT_EQ(SeenDescription, u"") << "the hint stands for a missing description";
+    EXPECT_EQ(SeenHint, hint);
     EXPECT_TRUE(SeenChecked);
     EXPECT_EQ(Info().FileName(), file);
     EXPECT_EQ(Info().Description(), u"") << "the untouched hint is no description";

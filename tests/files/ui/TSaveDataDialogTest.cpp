@@ -8,7 +8,9 @@
 #include "signals/TActiveSignals.h"
 #include "signals/TAvailableSignals.h"
 #include "support/CatalogueTexts.h"
+#include "support/FileListFit.h"
 #include "support/TemporaryFolder.h"
+#include "support/TextFit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -133,6 +135,27 @@ TEST_F(TSaveDataDialogTest, OffersTheAcceptingFormatsAndSavesWithTheChosenFormat
     });
     EXPECT_FALSE(again);
     EXPECT_FALSE(std::filesystem::exists(Folder / "data.mat"));
+}
+
+// The dialog shows its folder and the columns of the folder's files whole, and the folder
+// still when the user goes on into an empty folder of a longer name.
+TEST_F(TSaveDataDialogTest, TheFileListShowsItsColumnsWhole)
+{
+    testing::TTemporaryFolder folder;
+    const std::filesystem::path runs = folder / "bench";
+    const std::filesystem::path empty = runs / "second week, motor";
+    std::filesystem::create_directories(empty);
+    testing::TTemporaryFolder::WriteFile(runs / "run 1.alp", std::string(24060, 'x'));
+    testing::TTemporaryFolder::WriteFile(runs / "run 2.alp", "Probe 10:1\n");
+    (void)Save([&](QFileDialog &dialog) {
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.setDirectory(QString::fromStdString(runs.string()));
+        std::vector<std::string> cut = testing::CutFileListTexts(dialog, 2);
+        EXPECT_TRUE(cut.empty()) << testing::TTextFit::Report(cut);
+        dialog.setDirectory(QString::fromStdString(empty.string()));
+        cut = testing::CutFileListTexts(dialog, 0);
+        EXPECT_TRUE(cut.empty()) << testing::TTextFit::Report(cut);
+    });
 }
 
 TEST_F(TSaveDataDialogTest, TheProgramsRegistrationMakesSavingAndTheMatStreamFormatReachable)

@@ -55,6 +55,10 @@ TEST(GeneratorDisplayRulesTest, RowFormatCountsDigitsAndChoosesThePrefix)
         {-1, -1, 100, 3, false, 6, 3, 0, u""},
         {12345, 0, 25e6, 3, true, 11, 6, 3, u"k"},
         {0.002, 0, 10, 3, true, 5, 0, -3, u"m"},
+        // The lowest frequency keeps the digits the prefix would round away.
+        {1.0132789611816406e-6, 1.0132789611816406e-6, 40e6, 6, true, 14, 3, -6, u"\u00B5"},
+        {1.5e-6, 1.0132789611816406e-6, 40e6, 6, true, 14, 1, -6, u"\u00B5"},
+        {0.0012345, 0, 10, 3, true, 5, 3, -3, u"m"},
         {0, 0, 10, 3, true, 5, 3, 0, u""},
         {12345, 0, 25e6, 3, false, 11, 3, 0, u""},
     };

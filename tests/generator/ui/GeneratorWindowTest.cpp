@@ -183,6 +183,12 @@ TEST_F(GeneratorWindowTest, RowsShowTheNumericSettingsWithTheirDigitsAndUnits)
     EXPECT_EQ(frequency->UnitPrefix(), u"k");
     EXPECT_EQ(frequency->Display().ValuePower(), 3);
     EXPECT_EQ(frequency->UnitLabel().text(), QStringLiteral("kHz"));
+    // The lowest frequency reads with its digits, not as a lone 1 before the unit.
+    settings->SetFrequency(17.0 / (1 << 24));
+    EXPECT_EQ(frequency->UnitLabel().text(), QStringLiteral("\u00B5Hz"));
+    EXPECT_EQ(frequency->Display().DecimalCount(), 3);
+    EXPECT_EQ(QString::fromStdString(frequency->Display().Text()).trimmed(),
+              QStringLiteral("1013"));
     // Categories never rise from the top row down.
     const std::vector<TGeneratorPropertyRow *> rows = frame.Rows();
     for (std::size_t i = 1; i < rows.size(); ++i) {

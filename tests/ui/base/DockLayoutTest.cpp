@@ -58,6 +58,55 @@ TEST(DockLayoutTest, RowsStackAndToolbarsGoLeftToRightWithoutOverlap)
     }
 }
 
+// A row too wide for the dock narrows its bars from the right, each down to its least width,
+// so that the bars behind show in the dock (their items behind the extension buttons).
+TEST(DockLayoutTest, ARowTooWideNarrowsItsBarsFromTheRightDownToTheirLeastWidth)
+{
+    struct Case
+    {
+        std::string name;
+        std::vector<TDockBarSlot> bars;
+        std::vector<TDockBarPlace> places;
+        std::vector<std::int32_t> widths;
+    };
+    const Case cases[] = {
+        {"a row that fits keeps its widths",
+         {{0, 0, 300, 20, true, 50}, {0, 0, 300, 20, true, 50}},
+         {{0, 0}, {300, 0}},
+         {300, 300}},
+        {"the last bar gives what the row is too wide",
+         {{0, 0, 300, 20, true, 100}, {0, 10000, 400, 20, true, 150}},
+         {{0, 0}, {300, 0}},
+         {300, 300}},
+        {"then the one before it",
+         {{0, 0, 300, 20, true, 100}, {0, 0, 400, 20, true, 350}},
+         {{0, 0}, {250, 0}},
+         {250, 350}},
+        {"no bar narrower than its least width",
+         {{0, 0, 400, 20, true, 350}, {0, 0, 400, 20, true, 350}},
+         {{0, 0}, {350, 0}},
+         {350, 350}},
+        {"a bar without a least width keeps its width",
+         {{0, 0, 300, 20}, {0, 0, 400, 20}},
+         {{0, 0}, {300, 0}},
+         {300, 400}},
+        {"each row on its own",
+         {{0, 0, 500, 20, true, 10}, {1, 0, 700, 20, true, 10}, {1, 0, 100, 20, true, 10}},
+         {{0, 0}, {0, 20}, {590, 20}},
+         {500, 590, 10}},
+        {"a bar taking no room gives nothing",
+         {{0, 0, 700, 20, true, 10}, {0, 0, 300, 20, false, 10}},
+         {{0, 0}, {0, 0}},
+         {600, 300}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TDockArrangement arrangement = ArrangeDockBars(c.bars, 600);
+        EXPECT_EQ(arrangement.Places, c.places);
+        EXPECT_EQ(arrangement.Widths, c.widths);
+    }
+}
+
 TEST(DockLayoutTest, TheBarsNeedTheirWidestRowSideBySide)
 {
     struct Case

@@ -3,9 +3,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,42 @@ TEST_F(TToolbarDockTest, TheHandleMovesAToolbarWithinTheDockAndBelowTheLastRowMa
     EXPECT_EQ(Dock.ToolbarRow(*Second), 1);
     EXPECT_EQ(Second->parentWidget(), &Dock);
     EXPECT_GT(Second->y(), First->geometry().bottom());
+}
+
+// A toolbar wider than its dock keeps inside it and shows the items it has no room for
+// behind its extension button, where the user reaches them.
+TEST_F(TToolbarDockTest, AToolbarTooWideForTheDockOffersTheRestBehindItsExtensionButton)
+{
+    for (int i = 0; i < 12; ++i) {
+        Second->addAction(QStringLiteral("Disabled %1").arg(i));
+    }
+    Second->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    Dock.ArrangeToolbars();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_GT(Second->sizeHint().width(), Dock.width());
+
+    const QRect dock = Dock.rect();
+    EXPECT_TRUE(dock.contains(Second->geometry())) << Second->geometry().right();
+    const auto *extension =
+        Second->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(extension, nullptr);
+    EXPECT_TRUE(extension->isVisible());
+    const QList<QAction *> offered =
+        extension->menu() != nullptr ? extension->menu()->actions() : QList<QAction *>();
+    int shown = 0;
+    for (QAction *action : Second->actions()) {
+        SCOPED_TRACE(action->text().toStdString());
+        const QWidget *button = Second->widgetForAction(action);
+        ASSERT_NE(button, nullptr);
+        if (button->isVisible()) {
+            ++shown;
+            const QRect inDock(button->mapTo(&Dock, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(dock.contains(inDock)) << inDock.right() << " of " << dock.right();
+        } else {
+            EXPECT_TRUE(offered.contains(action));
+        }
+    }
+    EXPECT_GT(shown, 0);
 }
 
 TEST_F(TToolbarDockTest, TheDockPopupOpensAfterItsHookAndTheHookDockIsProgramWide)

@@ -270,5 +270,37 @@ TEST_F(ValueLimitsTest, ValuesAreTypedWithTheFieldsUnit)
     }
 }
 
+// A value dialog starts with the value as menus show it, and OK on that text keeps the value.
+TEST_F(ValueLimitsTest, AFieldStartsWithTheValueAsMenusShowIt)
+{
+    struct TCase
+    {
+        double Value;
+        WideString Unit;
+        WideString Text;
+    };
+    const TCase cases[] = {
+        {2e-6, u"s", u"2 \u00B5s"},
+        {5e-5, u"s", u"50 \u00B5s"},
+        {0.01, u"s", u"10 ms"},
+        {2, u"s", u"2 s"},
+        {0, u"s", u"0 s"},
+        {1e-5 / 3, u"s", u"3.33333333333333E-6 s"},
+        {1e-15, u"s", u"1E-15 s"},
+        {12.5, u"%", u"12.5 %"},
+        {std::nan(""), u"s", u""},
+    };
+    const TValueRules time = FirstEditRules(TValidateType::vtFloat, 0, 1e7, -1, u"s");
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.Text));
+        const WideString text = ValueEditText(c.Value, c.Unit);
+        EXPECT_EQ(text, c.Text);
+        if (!std::isnan(c.Value) && c.Unit == u"s") {
+            EXPECT_EQ(JudgeValueText(text, time), TValueVerdict::vvAccepted);
+            EXPECT_NEAR(StrToFloatEx(WithoutUnit(text, c.Unit)), c.Value, 1e-14 * c.Value);
+        }
+    }
+}
+
 } // namespace
 } // namespace kelvara

@@ -14,6 +14,7 @@
 #include "ui/instrument/core/ScopeActionRules.h"
 
 #include <QCoreApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QToolBar>
@@ -253,6 +254,13 @@ TEST_F(ScopeItemsTest, ALabelReportsALeftClickWhileEnabled)
     label.setEnabled(false);
     release(Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+
+    // Chosen as an entry of a toolbar's extension menu, the item is clicked.
+    label.setEnabled(true);
+    QMenu extension;
+    extension.addAction(&label);
+    label.trigger();
+    EXPECT_EQ(clicks, 2);
 }
 
 TEST_F(ScopeItemsTest, ADestroyedItemNoLongerHearsTheChanges)

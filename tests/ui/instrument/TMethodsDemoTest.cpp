@@ -7,10 +7,16 @@
 #include "platform/rtl/NumberFormat.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TemporaryFolder.h"
+#include "support/WhenModalOpens.h"
 #include "ui/base/PropertyValueEditing.h"
 #include "ui/base/TEditFormMultiKnd.h"
+#include "ui/base/TQtDialogs.h"
 #include "ui/instrument/TIMenuItem.h"
 #include "ui/instrument/TMethods.h"
+#include "ui/instrument/core/SettingMenuRules.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -27,13 +33,21 @@ protected:
         MakeScope(u"CS31");
         Channel = Scope->ChannelObject(0)->Self();
     }
-    void Click(void (*handler)(TJxMenuItemEx &), std::int64_t tag, std::int32_t group = 0)
+    void Click(void (*handler)(TJxMenuItemEx &),
+               std::int64_t tag,
+               std::int32_t group = 0,
+               IInterface *bound = nullptr)
     {
         TIMenuItem item;
         item.Tag = tag;
         item.SetGroupIndex(group);
-        item.SetIFace(Channel);
+        item.SetIFace(bound != nullptr ? bound : Channel);
         handler(item);
+    }
+    double TimePerDiv()
+    {
+        return static_cast<double>(Instrument().GetDataSize())
+               / (Instrument().GetSampleFrequency() * 10);
     }
     std::int64_t TriggerValue(TSettingIndex index)
     {
@@ -119,6 +133,43 @@ TEST_F(SettingMenuOnDemo, LevelDialogConvertsTheValueIntoTheChosenRange)
     EXPECT_EQ(texts, (std::vector<WideString>{u"25.00", u"-2", u"25"}));
     EXPECT_NEAR(FixedToDouble(TriggerValue(TSettingIndex::si11), FixedFineBits), 0.75, 1e-9);
     FinalizeAppIni();
+}
+
+// The Time/div field of the value dialog opens with the value as the menu shows it, and takes
+// it back typed either way.
+TEST_F(SettingMenuOnDemo, TimePerDivisionFieldShowsTheMenusTextAndTakesEitherForm)
+{
+    IInterface *scope = Scope->Self();
+    Click(&TMethods::TimePerDivChange, MenuTimeTag(2, -6), 0, scope);
+    ASSERT_NEAR(TimePerDiv(), 2e-6, 1e-12);
+
+    TQtDialogs qtDialogs;
+    TDialogProvider *before = SetDialogProvider(&qtDialogs);
+    for (const QString &typed : {QStringLiteral("2E-6"), QStringLiteral("2 \u00B5s")}) {
+        SCOPED_TRACE(typed.toStdString());
+        Click(&TMethods::TimePerDivChange, MenuTimeTag(5, -6), 0, scope);
+        QString opened;
+        testing::TWhenModalOpens when([&](QWidget &window) {
+            auto *edit = window.findChild<QLineEdit *>();
+            QPushButton *ok = nullptr;
+            for (QPushButton *button : window.findChildren<QPushButton *>()) {
+                ok = button->isDefault() ? button : ok;
+            }
+            if (edit == nullptr || ok == nullptr) {
+                ADD_FAILURE() << "no field or OK button";
+                window.close();
+                return;
+            }
+            opened = edit->text();
+            edit->setText(typed);
+            ok->click();
+        });
+        Click(&TMethods::TimePerDivChange, -1, 0, scope);
+        EXPECT_EQ(when.Opened, 1);
+        EXPECT_EQ(opened.toStdString(), "5 \u00B5s");
+        EXPECT_NEAR(TimePerDiv(), 2e-6, 1e-12);
+    }
+    SetDialogProvider(before);
 }
 
 } // namespace

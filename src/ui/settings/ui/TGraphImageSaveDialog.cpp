@@ -6,6 +6,7 @@
 #include "common/TextTable.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/TMemIniFile.h"
+#include "ui/base/FileDialogColumns.h"
 #include "ui/base/ModalWindows.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TEditFormDbl.h"
@@ -78,6 +79,7 @@ TGraphImageSaveDialog::TGraphImageSaveDialog(QWidget *owner)
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
     setOption(QFileDialog::DontConfirmOverwrite, false);
+    KeepFileListColumnsWhole(*this);
 
     // The extension area at the right: the size list and its button above the image look.
     auto *area = new QWidget(this);

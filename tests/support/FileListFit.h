@@ -1,0 +1,120 @@
+#pragma once
+
+#include "support/WaitForEvents.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kelvara::testing {
+
+// The width a combo box needs for its current text, and the width it gives it: its field
+// without the current item's picture and the gap after it.
+inline std::pair<int, int> ComboTextRoom(const QComboBox &combo)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.editable = combo.isEditable();
+    const QRect field = combo.style()->subControlRect(
+        QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+    const int picture =
+        combo.itemIcon(combo.currentIndex()).isNull() ? 0 : combo.iconSize().width() + 4;
+    return {combo.fontMetrics().horizontalAdvance(combo.currentText()), field.width() - picture};
+}
+
+// The texts of a file dialog's folder and detail list that do not show whole: the folder the
+// dialog is in (unless the dialog already takes its screen's whole width), every header section
+// narrower than its title or than a row's text of its column needs (as the list's own
+// delegate measures them), and every column that runs past the list's visible width unless
+// the dialog already takes its screen's whole width. Waits
+// first until the list shows at least `rows` rows of its folder, then lets the dialog's
+// pending work run. Each offender is one line, "<column>: \"<text>\" needs <n> px, has <m> px".
+// Main thread.
+inline std::vector<std::string> CutFileListTexts(QFileDialog &dialog, int rows)
+{
+    auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (list == nullptr || !list->isVisible() || list->model() == nullptr) {
+        return {"the dialog shows no detail list"};
+    }
+    const QAbstractItemModel &model = *list->model();
+    if (!WaitFor([&] { return model.rowCount(list->rootIndex()) >= rows; })) {
+        return {"the list shows " + std::to_string(model.rowCount(list->rootIndex())) + " rows"};
+    }
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+    }
+    std::vector<std::string> problems;
+    const bool screenWide = dialog.screen() != nullptr
+                            && dialog.width() >= dialog.screen()->availableGeometry().width();
+    if (const auto *folder = dialog.findChild<const QComboBox *>(QStringLiteral("lookInCombo"))) {
+        const auto [needs, has] = ComboTextRoom(*folder);
+        if (needs > has && !screenWide) {
+            problems.push_back("folder: \"" + folder->currentText().toStdString() + "\" needs "
+                               + std::to_string(needs) + " px, has " + std::to_string(has) + " px");
+        }
+    }
+    const QHeaderView &header = *list->header();
+    const auto problem = [&](int column, const QString &text, int needs, int has) {
+        problems.push_back(model.headerData(column, Qt::Horizontal).toString().toStdString()
+                           + ": \"" + text.toStdString() + "\" needs " + std::to_string(needs)
+                           + " px, has " + std::to_string(has) + " px");
+    };
+    for (int column = 0; column < header.count(); ++column) {
+        if (header.isSectionHidden(column)) {
+            continue;
+        }
+        const int room = header.sectionSize(column);
+        QStyleOptionHeader option;
+        option.initFrom(&header);
+        option.section = column;
+        option.text = model.headerData(column, Qt::Horizontal).toString();
+        option.fontMetrics = header.fontMetrics();
+        const int title =
+            header.style()
+                ->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &header)
+                .width();
+        if (title > room) {
+            problem(column, option.text, title, room);
+        }
+        const int right = header.sectionViewportPosition(column) + room;
+        if (right > list->viewport()->width() && !screenWide) {
+            problem(column, option.text, right, list->viewport()->width());
+        }
+        for (int row = 0; row < model.rowCount(list->rootIndex()); ++row) {
+            const QModelIndex index = model.index(row, column, list->rootIndex());
+            QStyleOptionViewItem item;
+            item.initFrom(list);
+            item.font = list->font();
+            item.fontMetrics = list->fontMetrics();
+            item.widget = list;
+            item.rect = list->visualRect(index);
+            const int iconSize =
+                list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+            item.decorationSize =
+                list->iconSize().isValid() ? list->iconSize() : QSize(iconSize, iconSize);
+            int needs = list->itemDelegateForIndex(index)->sizeHint(item, index).width();
+            if (column == 0) {
+                needs += list->indentation() * (list->rootIsDecorated() ? 1 : 0);
+            }
+            if (needs > room) {
+                problem(column, index.data().toString(), needs, room);
+            }
+        }
+    }
+    return problems;
+}
+
+} // namespace kelvara::testing

@@ -367,10 +367,17 @@ TEST_F(ProgramXWalkTest, AToolWindowGoesWithoutATaskBarButtonWhetherOnTopOrNot)
     for (const bool onTop : {false, true}) {
         SCOPED_TRACE(onTop ? "on top" : "not on top");
         meter->SetAlwaysOnTop(onTop);
+        // A user's next command comes once the window of the new kind shows.
+        ASSERT_TRUE(WaitUntil([meter] {
+            return meter->windowHandle() != nullptr && meter->windowHandle()->isExposed();
+        }));
+        Settle();
         meter->SetShowOnTaskBar(false);
         EXPECT_TRUE(WaitUntil(skipsTaskBar)) << "asked of the shown window";
         EXPECT_EQ(meter->windowType(), onTop ? Qt::Tool : Qt::Window);
         meter->hide();
+        ASSERT_TRUE(WaitUntil([meter] { return !meter->windowHandle()->isExposed(); }));
+        Settle();
         meter->show();
         EXPECT_TRUE(WaitUntil([meter, &skipsTaskBar] {
             return meter->windowHandle()->isExposed() && skipsTaskBar();

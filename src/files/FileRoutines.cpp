@@ -1,7 +1,9 @@
 #include "files/FileRoutines.h"
 
 #include "common/IUserPrompts.h"
+#include "common/RunStatus.h"
 #include "common/TextTable.h"
+#include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/TextFormat.h"
 
 #include <filesystem>
@@ -29,20 +31,6 @@ void ShowError(std::uint32_t textId, const WideString &argument)
 {
     PromptMessage(WideFormat(UITexts.GetItem(textId), {Variant(argument)}), TPromptType::ptError,
                   TPromptButtons::pbOK, 0);
-}
-
-// A file (no folder) in `folder` named prefix + anything + suffix.
-bool AnyFileMatches(const fs::path &folder, const std::string &prefix, const std::string &suffix)
-{
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix)
-            && !it->is_directory(error)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -91,29 +79,38 @@ bool IsValidBaseFileName(const WideString &name, bool showDialog)
     return true;
 }
 
+std::set<WideString> FilesOfBaseName(const WideString &base, const WideString &extension)
+{
+    std::set<WideString> files;
+    // The names keep the base's own spelling of its folder, so that they compare with the
+    // names a writer makes from the base.
+    const std::size_t slash = base.find_last_of(u'/');
+    const WideString folderPart = slash == WideString::npos ? WideString() : base.substr(0, slash + 1);
+    const std::string stem = WideToUtf8(slash == WideString::npos ? base : base.substr(slash + 1));
+    const std::string suffix = WideToUtf8(extension);
+    const std::string_view separators = "_0123456789";
+    const fs::path folder = folderPart.empty() ? fs::path(".") : ToPath(folderPart);
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const bool exact = name == stem + suffix;
+        const bool numbered = name.size() > stem.size() + suffix.size() && name.starts_with(stem)
+                              && separators.find(name[stem.size()]) != std::string_view::npos
+                              && name.ends_with(suffix);
+        if ((exact || numbered) && !it->is_directory(error)) {
+            files.insert(folderPart + Utf8ToWide(name));
+        }
+    }
+    return files;
+}
+
 bool BaseFileNameInUse(const WideString &base, const WideString &extension, TFileNameOptions options)
 {
     if (options.Contains(TFileNameOption::fnoDateTime)) {
         return false;
     }
     std::error_code error;
-    if (fs::exists(ToPath(base + extension), error)) {
-        return true;
-    }
-    const fs::path basePath = ToPath(base);
-    fs::path folder = basePath.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    const std::string stem = basePath.filename().string();
-    const std::string suffix = WideToUtf8(extension);
-    static constexpr char Separators[] = "_0123456789";
-    for (const char c : std::string_view(Separators)) {
-        if (AnyFileMatches(folder, stem + c, suffix)) {
-            return true;
-        }
-    }
-    return false;
+    return fs::exists(ToPath(base + extension), error) || !FilesOfBaseName(base, extension).empty();
 }
 
 bool CheckBaseFileName(const WideString &base,
@@ -148,10 +145,10 @@ WideString PaddedNumber(std::int64_t value, std::size_t digits)
     return Utf8ToWide(text);
 }
 
-WideString UnusedFileName(const WideString &name, bool mayReplace, const std::set<WideString> &created)
+WideString UnusedFileName(const WideString &name, const std::set<WideString> &replaceable)
 {
     std::error_code error;
-    if ((mayReplace && created.count(name) == 0) || !std::filesystem::exists(WideToUtf8(name), error)) {
+    if (replaceable.count(name) != 0 || !fs::exists(ToPath(name), error)) {
         return name;
     }
     const std::size_t dot = ExtensionPosition(name);
@@ -159,10 +156,22 @@ WideString UnusedFileName(const WideString &name, bool mayReplace, const std::se
     const WideString extension = dot == WideString::npos ? WideString() : name.substr(dot);
     for (std::int32_t n = 1;; ++n) {
         WideString candidate = stem + u"_" + Utf8ToWide(std::to_string(n)) + extension;
-        if (!std::filesystem::exists(WideToUtf8(candidate), error) && created.count(candidate) == 0) {
+        if (!fs::exists(ToPath(candidate), error)) {
             return candidate;
         }
     }
+}
+
+void ReportBaseFileNameNotTaken(const WideString &sinkName,
+                                const WideString &baseFileName,
+                                std::string_view logCategory)
+{
+    constexpr std::uint32_t TextNameNotTaken = 0x180130;
+    const WideString text =
+        WideFormat(UITexts.GetItem(TextNameNotTaken), {Variant(sinkName), Variant(baseFileName)});
+    WriteConsoleLine("error: ", text);
+    LogLine(logCategory, WideToUtf8(OneLine(text)));
+    MarkRunFailed();
 }
 
 } // namespace kelvara

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <set>
+#include <string_view>
 
 namespace kelvara {
 
@@ -23,9 +24,13 @@ TFileNameOptions CompleteFileNameOptions(TFileNameOptions options) noexcept;
 // names may not hold (message 0x100223 when showDialog) and for a folder that does not
 // exist (message 0x100224, always).
 bool IsValidBaseFileName(const WideString &name, bool showDialog);
+// The files that exist now and that a writer could make from this base: base + extension,
+// and the files (no folders) named base + c + "*" + extension with c one of "_", "0" ...
+// "9". Names compare exactly, as the file system does; the answers spell the folder as
+// `base` does.
+std::set<WideString> FilesOfBaseName(const WideString &base, const WideString &extension);
 // Whether files a writer with these options could make already exist: never with
-// fnoDateTime; else base + extension, or a file matching base + c + "*" + extension with
-// c one of "_", "0" ... "9". Names compare exactly, as the file system does.
+// fnoDateTime; else base + extension, or one of FilesOfBaseName.
 bool BaseFileNameInUse(const WideString &base, const WideString &extension, TFileNameOptions options);
 // IsValidBaseFileName, then when files are in use the question prefix + text 0x100225
 // (Yes/No); true only for Yes, or when no files are in use.
@@ -43,9 +48,19 @@ std::size_t ExtensionPosition(const WideString &name) noexcept;
 // of numbered files.
 WideString PaddedNumber(std::int64_t value, std::size_t digits);
 
-// `name` when no file of that name exists, or when it may be replaced (the user agreed to
-// replace the files of the base name) and this writer did not make it itself (`created`);
-// else the name with "_1", "_2", ... before the extension, the first that is free.
-WideString UnusedFileName(const WideString &name, bool mayReplace, const std::set<WideString> &created);
+// `name` when no file of that name exists, or when it may be replaced: `replaceable` holds
+// the files of the base name the user agreed to replace (FilesOfBaseName when they agreed)
+// less those the writer has replaced since, so that it never replaces a file it made
+// itself, nor one that appeared later. Else the name with "_1", "_2", ... before the
+// extension, the first that is free. What a writer keeps shrinks as it writes.
+WideString UnusedFileName(const WideString &name, const std::set<WideString> &replaceable);
+
+// A sink whose stored base file name was refused (its files exist and nobody agreed to
+// replace them) in a run where nobody can answer: one "error:" line on the error stream and
+// in the log under `logCategory` names the sink and the name (text 0x180130), and the run
+// ends as failed. The files of that name stay as they are.
+void ReportBaseFileNameNotTaken(const WideString &sinkName,
+                                const WideString &baseFileName,
+                                std::string_view logCategory);
 
 } // namespace kelvara

@@ -47,7 +47,6 @@ constexpr std::uint32_t MsgLostBlocks = 0x403;
 constexpr std::uint32_t TextDisconnection = 0x1002D6;
 constexpr std::uint32_t TextLostBlocks = 0x180161;
 constexpr std::uint32_t TextLostBlockCount = 0x180160;
-constexpr std::uint32_t TextNameNotTaken = 0x180130;
 
 // Logs a file the writer thread could not create or write and answers what the user is
 // told of it: the file and the system's reason.
@@ -428,6 +427,8 @@ void TSinkDiskWriter::SetBaseFileName(const WideString &value)
     CloseFiles();
     FBaseFileName = value;
     FBaseFileNameValid = true;
+    // A name taken without the check replaces nothing.
+    FReplaceableFiles.clear();
     std::fill(FNextFileNumbers.begin(), FNextFileNumbers.end(), 0);
     std::fill(FNextChunkNumbers.begin(), FNextChunkNumbers.end(), 0);
     SetMaxFileSize(gFileSystemLimit(WideToUtf8(FolderOf(value))));
@@ -447,7 +448,9 @@ bool TSinkDiskWriter::SetBaseFileNameCheck(const WideString &wsBaseFileName, boo
     // Files of the accepted name that exist now may be replaced: the user agreed to it.
     const bool inUse = BaseFileNameInUse(wsBaseFileName, extension, FFileNameOptions);
     SetBaseFileName(wsBaseFileName);
-    FReplaceAgreed = inUse;
+    if (inUse) {
+        FReplaceableFiles = FilesOfBaseName(wsBaseFileName, extension);
+    }
     return true;
 }
 
@@ -487,13 +490,14 @@ WideString TSinkDiskWriter::GetStreamFileName(std::int32_t nIndex)
 
 WideString TSinkDiskWriter::UnusedFileName(const WideString &name) const
 {
-    return kelvara::UnusedFileName(
-        name, FReplaceAgreed && !FFileNameOptions.Contains(TFileNameOption::fnoDateTime), FCreatedFiles);
+    static const std::set<WideString> none;
+    const bool stamped = FFileNameOptions.Contains(TFileNameOption::fnoDateTime);
+    return kelvara::UnusedFileName(name, stamped ? none : FReplaceableFiles);
 }
 
 void TSinkDiskWriter::FileCreated(const WideString &fileName)
 {
-    FCreatedFiles.insert(fileName);
+    FReplaceableFiles.erase(fileName);
     LogLine("diskwriter", "created " + WideToUtf8(fileName));
 }
 
@@ -939,12 +943,8 @@ void TSinkDiskWriter::HoldRefusedBaseFileName(const WideString &name)
         return;
     }
     FBaseFileName = name;
-    const WideString text = WideFormat(
-        UITexts.GetItem(TextNameNotTaken),
-        {Variant(GetName(0, {TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort})), Variant(name)});
-    WriteConsoleLine("error: ", text);
-    LogLine("diskwriter", WideToUtf8(OneLine(text)));
-    MarkRunFailed();
+    ReportBaseFileNameNotTaken(
+        GetName(0, {TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort}), name, "diskwriter");
 }
 
 std::uint32_t TSinkDiskWriter::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)

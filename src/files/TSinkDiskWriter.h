@@ -181,10 +181,9 @@ private:
     std::int64_t FLostBlockCount = 0;
     bool FStalled = false;
     bool FLostMessagePending = false;
-    // Existing files the user agreed to replace may be replaced; any other name in use gets
-    // a "_1", "_2", ... before its extension.
-    bool FReplaceAgreed = false;
-    std::set<WideString> FCreatedFiles;
+    // The files of the base name that the user agreed to replace and that were not replaced
+    // yet; any other name in use gets a "_1", "_2", ... before its extension.
+    std::set<WideString> FReplaceableFiles;
 };
 
 } // namespace kelvara

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 namespace kelvara {
 namespace {
@@ -89,6 +90,34 @@ TEST(FileRoutines, FilesInUseAndTheQuestion)
     EXPECT_NE(prompts.Texts[0].find(base), WideString::npos);
     EXPECT_TRUE(CheckBaseFileName(Wide(folder / "fresh"), u".csv", Number, true, u""));
     EXPECT_EQ(prompts.Texts.size(), 2u);
+}
+
+// A writer replaces only the files of its base name that existed when the user agreed, each
+// once; a file it made itself or one that appeared later is kept apart with "_1", "_2", ...
+TEST(FileRoutines, OnlyTheFilesAgreedToAreReplacedAndEachOnce)
+{
+    testing::TTemporaryFolder folder;
+    for (const char *file :
+         {"run_01_000.csv", "run_01_001.csv", "run.csv", "other.csv", "run_01_000.bin"}) {
+        testing::TTemporaryFolder::WriteFile(folder / file, "old");
+    }
+    std::filesystem::create_directory(folder / "run_x.csv");
+    // The names keep the base's spelling of its folder.
+    const WideString base = Wide(folder.Path()) + u"//run";
+    std::set<WideString> replaceable = FilesOfBaseName(base, u".csv");
+    EXPECT_EQ(replaceable,
+              (std::set<WideString>{base + u".csv", base + u"_01_000.csv", base + u"_01_001.csv"}));
+
+    EXPECT_EQ(UnusedFileName(base + u"_01_000.csv", replaceable), base + u"_01_000.csv");
+    replaceable.erase(base + u"_01_000.csv");
+    EXPECT_EQ(UnusedFileName(base + u"_01_000.csv", replaceable), base + u"_01_000_1.csv");
+    testing::TTemporaryFolder::WriteFile(folder / "run_01_000_1.csv", "made");
+    EXPECT_EQ(UnusedFileName(base + u"_01_000.csv", replaceable), base + u"_01_000_2.csv");
+    testing::TTemporaryFolder::WriteFile(folder / "run_01_002.csv", "later");
+    EXPECT_EQ(UnusedFileName(base + u"_01_002.csv", replaceable), base + u"_01_002_1.csv");
+    EXPECT_EQ(UnusedFileName(base + u"_01_003.csv", replaceable), base + u"_01_003.csv");
+    EXPECT_EQ(UnusedFileName(base + u"_01_001.csv", {}), base + u"_01_001_1.csv");
+    EXPECT_TRUE(FilesOfBaseName(Wide(folder / "fresh"), u".csv").empty());
 }
 
 TEST(FileRoutines, WithoutPromptsQuestionsAnswerNo)

@@ -50,6 +50,11 @@ void TAutoDisk::SetCaption(const WideString &value)
     }
 }
 
+void TAutoDisk::SetReplaceAgreed(bool value)
+{
+    FReplaceableFiles = value ? FilesOfBaseName(FFileName, FExtension) : std::set<WideString>{};
+}
+
 void TAutoDisk::SetFileNameOptions(TFileNameOptions value)
 {
     FFileNameOptions = CompleteFileNameOptions(value);
@@ -65,11 +70,11 @@ std::unique_ptr<TStream> TAutoDisk::CreateNextFile()
         name += u"_" + SecondsToFileStamp(GetNowSeconds());
     }
     name += FExtension;
-    name = UnusedFileName(name, FReplaceAgreed, FCreatedFiles);
+    name = UnusedFileName(name, FReplaceableFiles);
     FAttemptedFileName = name;
     auto stream = std::make_unique<TJxFileStream>(name, fmCreate);
     FLastFileName = name;
-    FCreatedFiles.insert(name);
+    FReplaceableFiles.erase(name);
     if (OnNewFile) {
         OnNewFile();
     }

@@ -21,7 +21,7 @@ class TObject;
 // Numbered or time-stamped files from one base name: base + a six-digit counter
 // (fnoNumber) + "_" + a time stamp of now (fnoDateTime) + the extension. At most
 // MaxFileCount files; a name already in use gets "_1", "_2", ... before the extension
-// unless the user agreed to replace the files of the base name (ReplaceAgreed). Main thread.
+// unless the user agreed to replace the files of the base name (SetReplaceAgreed). Main thread.
 class TAutoDisk
 {
 public:
@@ -43,8 +43,9 @@ public:
     TFileNameOptions FileNameOptions() const noexcept { return FFileNameOptions; }
     // A set without fnoDateTime gets fnoNumber.
     void SetFileNameOptions(TFileNameOptions value);
-    bool ReplaceAgreed() const noexcept { return FReplaceAgreed; }
-    void SetReplaceAgreed(bool value) noexcept { FReplaceAgreed = value; }
+    // The user agreed to replace the files of the base name that exist now (true), or that
+    // agreement is withdrawn (false). Each of those files is replaced once at most.
+    void SetReplaceAgreed(bool value);
 
     // Number of the next file.
     std::uint32_t Counter() const noexcept { return FCounter; }
@@ -64,8 +65,8 @@ protected:
     WideString FAttemptedFileName;
     WideString FCaption;
     TFileNameOptions FFileNameOptions{TFileNameOption::fnoNumber};
-    bool FReplaceAgreed = false;
-    std::set<WideString> FCreatedFiles;
+    // The files the user agreed to replace that were not replaced yet.
+    std::set<WideString> FReplaceableFiles;
 };
 
 // Saves one instrument into the next file each time it completes a measurement (bit 63 of

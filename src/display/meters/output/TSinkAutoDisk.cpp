@@ -3,6 +3,7 @@
 #include "chunkfiles/TIFFHelper.h"
 #include "common/FieldReplace.h"
 #include "common/IUserPrompts.h"
+#include "common/RunStatus.h"
 #include "common/TextTable.h"
 #include "display/meters/output/TSinkMessageTarget.h"
 #include "files/FileRoutines.h"
@@ -137,6 +138,14 @@ std::int32_t TSinkAutoDisk::ConnectSource(ISource *aSource)
     for (;;) {
         if (CheckBaseFileName(FBaseFileName, Extension(), {}, true, prefix)) {
             break;
+        }
+        // Nobody can pick another name: the files stay, nothing is saved, and the run says so.
+        if (RunsUnattended()) {
+            if (!FBaseFileName.empty()) {
+                ReportBaseFileNameNotTaken(
+                    GetName(0, {TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort}), FBaseFileName, "autodisk");
+            }
+            return ConnectMaxReached;
         }
         WideString name = FBaseFileName;
         if (!PromptForFileName(name, FileFilterA, Extension(), GetName(0, {TNameFlag::nfAliasIfAvailable}),

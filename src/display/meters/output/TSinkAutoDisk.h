@@ -45,7 +45,9 @@ WideString AutoDiskBaseFileName(const WideString &typed, const WideString &exten
 // before they are replaced), then saves the instrument into the next file after every
 // completed measurement and shows the progress window. Every way the saving ends (Stop,
 // the window closed, the last number, a failed save, the instrument closing, the channel
-// disconnected) removes the sink from the setup; the files written stay.
+// disconnected) removes the sink from the setup; the files written stay. In a run where
+// nobody can answer, a name refused (files exist, not to be replaced) leaves the sink
+// unconnected with one error line, and the run fails (ReportBaseFileNameNotTaken).
 class TSinkAutoDisk : public TCustomSink
 {
 public:

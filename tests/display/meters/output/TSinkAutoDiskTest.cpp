@@ -7,6 +7,7 @@
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/IUserPrompts.h"
+#include "common/RunStatus.h"
 #include "common/TextTable.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
 #include "instruments/hw/TCustomHW.h"
@@ -135,6 +136,10 @@ TEST(AutoDiskTest, NamesCarryNumberStampOrBoth)
     replacing.SetReplaceAgreed(true);
     (void)replacing.CreateNextFile();
     EXPECT_EQ(std::filesystem::path(WideToUtf8(replacing.LastFileName())).filename(), "scope000000.jxs");
+    // The agreement covers the files that existed then, not one that appeared later.
+    testing::TTemporaryFolder::WriteFile(folder / "scope000001.jxs", "later");
+    (void)replacing.CreateNextFile();
+    EXPECT_EQ(std::filesystem::path(WideToUtf8(replacing.LastFileName())).filename(), "scope000001_1.jxs");
 }
 
 // Saves `sink` into a new setup chunk, with `storedName` in place of its base name when one
@@ -223,6 +228,39 @@ TEST_F(TSinkAutoDiskTest, AnEmptyBaseNameAsksAndACancelLeavesTheSinkUnconnected)
     EXPECT_TRUE(Prompts.Texts.empty());
     EXPECT_EQ(Sink->GetSourceCount(), 0);
     EXPECT_EQ(Sink->AutoDisk(), nullptr);
+}
+
+// Files of the name exist and the user refuses to replace them: with someone at the screen
+// the file dialog offers another name; in a run where nobody answers no dialog opens, the
+// sink stays unconnected, the files stay, one error line names the name and the run fails.
+TEST_F(TSinkAutoDiskTest, ARefusedNameFailsAnUnattendedRunWithoutADialog)
+{
+    testing::TTemporaryFolder::WriteFile(Folder / "scope000001.jxs", "earlier");
+    for (const bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended ? "nobody answers" : "someone at the screen");
+        SetRunsUnattended(unattended);
+        ResetRunFailed();
+        Prompts.FileDialogs = 0;
+        // Yes when the name is set, No when the connection asks again.
+        Prompts.Answers = {PromptYes, PromptNo};
+        MakeSink();
+        ASSERT_TRUE(Sink->SetBaseFileNameCheck(Base, false));
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Sink->ConnectSource(Channel0().Get()), ConnectMaxReached);
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Prompts.FileDialogs, unattended ? 0 : 1);
+        EXPECT_EQ(RunFailed(), unattended);
+        const bool told = errors.find("error: ") != std::string::npos
+                          && errors.find("\"" + WideToUtf8(Base) + "\"") != std::string::npos;
+        EXPECT_EQ(told, unattended) << errors;
+        EXPECT_EQ(Sink->GetSourceCount(), 0);
+        EXPECT_EQ(Sink->AutoDisk(), nullptr);
+        EXPECT_EQ(Files(), std::vector<std::string>{"scope000001.jxs"});
+        Active.Clear();
+        SinkRef = nullptr;
+    }
+    SetRunsUnattended(false);
+    ResetRunFailed();
 }
 
 // A name in a folder that does not exist is refused with one message, and the dialog opens

@@ -36,6 +36,7 @@
 #include "display/lines/TSinkLine.h"
 #include "display/meters/MeterWindowHook.h"
 #include "display/meters/TSinkMeter.h"
+#include "display/meters/output/TSinkAutoDisk.h"
 #include "display/meters/ui/TCustomMeterDisplay.h"
 #include "display/meters/ui/TMeterColumn.h"
 #include "display/meters/ui/TMeterWindowForm.h"
@@ -1394,10 +1395,10 @@ TEST_F(ProgramEndTest, TheProgramEndsWhenTheSystemAsksWhileOtherWindowsAreOpen)
               fs::weakly_canonical(folders.Path("program/GlobalAppData/AutoSave")));
 }
 
-// A bench desktop whose disk writer finds its files there already, saved from the command
-// line by the program in a process of its own: without a display nobody can agree to
-// replacing them, and on a display the system asks the program to end while it waits for the
-// answer.
+// A bench desktop whose disk writer (or automatic saving) finds its files there already,
+// saved from the command line by the program in a process of its own: without a display
+// nobody can agree to replacing them, and on a display the system asks the program to end
+// while it waits for the answer.
 class ProgramDiskWriterRunTest : public ProgramWalkTest
 {
 protected:
@@ -1405,11 +1406,29 @@ protected:
 
     // Saves the setup with a disk writer that records channel 1 as CSV files named after
     // records/run in the run's working folder to bench.jxs there, and writes the file of the
-    // writer's first record as an earlier run left it. This process records nothing.
-    void SaveBench(const program_test::TRunFolders &folders)
+    // writer's first record as an earlier run left it. This process records nothing. With
+    // `automaticSaving` an automatic saving of the instrument takes the writer's place.
+    void SaveBench(const program_test::TRunFolders &folders, bool automaticSaving = false)
     {
         testing::TScriptedModalWindows windows;
         windows.OnOtherWindow = [](QDialog &) { return mrCancel; };
+        std::filesystem::create_directories(Records(folders));
+        if (automaticSaving) {
+            const TComPtr<ISignal> saving = AddObject(TSinkAutoDisk::ClassGUID());
+            auto *autoDisk = dynamic_cast<TSinkAutoDisk *>(saving.Get());
+            ASSERT_NE(autoDisk, nullptr);
+            ASSERT_TRUE(autoDisk->SetBaseFileNameCheck(Utf8ToWide(Base(folders)), false));
+            const TComPtr<ISink> sink = Query<ISink>(saving.Get());
+            ASSERT_EQ(sink->ConnectSource(ScopeChannel(0).Get()), 0);
+            Form().SaveDesktopFile(Utf8ToWide(Bench(folders).string()), u"", 0, false);
+            ASSERT_TRUE(std::filesystem::is_regular_file(Bench(folders)));
+            autoDisk->StopSaving();
+            std::filesystem::remove_all(Records(folders));
+            std::filesystem::create_directories(Records(folders));
+            TTemporaryFolder::WriteFile(Records(folders) / OldFile(true), OldRecords);
+            std::filesystem::create_directories(folders.Path("cwd") / "out");
+            return;
+        }
         const TComPtr<ISignal> writer = AddObject(TSinkDiskWriter::ClassGUID());
         auto *disk = dynamic_cast<TSinkDiskWriter *>(writer.Get());
         ASSERT_NE(disk, nullptr);
@@ -1418,7 +1437,6 @@ protected:
                 disk->SetFormatIndex(static_cast<std::int32_t>(i));
             }
         }
-        std::filesystem::create_directories(Records(folders));
         ASSERT_TRUE(disk->SetBaseFileNameCheck(Utf8ToWide(Base(folders)), false));
         const TComPtr<ISource> channel = ScopeChannel(0);
         ASSERT_TRUE(channel);
@@ -1427,8 +1445,13 @@ protected:
         Form().SaveDesktopFile(Utf8ToWide(Bench(folders).string()), u"", 0, false);
         ASSERT_TRUE(std::filesystem::is_regular_file(Bench(folders)));
         (void)sink->DisconnectSources();
-        TTemporaryFolder::WriteFile(Records(folders) / "run_01_000.csv", OldRecords);
+        TTemporaryFolder::WriteFile(Records(folders) / OldFile(false), OldRecords);
         std::filesystem::create_directories(folders.Path("cwd") / "out");
+    }
+    // The first file of the writer, or of the automatic saving.
+    static std::string OldFile(bool automaticSaving)
+    {
+        return automaticSaving ? "run000000.jxs" : "run_01_000.csv";
     }
     static std::filesystem::path Records(const program_test::TRunFolders &folders)
     {
@@ -1443,14 +1466,15 @@ protected:
         return folders.Path("cwd") / "bench.jxs";
     }
     // The records folder holds the earlier run's file alone, as it was.
-    static void ExpectTheRecordsAsTheyWere(const program_test::TRunFolders &folders)
+    static void ExpectTheRecordsAsTheyWere(const program_test::TRunFolders &folders,
+                                           bool automaticSaving = false)
     {
         std::vector<std::string> names;
         for (const auto &entry : std::filesystem::directory_iterator(Records(folders))) {
             names.push_back(entry.path().filename().string());
         }
-        EXPECT_EQ(names, std::vector<std::string>{"run_01_000.csv"});
-        EXPECT_EQ(TTemporaryFolder::ReadFile(Records(folders) / "run_01_000.csv"), OldRecords);
+        EXPECT_EQ(names, std::vector<std::string>{OldFile(automaticSaving)});
+        EXPECT_EQ(TTemporaryFolder::ReadFile(Records(folders) / OldFile(automaticSaving)), OldRecords);
     }
     // The lines of `text` that begin with `start`.
     static std::vector<std::string> LinesStarting(const std::string &text, const std::string &start)
@@ -1495,6 +1519,25 @@ TEST_F(ProgramDiskWriterRunTest, UnattendedTheWriterKeepsItsFilesSaysSoAndTheOth
         base16 += '\0';
     }
     EXPECT_NE(saved.find(base16), std::string::npos) << "the desktop lost the writer's name";
+}
+
+// An automatic saving of the desktop finds its first file there: it saves nothing, the file
+// stays, one error line names the name, and the run ends with status 1.
+TEST_F(ProgramDiskWriterRunTest, UnattendedAnAutomaticSavingKeepsItsFilesAndFailsTheRun)
+{
+    using namespace program_test;
+    TRunFolders folders;
+    ASSERT_NO_FATAL_FAILURE(SaveBench(folders, true));
+    TProgram program(folders, {"-d", Bench(folders).string(), "-SaveImg", "out/g.png,Index=1"});
+    ASSERT_TRUE(program.WaitForLine("[commandline] operations done", 60s)) << program.Text();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(20s), 1) << program.Text();
+    ExpectTheRecordsAsTheyWere(folders, true);
+    const std::vector<std::string> errors = LinesStarting(program.Text(), "error: ");
+    ASSERT_EQ(errors.size(), 1u) << program.Text();
+    EXPECT_NE(errors.front().find("\"" + Base(folders) + "\""), std::string::npos)
+        << errors.front();
+    EXPECT_TRUE(std::filesystem::is_regular_file(folders.Path("cwd") / "out/g.png"));
 }
 
 TEST_F(ProgramDiskWriterRunTest, OnADisplayTheSystemsEndRequestEndsTheWaitWithoutAnotherBox)

@@ -145,10 +145,12 @@ WideString PaddedNumber(std::int64_t value, std::size_t digits)
     return Utf8ToWide(text);
 }
 
-WideString UnusedFileName(const WideString &name, const std::set<WideString> &replaceable)
+WideString UnusedFileName(const WideString &name,
+                          const std::set<WideString> &replaceable,
+                          const std::set<WideString> &pending)
 {
     std::error_code error;
-    if (replaceable.count(name) != 0 || !fs::exists(ToPath(name), error)) {
+    if (pending.count(name) == 0 && (replaceable.count(name) != 0 || !fs::exists(ToPath(name), error))) {
         return name;
     }
     const std::size_t dot = ExtensionPosition(name);
@@ -156,7 +158,7 @@ WideString UnusedFileName(const WideString &name, const std::set<WideString> &re
     const WideString extension = dot == WideString::npos ? WideString() : name.substr(dot);
     for (std::int32_t n = 1;; ++n) {
         WideString candidate = stem + u"_" + Utf8ToWide(std::to_string(n)) + extension;
-        if (!fs::exists(ToPath(candidate), error)) {
+        if (pending.count(candidate) == 0 && !fs::exists(ToPath(candidate), error)) {
             return candidate;
         }
     }

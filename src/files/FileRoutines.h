@@ -52,8 +52,12 @@ WideString PaddedNumber(std::int64_t value, std::size_t digits);
 // the files of the base name the user agreed to replace (FilesOfBaseName when they agreed)
 // less those the writer has replaced since, so that it never replaces a file it made
 // itself, nor one that appeared later. Else the name with "_1", "_2", ... before the
-// extension, the first that is free. What a writer keeps shrinks as it writes.
-WideString UnusedFileName(const WideString &name, const std::set<WideString> &replaceable);
+// extension, the first that is free. `pending` names the files the writer made that may not
+// be on the disk yet (its write-behind thread creates them): none of them is free. What a
+// writer keeps stays small: it drops the replaced names and the pending ones on the disk.
+WideString UnusedFileName(const WideString &name,
+                          const std::set<WideString> &replaceable,
+                          const std::set<WideString> &pending = {});
 
 // A sink whose stored base file name was refused (its files exist and nobody agreed to
 // replace them) in a run where nobody can answer: one "error:" line on the error stream and

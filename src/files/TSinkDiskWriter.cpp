@@ -488,16 +488,21 @@ WideString TSinkDiskWriter::GetStreamFileName(std::int32_t nIndex)
                             source ? source->GetDateTime() : 0);
 }
 
-WideString TSinkDiskWriter::UnusedFileName(const WideString &name) const
+WideString TSinkDiskWriter::UnusedFileName(const WideString &name)
 {
+    std::erase_if(FPendingFiles, [](const WideString &file) {
+        std::error_code error;
+        return std::filesystem::exists(WideToUtf8(file), error);
+    });
     static const std::set<WideString> none;
     const bool stamped = FFileNameOptions.Contains(TFileNameOption::fnoDateTime);
-    return kelvara::UnusedFileName(name, stamped ? none : FReplaceableFiles);
+    return kelvara::UnusedFileName(name, stamped ? none : FReplaceableFiles, FPendingFiles);
 }
 
 void TSinkDiskWriter::FileCreated(const WideString &fileName)
 {
     FReplaceableFiles.erase(fileName);
+    FPendingFiles.insert(fileName);
     LogLine("diskwriter", "created " + WideToUtf8(fileName));
 }
 

@@ -107,6 +107,9 @@ public:
     void UseDiskWriterFiles(std::unique_ptr<IDiskWriterFiles> files, std::int64_t budgetBytes);
     // A format made the file (for the replacing rule and the log).
     void FileCreated(const WideString &fileName);
+    // The file names the writer holds for its naming rules (the files it may still replace,
+    // the files its thread may not have created yet): few, however long it records.
+    std::size_t HeldFileNameCount() const noexcept { return FReplaceableFiles.size() + FPendingFiles.size(); }
 
     // Fired whenever the settings the control window shows change.
     TNotifyEvent FOnChange;
@@ -136,7 +139,7 @@ private:
     void FailTarget(std::int32_t target, ISource *aSource);
     bool CreateFileFor(std::int32_t target);
     bool OpenChunkFor(std::int32_t target);
-    WideString UnusedFileName(const WideString &name) const;
+    WideString UnusedFileName(const WideString &name);
     void PostDisconnectionMessage();
     void ShowDisconnectionMessage();
     void ShowLostBlocksMessage();
@@ -184,6 +187,8 @@ private:
     // The files of the base name that the user agreed to replace and that were not replaced
     // yet; any other name in use gets a "_1", "_2", ... before its extension.
     std::set<WideString> FReplaceableFiles;
+    // The files made whose creation the write-behind thread may not have carried out yet.
+    std::set<WideString> FPendingFiles;
 };
 
 } // namespace kelvara

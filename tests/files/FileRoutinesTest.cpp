@@ -117,6 +117,9 @@ TEST(FileRoutines, OnlyTheFilesAgreedToAreReplacedAndEachOnce)
     EXPECT_EQ(UnusedFileName(base + u"_01_002.csv", replaceable), base + u"_01_002_1.csv");
     EXPECT_EQ(UnusedFileName(base + u"_01_003.csv", replaceable), base + u"_01_003.csv");
     EXPECT_EQ(UnusedFileName(base + u"_01_001.csv", {}), base + u"_01_001_1.csv");
+    // A file the writer made that its thread has not created yet is never free.
+    const std::set<WideString> pending{base + u"_01_004.csv", base + u"_01_004_1.csv"};
+    EXPECT_EQ(UnusedFileName(base + u"_01_004.csv", replaceable, pending), base + u"_01_004_2.csv");
     EXPECT_TRUE(FilesOfBaseName(Wide(folder / "fresh"), u".csv").empty());
 }
 

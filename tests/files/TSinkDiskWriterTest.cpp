@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -209,6 +210,43 @@ TEST_F(TSinkDiskWriterTest, ContinuedBlocksFillFilesUpToTheSizeLimit)
     Writer->Writer().Drain();
     EXPECT_EQ(Disk.Content(Path("run_01_000.csv")).size(), 400u);
     EXPECT_EQ(Disk.Content(Path("run_01_001.csv")).size(), 400u);
+}
+
+// On the system's disk, a recording of a file per block whose user agreed to replace the
+// files of an earlier run: those are replaced once each, the next ones are new, and the names
+// the writer holds stay few however many files it writes.
+TEST_F(TSinkDiskWriterTest, ARecordingOfManyFilesHoldsFewNames)
+{
+    const testing::TTemporaryFolder temporary;
+    for (const char *file : {"run_01_000.csv", "run_01_001.csv", "run_01_002.csv"}) {
+        testing::TTemporaryFolder::WriteFile(temporary / file, "old");
+    }
+    Writer = CreateObject<TSinkDiskWriter>();
+    WriterRef = TComPtr<ISink>(static_cast<ISink *>(Writer));
+    Writer->SetFormatIndex(FormatCsv);
+    Prompts.Answers = {PromptYes};
+    ASSERT_TRUE(Writer->SetBaseFileNameCheck(Utf8ToWide((temporary / "run").string()), false));
+    EXPECT_EQ(Writer->HeldFileNameCount(), 3u);
+    TBufferSource *source = AddSource(10);
+    constexpr int Blocks = 300;
+    std::size_t most = 0;
+    for (int i = 0; i < Blocks; ++i) {
+        Deliver(source, 0);
+        Writer->Writer().Drain();
+        most = std::max(most, Writer->HeldFileNameCount());
+    }
+    Writer->CloseFiles();
+    Writer->Writer().Drain();
+    EXPECT_LE(most, 3u);
+    const std::vector<std::string> created = Created();
+    ASSERT_EQ(created.size(), static_cast<std::size_t>(Blocks));
+    EXPECT_EQ(created[0], "run_01_000.csv");
+    EXPECT_EQ(created[3], "run_01_003.csv");
+    EXPECT_EQ(created[Blocks - 1], "run_01_299.csv");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temporary.Path()),
+                            std::filesystem::directory_iterator()),
+              Blocks);
+    EXPECT_NE(testing::TTemporaryFolder::ReadFile(temporary / "run_01_000.csv"), "old");
 }
 
 TEST_F(TSinkDiskWriterTest, ChunksEndOnLayoutChangesSkippedBlocksAndFrequencyBlocks)

@@ -88,12 +88,13 @@ std::set<WideString> FilesOfBaseName(const WideString &base, const WideString &e
     const WideString folderPart = slash == WideString::npos ? WideString() : base.substr(0, slash + 1);
     const std::string stem = WideToUtf8(slash == WideString::npos ? base : base.substr(slash + 1));
     const std::string suffix = WideToUtf8(extension);
+    const std::string exactName = stem + suffix;
     const std::string_view separators = "_0123456789";
     const fs::path folder = folderPart.empty() ? fs::path(".") : ToPath(folderPart);
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        const bool exact = name == stem + suffix;
+        const bool exact = name == exactName;
         const bool numbered = name.size() > stem.size() + suffix.size() && name.starts_with(stem)
                               && separators.find(name[stem.size()]) != std::string_view::npos
                               && name.ends_with(suffix);

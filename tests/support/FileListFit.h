@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/WaitForEvents.h"
+#include "ui/base/FileDialogColumns.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -9,31 +10,15 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
 #include <QTreeView>
 
 #include <algorithm>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace kelvara::testing {
-
-// The width a combo box needs for its current text, and the width it gives it: its field
-// without the current item's picture and the gap after it.
-inline std::pair<int, int> ComboTextRoom(const QComboBox &combo)
-{
-    QStyleOptionComboBox option;
-    option.initFrom(&combo);
-    option.editable = combo.isEditable();
-    const QRect field = combo.style()->subControlRect(
-        QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
-    const int picture =
-        combo.itemIcon(combo.currentIndex()).isNull() ? 0 : combo.iconSize().width() + 4;
-    return {combo.fontMetrics().horizontalAdvance(combo.currentText()), field.width() - picture};
-}
 
 // The texts of a file dialog's folder and detail list that do not show whole: the folder the
 // dialog is in (unless the dialog already takes its screen's whole width), every header section
@@ -60,10 +45,10 @@ inline std::vector<std::string> CutFileListTexts(QFileDialog &dialog, int rows)
     const bool screenWide = dialog.screen() != nullptr
                             && dialog.width() >= dialog.screen()->availableGeometry().width();
     if (const auto *folder = dialog.findChild<const QComboBox *>(QStringLiteral("lookInCombo"))) {
-        const auto [needs, has] = ComboTextRoom(*folder);
-        if (needs > has && !screenWide) {
+        const int missing = ComboBoxMissingWidth(*folder);
+        if (missing > 0 && !screenWide) {
             problems.push_back("folder: \"" + folder->currentText().toStdString() + "\" needs "
-                               + std::to_string(needs) + " px, has " + std::to_string(has) + " px");
+                               + std::to_string(missing) + " px more");
         }
     }
     const QHeaderView &header = *list->header();

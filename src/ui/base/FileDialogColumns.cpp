@@ -21,8 +21,8 @@ namespace kelvara {
 
 namespace {
 
-// The gap the folder list leaves between the folder's picture and its name.
-constexpr int FolderPictureGap = 4;
+// The gap a combo box leaves between an item's picture and its text.
+constexpr int PictureGap = 4;
 
 // Sets the columns after the events that change what they need; one refit for a burst of
 // rows. Child of the dialog.
@@ -82,20 +82,7 @@ private:
     std::int32_t FolderMissingWidth() const
     {
         const auto *folder = FDialog->findChild<const QComboBox *>(QStringLiteral("lookInCombo"));
-        if (folder == nullptr) {
-            return 0;
-        }
-        QStyleOptionComboBox option;
-        option.initFrom(folder);
-        option.editable = folder->isEditable();
-        const QRect field = folder->style()->subControlRect(
-            QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, folder);
-        // The folder's picture and a gap stand before its name in the field.
-        const int picture = folder->itemIcon(folder->currentIndex()).isNull()
-                                ? 0
-                                : folder->iconSize().width() + FolderPictureGap;
-        return folder->fontMetrics().horizontalAdvance(folder->currentText()) + picture
-               - field.width();
+        return folder == nullptr ? 0 : ComboBoxMissingWidth(*folder);
     }
 
     void Schedule(bool widen)
@@ -151,6 +138,18 @@ private:
 void KeepFileListColumnsWhole(QFileDialog &dialog)
 {
     new TFileListColumnKeeper(dialog);
+}
+
+std::int32_t ComboBoxMissingWidth(const QComboBox &combo)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.editable = combo.isEditable();
+    const QRect field = combo.style()->subControlRect(
+        QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
+    const int picture =
+        combo.itemIcon(combo.currentIndex()).isNull() ? 0 : combo.iconSize().width() + PictureGap;
+    return combo.fontMetrics().horizontalAdvance(combo.currentText()) + picture - field.width();
 }
 
 } // namespace kelvara

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+
+class QComboBox;
 class QFileDialog;
 
 namespace kelvara {
@@ -12,5 +15,9 @@ namespace kelvara {
 // within its screen; a list the user narrows only sets the columns again, with a scroll bar. The
 // keeper is a child of the dialog. Main thread.
 void KeepFileListColumnsWhole(QFileDialog &dialog);
+
+// How much wider the field of `combo` has to grow to show its current text whole, after the
+// current item's picture and the gap behind it; 0 or less when it shows it whole.
+std::int32_t ComboBoxMissingWidth(const QComboBox &combo);
 
 } // namespace kelvara

@@ -37,6 +37,7 @@
 #include "support/ScriptedModalWindows.h"
 #include "support/TemporaryFolder.h"
 #include "support/TextFit.h"
+#include "ui/base/FileDialogColumns.h"
 #include "ui/base/TDialogUserPrompts.h"
 #include "ui/base/TEditForm.h"
 #include "ui/base/TJXAction.h"
@@ -355,8 +356,7 @@ TEST_F(TKLVMainFormFileCommandsTest, TheOpenDialogOpensWithRoomForTheFolderTheTy
         EXPECT_EQ(lookIn->currentText().toStdString(), FFolder.Path().string());
         for (const QComboBox *combo : {lookIn, types}) {
             SCOPED_TRACE(combo->objectName().toStdString());
-            const auto [needed, given] = testing::ComboTextRoom(*combo);
-            EXPECT_GE(given, needed) << combo->currentText().toStdString();
+            EXPECT_LE(ComboBoxMissingWidth(*combo), 0) << combo->currentText().toStdString();
         }
         EXPECT_TRUE(types->currentText().startsWith(QStringLiteral("Kelvara (")));
         // The file list, in its detail or list view, shows its columns without scrolling, or

@@ -1406,46 +1406,42 @@ protected:
 
     // Saves the setup with a disk writer that records channel 1 as CSV files named after
     // records/run in the run's working folder to bench.jxs there, and writes the file of the
-    // writer's first record as an earlier run left it. This process records nothing. With
+    // writer's first record as an earlier run left it, alone in that folder. With
     // `automaticSaving` an automatic saving of the instrument takes the writer's place.
     void SaveBench(const program_test::TRunFolders &folders, bool automaticSaving = false)
     {
         testing::TScriptedModalWindows windows;
         windows.OnOtherWindow = [](QDialog &) { return mrCancel; };
         std::filesystem::create_directories(Records(folders));
+        const WideString base = Utf8ToWide(Base(folders));
+        TComPtr<ISignal> recorder;
         if (automaticSaving) {
-            const TComPtr<ISignal> saving = AddObject(TSinkAutoDisk::ClassGUID());
-            auto *autoDisk = dynamic_cast<TSinkAutoDisk *>(saving.Get());
+            recorder = AddObject(TSinkAutoDisk::ClassGUID());
+            auto *autoDisk = dynamic_cast<TSinkAutoDisk *>(recorder.Get());
             ASSERT_NE(autoDisk, nullptr);
-            ASSERT_TRUE(autoDisk->SetBaseFileNameCheck(Utf8ToWide(Base(folders)), false));
-            const TComPtr<ISink> sink = Query<ISink>(saving.Get());
-            ASSERT_EQ(sink->ConnectSource(ScopeChannel(0).Get()), 0);
-            Form().SaveDesktopFile(Utf8ToWide(Bench(folders).string()), u"", 0, false);
-            ASSERT_TRUE(std::filesystem::is_regular_file(Bench(folders)));
-            autoDisk->StopSaving();
-            std::filesystem::remove_all(Records(folders));
-            std::filesystem::create_directories(Records(folders));
-            TTemporaryFolder::WriteFile(Records(folders) / OldFile(true), OldRecords);
-            std::filesystem::create_directories(folders.Path("cwd") / "out");
-            return;
-        }
-        const TComPtr<ISignal> writer = AddObject(TSinkDiskWriter::ClassGUID());
-        auto *disk = dynamic_cast<TSinkDiskWriter *>(writer.Get());
-        ASSERT_NE(disk, nullptr);
-        for (std::size_t i = 0; i < disk->StreamFormats().size(); ++i) {
-            if (disk->StreamFormats()[i].Format() == u"CSV") {
-                disk->SetFormatIndex(static_cast<std::int32_t>(i));
+            ASSERT_TRUE(autoDisk->SetBaseFileNameCheck(base, false));
+        } else {
+            recorder = AddObject(TSinkDiskWriter::ClassGUID());
+            auto *disk = dynamic_cast<TSinkDiskWriter *>(recorder.Get());
+            ASSERT_NE(disk, nullptr);
+            for (std::size_t i = 0; i < disk->StreamFormats().size(); ++i) {
+                if (disk->StreamFormats()[i].Format() == u"CSV") {
+                    disk->SetFormatIndex(static_cast<std::int32_t>(i));
+                }
             }
+            ASSERT_TRUE(disk->SetBaseFileNameCheck(base, false));
         }
-        ASSERT_TRUE(disk->SetBaseFileNameCheck(Utf8ToWide(Base(folders)), false));
         const TComPtr<ISource> channel = ScopeChannel(0);
         ASSERT_TRUE(channel);
-        const TComPtr<ISink> sink = Query<ISink>(writer.Get());
+        const TComPtr<ISink> sink = Query<ISink>(recorder.Get());
         ASSERT_EQ(sink->ConnectSource(channel.Get()), 0);
         Form().SaveDesktopFile(Utf8ToWide(Bench(folders).string()), u"", 0, false);
         ASSERT_TRUE(std::filesystem::is_regular_file(Bench(folders)));
         (void)sink->DisconnectSources();
-        TTemporaryFolder::WriteFile(Records(folders) / OldFile(false), OldRecords);
+        // Whatever this process saved meanwhile makes way for the earlier run's file.
+        std::filesystem::remove_all(Records(folders));
+        std::filesystem::create_directories(Records(folders));
+        TTemporaryFolder::WriteFile(Records(folders) / OldFile(automaticSaving), OldRecords);
         std::filesystem::create_directories(folders.Path("cwd") / "out");
     }
     // The first file of the writer, or of the automatic saving.

@@ -37,11 +37,8 @@ TJxMenuView::~TJxMenuView()
         return;
     }
     FMenu->removeEventFilter(this);
-    for (QActionGroup *group : FMenu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly)) {
-        const QList<QAction *> members = group->actions();
-        if (std::any_of(members.begin(), members.end(), [this](QAction *a) {
-                return FItems.count(a) > 0;
-            })) {
+    for (const QPointer<QActionGroup> &group : FRadioGroups) {
+        if (group) {
             group->deleteLater();
         }
     }
@@ -150,6 +147,7 @@ void TJxMenuView::Fill(QMenu *menu, TJxMenuItemEx &parent)
             if (!radioGroup) {
                 radioGroup = new QActionGroup(menu);
                 radioGroup->setExclusive(true);
+                FRadioGroups.emplace_back(radioGroup);
             }
             radioGroup->addAction(action);
         }
@@ -161,9 +159,16 @@ void TJxMenuView::Fill(QMenu *menu, TJxMenuItemEx &parent)
 void TJxMenuView::Empty(QMenu *menu)
 {
     ++FOwnRemovals;
-    for (QActionGroup *group : menu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly)) {
-        group->deleteLater();
-    }
+    // Only the view's own groups: other code may keep groups of its entries in the menu.
+    std::erase_if(FRadioGroups, [menu](const QPointer<QActionGroup> &group) {
+        if (group && group->parent() != menu) {
+            return false;
+        }
+        if (group) {
+            group->deleteLater();
+        }
+        return true;
+    });
     const QList<QAction *> actions = menu->actions();
     for (QAction *action : actions) {
         const auto s = FSubMenus.find(action);
@@ -295,7 +300,12 @@ void TJxMenuView::Triggered(TJxMenuItemEx *item)
     if (QAction *action = ActionOf(*item)) {
         action->setChecked(item->Checked());
     }
+    // The handler may delete this view (its menu cleared with its views, say).
+    const QPointer<TJxMenuView> alive(this);
     RunUserCommand([item] { item->Click(); });
+    if (!alive) {
+        return;
+    }
     // The entry may be gone now; the ended entries are freed once this trigger is over.
     QTimer::singleShot(0, this, [this] {
         if (FModel) {

@@ -7,8 +7,10 @@
 
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 class QAction;
+class QActionGroup;
 class QEvent;
 class QMenu;
 
@@ -75,6 +77,8 @@ private:
     std::unordered_map<QAction *, TJxMenuItemEx *> FItems;
     // The sub-menus the view made, by the action that shows each.
     std::unordered_map<QAction *, QPointer<QMenu>> FSubMenus;
+    // The exclusive groups the view made for radio entries, each a child of its menu.
+    std::vector<QPointer<QActionGroup>> FRadioGroups;
     // Above 0 while the view takes its own entries out.
     int FOwnRemovals = 0;
     bool FCleared = false;

@@ -204,5 +204,70 @@ TEST(TJxMenuViewTest, TheViewFollowsItsModelWhereNothingWasTakenAway)
     EXPECT_TRUE(NoSubMenuLeftBehind(shown.Menu));
 }
 
+// A click handler may delete the view or empty its menu from inside the trigger; nothing of
+// the view is touched afterwards (the sanitizer build reports any access).
+TEST(TJxMenuViewTest, AClickHandlerMayDeleteTheViewOrEmptyItsMenu)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(TShownModel &shown)> Handler;
+        bool ViewLives;
+    };
+    const TCase cases[] = {
+        {"the view deleted", [](TShownModel &shown) { delete shown.View.data(); }, false},
+        {"the menu cleared with its views",
+         [](TShownModel &shown) { ClearMenuAndViews(shown.Menu); },
+         false},
+        {"the menu cleared", [](TShownModel &shown) { shown.Menu.clear(); }, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TShownModel shown;
+        bool clicked = false;
+        shown.A->OnClick = [&](TJxMenuItemEx &) {
+            clicked = true;
+            c.Handler(shown);
+        };
+        QAction *action = shown.View->ActionOf(*shown.A);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(shown.View != nullptr, c.ViewLives);
+        EXPECT_TRUE(shown.Menu.actions().isEmpty());
+    }
+}
+
+// The view makes and frees its own radio groups only: a group other code keeps in the menu
+// outlives the view's refills and the view's end.
+TEST(TJxMenuViewTest, TheViewFreesOnlyItsOwnActionGroups)
+{
+    TShownModel shown;
+    auto *theirs = new QActionGroup(&shown.Menu);
+    const QPointer<QActionGroup> kept(theirs);
+    auto *mine = new QAction(QStringLiteral("mine"), theirs);
+    mine->setCheckable(true);
+    theirs->addAction(mine);
+    shown.Menu.addAction(mine);
+    const auto ownGroups = [&shown, &kept] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qsizetype count = 0;
+        for (QActionGroup *group : shown.Menu.findChildren<QActionGroup *>()) {
+            count += group != kept.data() ? 1 : 0;
+        }
+        return count;
+    };
+    ASSERT_EQ(ownGroups(), 1) << "one group for the two radio entries";
+    AddViewEntry(shown.Model, u"b");
+    EXPECT_EQ(ownGroups(), 1) << "the refill keeps no group of the last filling";
+    EXPECT_FALSE(kept.isNull()) << "a refill deleted a group of other code";
+    delete shown.View.data();
+    EXPECT_EQ(ownGroups(), 0);
+    ASSERT_FALSE(kept.isNull()) << "the view's end deleted a group of other code";
+    EXPECT_EQ(kept->actions(), QList<QAction *>{mine});
+}
+
 } // namespace
 } // namespace kelvara

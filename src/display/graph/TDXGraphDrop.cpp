@@ -180,6 +180,14 @@ void TDXGraph::DragDrop(TDragClient &source, TDragObject *object, TPoint pos)
     if (const TObjectDrag *drag = ObjectDragOf(object)) {
         TInterfaceList sources;
         GetObjectDragSources(*drag, sources);
+        // A source a line shows already keeps that line alone: a second line of it lies on the
+        // first in the same colour, and the XOR pen would wipe both.
+        std::erase_if(sources, [this](const TComPtr<IInterface> &item) {
+            const TComPtr<ISource> source = Query<ISource>(item.Get());
+            return source && std::any_of(FLines.begin(), FLines.end(), [&source](TSinkLine *line) {
+                       return IsOnlyInputOf(source.Get(), line, /*bAll=*/false);
+                   });
+        });
         (void)AddMultipleEx(sources, AlignOf(side), nullptr, nullptr);
         return;
     }

@@ -11,6 +11,7 @@
 #include "foundation/TObjectReferences.h"
 #include "processing/blocks/BlockMarkers.h"
 #include "signals/ProcessingTestSupport.h"
+#include "signals/SignalListRoutines.h"
 #include "signals/TActiveSignals.h"
 #include "signals/TAvailableSignals.h"
 #include "support/BlockMarkerFakes.h"
@@ -291,6 +292,57 @@ TEST_F(DXGraphDropTest, TheLogarithmicDisplayKeepsTheSpectrumBlockOfAFrequencyLi
     EXPECT_EQ(SourceBlock(line->GetSource(0).Get()).Get(), Identity(fft.Get()).Get());
     ASSERT_EQ(fft->GetSourceCount(), 1);
     EXPECT_EQ(fft->GetSource(0).Get(), time);
+}
+
+// A source that a line of the graph shows already, itself or through the spectrum block the
+// graph made for it, keeps its one line and scale when dropped again: a second line would lie
+// on the first in its colour and the XOR pen would wipe both. The other sources of the drag
+// still come.
+TEST_F(DXGraphDropTest, ASourceTheGraphShowsAlreadyKeepsItsOneLine)
+{
+    using enum TObjectPosition;
+    testing::RegisterFakeLogBlocks();
+    testing::RegisterFakeFFTBlock();
+    struct TCase
+    {
+        const char *Name;
+        TGraphType Type;
+        TObjectPosition Side;
+    };
+    const TCase cases[] = {
+        {"time graph, same side", gtTime, opLeft},
+        {"time graph, other side", gtTime, opRight},
+        {"spectrum of a time source", gtFrequency, opLeft},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Graph = NewGraph();
+        Graph->SetGraphType(c.Type);
+        if (c.Type == gtFrequency) {
+            (void)Graph->NewScale(opBottom);
+        }
+        ISource *shown = Source();
+        TObjectDragObject first = Drag({shown});
+        Graph->DragDrop(Origin, &first, At(opLeft));
+        ASSERT_EQ(Graph->LineCount(), 1);
+        TSinkLine *line = Graph->GetLine(0);
+        const auto scales = [this] {
+            return Graph->ScalesOn(opLeft).size() + Graph->ScalesOn(opRight).size();
+        };
+        ASSERT_EQ(scales(), 1u);
+
+        TObjectDragObject again = Drag({shown});
+        Graph->DragDrop(Origin, &again, At(c.Side));
+        EXPECT_EQ(Graph->LineCount(), 1);
+        EXPECT_EQ(scales(), 1u);
+        ISource *other = Source();
+        TObjectDragObject both = Drag({shown, other});
+        Graph->DragDrop(Origin, &both, At(c.Side));
+        ASSERT_EQ(Graph->LineCount(), 2);
+        EXPECT_EQ(Graph->GetLine(0), line) << "the line shown before was replaced";
+        EXPECT_EQ(scales(), 2u);
+        EXPECT_TRUE(IsOnlyInputOf(other, Graph->GetLine(1), /*bAll=*/false));
+    }
 }
 
 } // namespace

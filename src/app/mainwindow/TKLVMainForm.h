@@ -667,7 +667,8 @@ private:
     // Starts the automatic numbered saving of the instrument, connected to its first channel.
     void ExternalAddAutoDisk(TObject *sender);
     void ObjectTreeContextPopup(TVTObjectTree &tree, std::optional<TPoint> mousePos, bool &handled);
-    void ObjectTreeClick(TVTObjectTree &tree);
+    // A left click in the tree, with the node under the pointer (nil on empty space).
+    void ObjectTreeClick(TVTObjectTree &tree, TObjectTreeNode *clicked);
     void ObjectTreeDblClick(TVTObjectTree &tree);
     void ObjectTreeMouseMove(TVTObjectTree &tree, TPoint pos);
     void ActiveSignalAdded(TObject *sender, IInterface *signal);

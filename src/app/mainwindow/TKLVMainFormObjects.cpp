@@ -146,7 +146,9 @@ void TKLVMainForm::CreateObjectHandlers()
         [this](TVTObjectTree &tree, std::optional<TPoint> mousePos, bool &handled) {
             ObjectTreeContextPopup(tree, mousePos, handled);
         };
-    FSignalTree->OnClick = [this](TVTObjectTree &tree) { ObjectTreeClick(tree); };
+    FSignalTree->OnClick = [this](TVTObjectTree &tree, TObjectTreeNode *clicked) {
+        ObjectTreeClick(tree, clicked);
+    };
     FSignalTree->OnDblClick = [this](TVTObjectTree &tree) { ObjectTreeDblClick(tree); };
     FSignalTree->OnMouseMove = [this](TVTObjectTree &tree, TPoint pos) {
         ObjectTreeMouseMove(tree, pos);
@@ -311,17 +313,19 @@ void TKLVMainForm::ObjectTreeContextPopup(TVTObjectTree &tree,
     }
 }
 
-void TKLVMainForm::ObjectTreeClick(TVTObjectTree &tree)
+void TKLVMainForm::ObjectTreeClick(TVTObjectTree &tree, TObjectTreeNode *clicked)
 {
     TObjectTreeModel &model = tree.Model();
-    if (model.Selection().size() != 1) {
+    // The click acts on the node under the pointer, never on a selection it left unchanged.
+    const TObjectTreeNode *target = ClickTarget(model, clicked);
+    if (target == nullptr) {
         return;
     }
-    IInterface *object = model.Selection().front()->Object.Get();
+    IInterface *object = target->Object.Get();
     if (IsInstrumentObject(object)) {
         SetActiveInstrument(Query<IInstrument>(object).Get());
     }
-    if (ClickOpensPopup(model)) {
+    if (ClickOpensPopup(model, target)) {
         const QPoint at = tree.viewport()->mapFromGlobal(QCursor::pos());
         tree.ContextPopup(TPoint{at.x(), at.y()});
     }

@@ -233,7 +233,7 @@ void TVTObjectTree::selectionChanged(const QItemSelection &selected,
 void TVTObjectTree::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex at = indexAt(event->position().toPoint());
-    const TObjectTreeNode *pressed = NodeAt(at);
+    TObjectTreeNode *pressed = NodeAt(at);
     FDragStart.reset();
     if (event->button() == Qt::RightButton && at.isValid() && !selectionModel()->isSelected(at)) {
         selectionModel()->select(at, QItemSelectionModel::ClearAndSelect);
@@ -245,7 +245,7 @@ void TVTObjectTree::mousePressEvent(QMouseEvent *event)
         FDragStart = event->position().toPoint();
     }
     if (event->button() == Qt::LeftButton) {
-        Clicked();
+        Clicked(pressed);
     }
 }
 
@@ -325,11 +325,11 @@ void TVTObjectTree::EndDrag(TDragClient *, TPoint)
     FModel->EndDrag();
 }
 
-void TVTObjectTree::Clicked()
+void TVTObjectTree::Clicked(TObjectTreeNode *clicked)
 {
     setProperty("helpContext", FModel->ClickHelpContext());
     if (OnClick) {
-        OnClick(*this);
+        OnClick(*this, clicked);
     }
 }
 

@@ -59,7 +59,9 @@ public:
 
     std::function<void(TVTObjectTree &, std::optional<TPoint> mousePos, bool &handled)>
         OnContextPopup;
-    std::function<void(TVTObjectTree &)> OnClick;
+    // A left press, with the node under the pointer (nil on empty space); the selection is the
+    // one the press left.
+    std::function<void(TVTObjectTree &, TObjectTreeNode *clicked)> OnClick;
     std::function<void(TVTObjectTree &)> OnDblClick;
     // The mouse moved over the viewport (viewport coordinates).
     std::function<void(TVTObjectTree &, TPoint pos)> OnMouseMove;
@@ -75,7 +77,7 @@ protected:
                           const QItemSelection &deselected) override;
 
 private:
-    void Clicked();
+    void Clicked(TObjectTreeNode *clicked);
     void DoubleClicked();
     // The node under a position of the viewport's client area.
     TObjectTreeNode *NodeAtPos(TPoint pos) const;

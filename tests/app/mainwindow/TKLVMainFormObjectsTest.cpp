@@ -261,7 +261,7 @@ TEST_F(TKLVMainFormObjectsTest, ADemonstrationModelArrivesInTheDeviceListAndTheT
     // A click on its node makes it the active instrument.
     ASSERT_NE(Form().ActiveInstrument(), added.Get());
     Tree().Model().SetSelection({node});
-    Tree().OnClick(Tree());
+    Tree().OnClick(Tree(), node);
     EXPECT_EQ(Form().ActiveInstrument(), added.Get());
 
     // A generator of generator model 6 is named after its instrument.

@@ -60,10 +60,16 @@ TTreePopupChoice ChooseTreePopup(const TObjectTreeModel &model, const TObjectTre
     return {TTreePopupKind::tpObjectMenu, u""};
 }
 
-bool ClickOpensPopup(const TObjectTreeModel &model)
+const TObjectTreeNode *ClickTarget(const TObjectTreeModel &model, const TObjectTreeNode *clicked)
 {
     const auto &selection = model.Selection();
-    return selection.size() == 1 && IsAddGroup(model, selection.front());
+    return clicked != nullptr && selection.size() == 1 && selection.front() == clicked ? clicked
+                                                                                       : nullptr;
+}
+
+bool ClickOpensPopup(const TObjectTreeModel &model, const TObjectTreeNode *clicked)
+{
+    return IsAddGroup(model, ClickTarget(model, clicked));
 }
 
 std::optional<WideString> ObjectTreeHint(const TObjectTreeModel &model, const TObjectTreeNode *node)

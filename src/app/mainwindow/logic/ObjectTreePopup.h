@@ -36,9 +36,14 @@ struct TTreePopupChoice
 // one selected group node that group's popup; the object menu otherwise.
 TTreePopupChoice ChooseTreePopup(const TObjectTreeModel &model, const TObjectTreeNode *clicked);
 
-// A click with exactly one selected node that is the sources, processing-block or sinks
-// group runs the popup too.
-bool ClickOpensPopup(const TObjectTreeModel &model);
+// The node a left click acts on: `clicked`, the node under the pointer, when the click left it
+// the one selected node; nil for a click on empty space, on a node that cannot be selected (a
+// greyed channel) or with several nodes selected, which acts on nothing.
+const TObjectTreeNode *ClickTarget(const TObjectTreeModel &model, const TObjectTreeNode *clicked);
+
+// A click whose target (ClickTarget) is the sources, processing-block or sinks group runs the
+// popup too.
+bool ClickOpensPopup(const TObjectTreeModel &model, const TObjectTreeNode *clicked);
 
 // The tree's hint for the node under the mouse (nil for none): nullopt keeps the hint as
 // it is.

@@ -104,12 +104,42 @@ TEST_F(ObjectTreePopupTest, TheClickedNodeAndTheSelectionChooseThePopup)
         EXPECT_EQ(choice.Trace, c.Trace);
         EXPECT_EQ(choice.AddKind, c.AddKind);
     }
-    Model.SetSelection({Model.SinkNode()});
-    EXPECT_TRUE(ClickOpensPopup(Model));
-    Model.SetSelection({Model.InstrumentNode()});
-    EXPECT_FALSE(ClickOpensPopup(Model));
-    Model.SetSelection({SinkNode});
-    EXPECT_FALSE(ClickOpensPopup(Model));
+}
+
+// A left click acts on the node under the pointer: only when the click left that node the one
+// selected does it act, and only a group of the add menus opens its popup.
+TEST_F(ObjectTreePopupTest, AClickActsOnTheNodeUnderThePointer)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::vector<TObjectTreeNode *> Selection;
+        TObjectTreeNode *Clicked;
+        bool Acts;
+        bool OpensPopup;
+    };
+    const TCase cases[] = {
+        {"the sinks group", {Model.SinkNode()}, Model.SinkNode(), true, true},
+        {"the sources group", {Model.SourceNode()}, Model.SourceNode(), true, true},
+        {"the processing group", {Model.MIMONode()}, Model.MIMONode(), true, true},
+        {"the instruments group", {Model.InstrumentNode()}, Model.InstrumentNode(), true, false},
+        {"an object", {ScopeNode}, ScopeNode, true, false},
+        // The press on a node that cannot be selected leaves the last selection.
+        {"a greyed node after the sinks group", {Model.SinkNode()}, SinkNode, false, false},
+        {"empty space after the sinks group", {Model.SinkNode()}, nullptr, false, false},
+        {"the sinks group among several",
+         {Model.SinkNode(), SinkNode},
+         Model.SinkNode(),
+         false,
+         false},
+        {"nothing selected", {}, Model.SinkNode(), false, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Model.SetSelection(c.Selection);
+        EXPECT_EQ(ClickTarget(Model, c.Clicked), c.Acts ? c.Clicked : nullptr);
+        EXPECT_EQ(ClickOpensPopup(Model, c.Clicked), c.OpensPopup);
+    }
 }
 
 TEST_F(ObjectTreePopupTest, TheHintExplainsWhatTheNodeUnderTheMouseOffers)

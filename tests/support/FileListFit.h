@@ -1,7 +1,7 @@
 #pragma once
 
+#include "support/DrawnTexts.h"
 #include "support/WaitForEvents.h"
-#include "ui/base/FileDialogColumns.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -15,13 +15,15 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kelvara::testing {
 
 // The texts of a file dialog's folder and detail list that do not show whole: the folder the
-// dialog is in (unless the dialog already takes its screen's whole width), every header section
+// dialog is in, as its box draws it (unless the dialog already takes its screen's whole width),
+// every header section
 // narrower than its title or than a row's text of its column needs (as the list's own
 // delegate measures them), and every column that runs past the list's visible width unless
 // the dialog already takes its screen's whole width. Waits
@@ -45,10 +47,14 @@ inline std::vector<std::string> CutFileListTexts(QFileDialog &dialog, int rows)
     const bool screenWide = dialog.screen() != nullptr
                             && dialog.width() >= dialog.screen()->availableGeometry().width();
     if (const auto *folder = dialog.findChild<const QComboBox *>(QStringLiteral("lookInCombo"))) {
-        const int missing = ComboBoxMissingWidth(*folder);
-        if (missing > 0 && !screenWide) {
-            problems.push_back("folder: \"" + folder->currentText().toStdString() + "\" needs "
-                               + std::to_string(missing) + " px more");
+        // Measured on the box as it paints: the folder drawn whole and unclipped.
+        const TDrawnTexts drawn(*folder);
+        const std::optional<int> missing = drawn.MissingWidthOf(folder->currentText());
+        if ((!missing || *missing > 0) && !screenWide) {
+            problems.push_back(
+                "folder: \"" + folder->currentText().toStdString() + "\" shows as \""
+                + drawn.Joined().toStdString() + "\""
+                + (missing ? ", needs " + std::to_string(*missing) + " px more" : std::string()));
         }
     }
     const QHeaderView &header = *list->header();

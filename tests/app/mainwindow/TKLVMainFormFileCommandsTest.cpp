@@ -28,6 +28,7 @@
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "support/CatalogueTexts.h"
+#include "support/DrawnTexts.h"
 #include "support/FileListFit.h"
 #include "support/LockedChunkFile.h"
 #include "support/NoKeepAwake.h"
@@ -101,19 +102,26 @@ protected:
     TKLVMainForm &Form() { return *FForm; }
     TJXAction &Action(std::string_view name) { return *Form().Actions().Find(name); }
     WideString Name(const std::string &name) const { return Utf8ToWide((FFolder / name).string()); }
+    // The folder of the dialogs' lists: its name is longer than the folder box of a dialog at
+    // its first size shows.
+    std::filesystem::path ListedFolder() const
+    {
+        return FFolder / "recordings of the long bench run, every channel with its probe";
+    }
     // Setting files for the dialogs' lists, one of some kilobytes.
     static constexpr int ListedFiles = 2;
     void WriteListedFiles() const
     {
         const std::string extension = "." + WideToUtf8(UITexts.GetItem(0x100009));
-        testing::TTemporaryFolder::WriteFile(FFolder / ("bench set-up" + extension),
+        std::filesystem::create_directory(ListedFolder());
+        testing::TTemporaryFolder::WriteFile(ListedFolder() / ("bench set-up" + extension),
                                              "RIFF" + std::string(24060, '\0'));
-        testing::TTemporaryFolder::WriteFile(FFolder / ("probe" + extension), "RIFF");
+        testing::TTemporaryFolder::WriteFile(ListedFolder() / ("probe" + extension), "RIFF");
     }
     // Shows the dialog on those files in its detail view; their columns show whole.
     bool ShowListedFiles(QFileDialog &dialog) const
     {
-        dialog.setDirectory(QString::fromStdString(FFolder.Path().string()));
+        dialog.setDirectory(QString::fromStdString(ListedFolder().string()));
         dialog.setViewMode(QFileDialog::Detail);
         dialog.show();
         QCoreApplication::processEvents();
@@ -353,15 +361,22 @@ TEST_F(TKLVMainFormFileCommandsTest, TheOpenDialogOpensWithRoomForTheFolderTheTy
             ADD_FAILURE() << "the dialog has no folder or type list";
             return false;
         }
-        EXPECT_EQ(lookIn->currentText().toStdString(), FFolder.Path().string());
+        EXPECT_EQ(lookIn->currentText().toStdString(), ListedFolder().string());
+        // Each box shows its text whole as it paints it, or where the screen is too narrow for
+        // that the dialog takes its whole width.
+        const int screenWidth = dialog.screen()->availableGeometry().width();
         for (const QComboBox *combo : {lookIn, types}) {
             SCOPED_TRACE(combo->objectName().toStdString());
-            EXPECT_LE(ComboBoxMissingWidth(*combo), 0) << combo->currentText().toStdString();
+            const testing::TDrawnTexts drawn(*combo);
+            EXPECT_TRUE(drawn.MissingWidthOf(combo->currentText()) == 0
+                        || dialog.width() == screenWidth)
+                << combo->currentText().toStdString() << " shows as "
+                << drawn.Joined().toStdString() << " in a dialog " << dialog.width() << " of "
+                << screenWidth << " px wide";
         }
         EXPECT_TRUE(types->currentText().startsWith(QStringLiteral("Kelvara (")));
         // The file list, in its detail or list view, shows its columns without scrolling, or
         // where the screen is too narrow for that the dialog takes its whole width.
-        const int screenWidth = dialog.screen()->availableGeometry().width();
         int lists = 0;
         for (const char *name : {"treeView", "listView"}) {
             const auto *view = dialog.findChild<QAbstractItemView *>(QLatin1String(name));

@@ -136,6 +136,9 @@ protected:
     static std::optional<QPoint> ShownPointOf(QWidget &widget);
     // Whether no drag is in progress and no widget holds the mouse.
     static bool NoDragPending();
+    // Channel 1 of a second demonstration scope, opened as the user's command does: it has
+    // not measured, so its node shows greyed. Nil, with a failure, where that did not happen.
+    TComPtr<ISource> GreyedChannel(TVTObjectTree &tree);
     // Whether the object's node is the one node selected.
     static bool SelectedIs(TVTObjectTree &tree, IInterface *object)
     {
@@ -198,6 +201,39 @@ std::optional<QPoint> ProgramXWalkTest::ShownPointOf(QWidget &widget)
         }
     }
     return std::nullopt;
+}
+
+TComPtr<ISource> ProgramXWalkTest::GreyedChannel(TVTObjectTree &tree)
+{
+    const auto scopes = [] { return GetDeviceList().GetOpenDevices({TDeviceKind::dkScope}); };
+    const std::size_t opened = scopes().size();
+    TJXAction *open = nullptr;
+    for (TJXAction *action : Form().findChildren<TJXAction *>()) {
+        if (open == nullptr && action->objectName().startsWith("FAcCreateDemoInstrument")
+            && action->Tag > 0 && action->isEnabled()) {
+            open = action;
+        }
+    }
+    if (open == nullptr) {
+        ADD_FAILURE() << "no command opens a demonstration scope";
+        return nullptr;
+    }
+    open->trigger();
+    if (!WaitUntil([&] { return scopes().size() == opened + 1; })) {
+        ADD_FAILURE() << "no second scope opened";
+        return nullptr;
+    }
+    const TComPtr<IInstrument> second = Query<IInstrument>(scopes().back().Get());
+    const TComPtr<ISource> channel =
+        second ? Query<ISource>(second->GetChannel(0).Get()) : TComPtr<ISource>();
+    if (!channel || !WaitUntil([&] {
+            const TObjectTreeNode *node = tree.FindNodeOf(channel.Get());
+            return node != nullptr && node->Disabled;
+        })) {
+        ADD_FAILURE() << "the second scope's channel is not greyed";
+        return nullptr;
+    }
+    return channel;
 }
 
 bool ProgramXWalkTest::NoDragPending()
@@ -573,26 +609,8 @@ TEST_F(ProgramXWalkTest, APressOnAGreyedNodeStartsNoDrag)
     const TComPtr<ISink> meter = Query<ISink>(AddObject(TSinkMeter::ClassGUID()).Get());
     const TComPtr<ISource> channel = ScopeChannel(0);
     ASSERT_TRUE(meter && channel);
-    const auto scopes = [] { return GetDeviceList().GetOpenDevices({TDeviceKind::dkScope}); };
-    const std::size_t opened = scopes().size();
-    TJXAction *open = nullptr;
-    for (TJXAction *action : Form().findChildren<TJXAction *>()) {
-        if (open == nullptr && action->objectName().startsWith("FAcCreateDemoInstrument")
-            && action->Tag > 0 && action->isEnabled()) {
-            open = action;
-        }
-    }
-    ASSERT_NE(open, nullptr) << "no command opens a demonstration scope";
-    open->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return scopes().size() == opened + 1; }));
-    const TComPtr<IInstrument> second = Query<IInstrument>(scopes().back().Get());
-    ASSERT_TRUE(second);
-    const TComPtr<ISource> greyed = Query<ISource>(second->GetChannel(0).Get());
+    const TComPtr<ISource> greyed = GreyedChannel(tree);
     ASSERT_TRUE(greyed);
-    ASSERT_TRUE(WaitUntil([&] {
-        const TObjectTreeNode *node = tree.FindNodeOf(greyed.Get());
-        return node != nullptr && node->Disabled;
-    })) << "the second scope's channel is not greyed";
 
     FInput->Click(NodeOnScreen(tree, channel.Get()));
     ASSERT_TRUE(WaitUntil([&] { return SelectedIs(tree, channel.Get()); }));
@@ -642,6 +660,41 @@ TEST_F(ProgramXWalkTest, AfterEscapeTheHeldButtonSelectsNothingAndItsReleaseDoes
     Settle();
     EXPECT_TRUE(SelectedIs(tree, channel.Get())) << "the release changed the selection";
     EXPECT_EQ(meter->GetSourceCount(), 0) << "the cancelled drag connected the meter";
+    ExpectTheFileMenuOpens();
+}
+
+// Channel 1 dragged from the tree onto the graph that shows it already: the drop is taken and
+// changes nothing there, no second line or scale comes and the line shown stays.
+TEST_F(ProgramXWalkTest, ChannelDroppedOnTheGraphThatShowsItChangesNothing)
+{
+    TVTObjectTree &tree = ShownTree();
+    const TComPtr<ISource> channel = ScopeChannel(0);
+    ASSERT_TRUE(channel);
+    ASSERT_NE(Form().View(), nullptr);
+    TDXGraph *graph = GraphShowing(*Form().View(), channel.Get());
+    ASSERT_NE(graph, nullptr) << "no graph shows channel 1 at the start";
+    const auto shown = [graph] {
+        std::vector<TSinkLine *> lines;
+        for (std::int32_t i = 0; i < graph->LineCount(); ++i) {
+            lines.push_back(graph->GetLine(i));
+        }
+        return lines;
+    };
+    const auto scales = [graph] {
+        return graph->ScalesOn(TObjectPosition::opLeft).size()
+               + graph->ScalesOn(TObjectPosition::opRight).size();
+    };
+    const std::vector<TSinkLine *> before = shown();
+    const std::size_t scalesBefore = scales();
+    const std::optional<QPoint> onto = ShownPointOf(*graph);
+    ASSERT_TRUE(onto.has_value()) << "other windows cover the whole graph";
+    Drag(NodeOnScreen(tree, channel.Get()), *onto);
+    EXPECT_TRUE(TPaintedControl::DragMachine().Accepted());
+    FInput->Release();
+    EXPECT_TRUE(WaitUntil([] { return NoDragPending(); })) << "the drag did not end";
+    Settle();
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(scales(), scalesBefore);
     ExpectTheFileMenuOpens();
 }
 
@@ -720,6 +773,53 @@ TEST_F(ProgramXWalkTreeMenusTest, RangeUpOfChannel1WorksAfterTheMenusOfItsNodeAn
     ASSERT_TRUE(at.has_value());
     FInput->Click(*at);
     EXPECT_TRUE(WaitUntil([&] { return next->GetRange() > before; })) << "the range did not go up";
+    ExpectTheFileMenuOpens();
+}
+
+// A left click on the sinks' node opens its add menu; after Escape, a click on a greyed node,
+// which cannot be selected, and a click on the empty space below the nodes each open nothing,
+// though the sinks' node is still the one selected.
+TEST_F(ProgramXWalkTreeMenusTest, AClickOpensOnlyTheMenuOfTheNodeUnderThePointer)
+{
+    TVTObjectTree &tree = ShownTree();
+    const TComPtr<ISource> greyed = GreyedChannel(tree);
+    ASSERT_TRUE(greyed);
+    TObjectTreeNode *sinks = tree.Model().SinkNode();
+    QWidget &area = *tree.viewport();
+    const QPoint below = area.mapToGlobal(QPoint(area.width() / 2, area.height() - 4));
+    ASSERT_FALSE(tree.indexAt(area.mapFromGlobal(below)).isValid()) << "no room below the nodes";
+    const auto noMenuOpens = [this] {
+        return !WaitUntil([] { return QApplication::activePopupWidget() != nullptr; },
+                          std::chrono::milliseconds(1500));
+    };
+    const struct
+    {
+        const char *Name;
+        std::function<QPoint()> At;
+    } clicks[] = {
+        {"a greyed node", [&] { return NodeOnScreen(tree, greyed.Get()); }},
+        {"the empty space below the nodes", [&] { return below; }},
+    };
+    for (const auto &click : clicks) {
+        SCOPED_TRACE(click.Name);
+        const QModelIndex index = tree.IndexOf(sinks);
+        tree.scrollTo(index);
+        Settle();
+        FInput->Click(tree.viewport()->mapToGlobal(tree.visualRect(index).center()));
+        ASSERT_TRUE(WaitUntil([this] {
+            return QApplication::activePopupWidget() == AddMenu() && !AddMenu()->isEmpty();
+        })) << "a click on the sinks' node does not open its add menu";
+        FInput->Key("Escape");
+        ASSERT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+        Settle();
+        ASSERT_EQ(tree.Model().Selection(), std::vector<TObjectTreeNode *>{sinks});
+        FInput->Click(click.At());
+        EXPECT_TRUE(noMenuOpens()) << "a menu opened";
+        if (QApplication::activePopupWidget() != nullptr) {
+            FInput->Key("Escape");
+            WaitUntil([] { return QApplication::activePopupWidget() == nullptr; });
+        }
+    }
     ExpectTheFileMenuOpens();
 }
 

@@ -21,7 +21,8 @@ namespace kelvara {
 // per radio family (GroupIndex) of a menu, the default entry, and the right-aligned caption
 // part in the short-cut column. A QMenu has no columns: an entry that starts one (IsBreak) is shown
 // after a separator line. Triggering an action clicks its entry as a user command (a failure is
-// shown); the entries ended meanwhile are freed from the event loop afterwards. A sub-menu about to
+// shown); the click may delete the view or empty its menu; the entries ended meanwhile are freed
+// from the event loop afterwards while the view lives. A sub-menu about to
 // open first runs its entry's OnClick event, and the top menu its model's, so that the entries
 // can bring their state up to date; only the event runs, never the entry's Click.
 //
@@ -30,8 +31,9 @@ namespace kelvara {
 // sub-menu left behind, and once an entry of the top menu went that way the view is Cleared:
 // the top menu belongs to its emptier, and the view neither fills it again nor closes it nor
 // runs the model's OnClick for it. Deleting the view takes its entries out of the menu and
-// frees them with its sub-menus. The view is a child of the QMenu; the model must outlive it or
-// be detached first (SetObserver). Main thread.
+// frees them with its sub-menus and the radio groups it made; groups of other code stay. The view
+// is a child of the QMenu; the model must outlive it or be detached first (SetObserver). Main
+// thread.
 class TJxMenuView : public QObject, private TJxMenuObserver
 {
 public:

@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTabWidget>
 
 #include <cmath>
 #include <cstdio>
@@ -464,7 +463,6 @@ TEST_F(ProgramSettingsWalkTest, EverySettingOfEveryKindComesBackAfterOkASaveAndA
         TComPtr<ISignal> loaded;
         for (std::int32_t i = 0; i < GetActiveSignals().GetCount() && !loaded; ++i) {
             const TComPtr<ISignal> signal = GetActiveSignals().GetSignal(i);
-            const TComPtr<IJXObject> object = Query<IJXObject>(signal.Get());
             if (signal && signal->GetClassGUID() == record.ClassGUID && wanted-- == 0) {
                 loaded = signal;
             }

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 
 #include <cmath>
 #include <cstdio>
@@ -191,7 +192,7 @@ std::vector<std::string> ChangeProperties(ISignal *signal)
 
 // The controls of a window that hold a setting, by a name that finds the same control in
 // the window opened again: the object name where the control has one, else its class and
-// place among the controls of that class.
+// place among the unnamed controls of that class.
 std::vector<std::pair<std::string, QWidget *>> SettingControls(QDialog &dialog)
 {
     std::vector<std::pair<std::string, QWidget *>> controls;
@@ -207,11 +208,13 @@ std::vector<std::pair<std::string, QWidget *>> SettingControls(QDialog &dialog)
         if (!setting) {
             continue;
         }
-        const std::string type = widget->metaObject()->className();
-        const int place = counts[type]++;
-        const std::string name = widget->objectName().isEmpty()
-                                     ? type + "#" + std::to_string(place)
-                                     : widget->objectName().toStdString();
+        // Only the controls without a name of their own are counted, so that a page of
+        // named controls that comes or goes moves no other control's place.
+        const std::string name =
+            !widget->objectName().isEmpty()
+                ? widget->objectName().toStdString()
+                : std::string(widget->metaObject()->className()) + "#"
+                      + std::to_string(counts[widget->metaObject()->className()]++);
         controls.emplace_back(name, widget);
     }
     return controls;
@@ -294,6 +297,23 @@ bool ChangeControl(QWidget *widget, const std::filesystem::path &folder)
     return false;
 }
 
+// The page of a window's tabs that holds `widget`; -1 outside every tab.
+int PageOf(QWidget &widget)
+{
+    for (QWidget *child = &widget; child->parentWidget() != nullptr;
+         child = child->parentWidget()) {
+        for (QWidget *up = child->parentWidget(); up != nullptr; up = up->parentWidget()) {
+            if (auto *tabs = qobject_cast<QTabWidget *>(up)) {
+                const int page = tabs->indexOf(child);
+                if (page >= 0) {
+                    return page;
+                }
+            }
+        }
+    }
+    return -1;
+}
+
 // The button that accepts the window.
 QPushButton *OkButton(QDialog &dialog)
 {
@@ -337,41 +357,76 @@ protected:
         FLoop.ProcessMessages();
         return windows.Shown > 0;
     }
-    // Changes every control of the object's settings window and presses OK; what the window
-    // showed then goes into `record`.
+    // Changes every control of the object's settings window and presses OK, and finds what
+    // the window showed then when it opens again. A list whose choice brings other controls
+    // (another format shows another options page) is gone through entry by entry, a pass of
+    // the window each, so that every page is worked; the last pass's window goes into
+    // `record`.
     void ChangeInSettingsWindow(ISignal *signal, TKindRecord &record)
     {
         const std::filesystem::path folder = FFolder / "files" / record.ClassName;
         std::filesystem::create_directories(folder);
-        record.HasWindow = WithSettingsWindow(signal, [&](QDialog &dialog) {
-            // A change may replace controls (another format shows another page): the
-            // controls are looked up again after each one.
-            std::set<std::string> done;
-            for (;;) {
-                const auto controls = SettingControls(dialog);
-                const auto next =
-                    std::find_if(controls.begin(), controls.end(), [&](const auto &c) {
-                        return done.count(c.first) == 0;
-                    });
-                if (next == controls.end()) {
-                    break;
+        std::set<std::string> changed;
+        std::size_t passes = 1;
+        for (std::size_t pass = 0; pass < passes; ++pass) {
+            SCOPED_TRACE("pass " + std::to_string(pass + 1) + " of the settings window");
+            record.HasWindow = WithSettingsWindow(signal, [&](QDialog &dialog) {
+                // A change may replace controls: they are looked up again after each one.
+                std::set<std::string> done;
+                for (;;) {
+                    const auto controls = SettingControls(dialog);
+                    // Page by page, as a user goes through the window.
+                    auto next = controls.end();
+                    for (auto c = controls.begin(); c != controls.end(); ++c) {
+                        if (done.count(c->first) == 0
+                            && (next == controls.end()
+                                || PageOf(*c->second) < PageOf(*next->second))) {
+                            next = c;
+                        }
+                    }
+                    if (next == controls.end()) {
+                        break;
+                    }
+                    done.insert(next->first);
+                    const std::string before = ControlText(next->second);
+                    auto *combo = qobject_cast<QComboBox *>(next->second);
+                    const std::size_t entries = combo != nullptr ? combo->count() : 1;
+                    if (ChangeControl(next->second, folder)
+                        && ControlText(next->second) != before) {
+                        changed.insert(next->first);
+                        const auto after = SettingControls(dialog);
+                        const bool othersChanged =
+                            after.size() != controls.size()
+                            || !std::equal(after.begin(),
+                                           after.end(),
+                                           controls.begin(),
+                                           [](const auto &x, const auto &y) {
+                                               return x.first == y.first && x.second == y.second;
+                                           });
+                        if (othersChanged) {
+                            passes = std::max(passes, entries);
+                        }
+                    }
                 }
-                done.insert(next->first);
-                const std::string before = ControlText(next->second);
-                if (ChangeControl(next->second, folder) && ControlText(next->second) != before) {
-                    ++record.ChangedControls;
+                record.Controls = ControlSettings(dialog);
+                QPushButton *ok = OkButton(dialog);
+                EXPECT_NE(ok, nullptr) << record.ClassName << ": the settings window has no OK";
+                if (ok != nullptr) {
+                    ok->click();
                 }
+                EXPECT_EQ(dialog.result(), QDialog::Accepted)
+                    << record.ClassName << ": OK did not close the settings window";
+                return dialog.result() == QDialog::Accepted ? mrOk : mrCancel;
+            });
+            if (!record.HasWindow) {
+                break;
             }
-            record.Controls = ControlSettings(dialog);
-            QPushButton *ok = OkButton(dialog);
-            EXPECT_NE(ok, nullptr) << record.ClassName << ": the settings window has no OK";
-            if (ok != nullptr) {
-                ok->click();
-            }
-            EXPECT_EQ(dialog.result(), QDialog::Accepted)
-                << record.ClassName << ": OK did not close the settings window";
-            return dialog.result() == QDialog::Accepted ? mrOk : mrCancel;
-        });
+            // OK in the window keeps what it showed.
+            EXPECT_EQ(Lost(record.Controls, ShownInSettingsWindow(signal)),
+                      std::vector<std::string>{})
+                << record.ClassName << ": lost by OK in the settings window";
+        }
+        record.ChangedControls = changed.size();
     }
     // What the object's settings window shows when it opens; the window is cancelled.
     TSettings ShownInSettingsWindow(ISignal *signal)
@@ -433,12 +488,6 @@ TEST_F(ProgramSettingsWalkTest, EverySettingOfEveryKindComesBackAfterOkASaveAndA
         record.ClassGUID = guid;
         record.ChangedItems = ChangeProperties(signal.Get());
         ChangeInSettingsWindow(signal.Get(), record);
-        // OK in the window keeps what it showed.
-        if (record.HasWindow) {
-            EXPECT_EQ(Lost(record.Controls, ShownInSettingsWindow(signal.Get())),
-                      std::vector<std::string>{})
-                << row.ClassName << ": lost by OK in the settings window";
-        }
         record.Items = PropertySettings(signal.Get());
         records.push_back(std::move(record));
         made.push_back(signal);

@@ -7,6 +7,7 @@
 #include "app/program/ProgramWalk.h"
 #include "app/registrations/ObjectCatalogue.h"
 #include "foundation/AttributeAccess.h"
+#include "foundation/AttributeNames.h"
 #include "foundation/IJxAction.h"
 #include "foundation/IJxInterfaceItem.h"
 #include "foundation/IJxProperty.h"
@@ -109,6 +110,14 @@ std::vector<Variant> OtherValues(IJxProperty &property)
     if (GetAttributeValueAliases(&property, keys, texts)) {
         for (std::int32_t i = VarArrayLowBound(keys, 1); i <= VarArrayHighBound(keys, 1); ++i) {
             values.push_back(VarArrayGet(keys, {i}));
+        }
+    }
+    // A number property may list the values it offers.
+    Variant offered;
+    if (TryGetAttributeValue(&property, AttrAllowedSet, offered) && VarIsArray(offered)) {
+        for (std::int32_t i = VarArrayLowBound(offered, 1); i <= VarArrayHighBound(offered, 1);
+             ++i) {
+            values.push_back(VarArrayGet(offered, {i}));
         }
     }
     const TTypeInfo &kind = *property.GetKind();

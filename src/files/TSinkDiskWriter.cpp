@@ -67,6 +67,8 @@ constexpr std::array<std::uint32_t, 7> FileSizePresets{
 
 constexpr TFourChars ChunkSettings = TFourChars::FromText("SIWR");
 constexpr TFourChars ChunkFileName = TFourChars::FromText("FINA");
+// StoreOneOfN, a field of its own beside the record, left out at 1.
+constexpr TFourChars ChunkStoreOneOfN = TFourChars::FromText("SONE");
 
 TDiskWriterControlWindow gControlWindow = nullptr;
 
@@ -927,6 +929,7 @@ std::uint32_t TSinkDiskWriter::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std
         SetFileNameOptions(full ? IntToFileNameOptions(record.FileNameOptions)
                                 : TFileNameOptions{TFileNameOption::fnoNumber});
     }
+    SetStoreOneOfN(helper.ReadDWORD(ChunkStoreOneOfN, 1));
     if (FStreamFormat) {
         (void)FStreamFormat->LoadSettings(aIFF, aChunk, dwOptions);
     }
@@ -964,6 +967,7 @@ std::uint32_t TSinkDiskWriter::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std
     record.FileNameOptions = FileNameOptionsToInt(FFileNameOptions);
     helper.Write(ChunkSettings, &record, sizeof record, true);
     helper.WriteWS(ChunkFileName, FBaseFileName, true);
+    helper.WriteDWORDDef(ChunkStoreOneOfN, FStoreOneOfN, 1);
     if (FStreamFormat) {
         (void)FStreamFormat->SaveSettings(aIFF, aChunk, dwOptions);
     }

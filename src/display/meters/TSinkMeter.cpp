@@ -998,25 +998,36 @@ std::uint32_t TSinkMeter::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uin
         const PChunkItem stored = aIFF->AddStdChunkIn(aChunk, kIFFRiffID, ColumnID);
         TIFFHelper columnFields(aIFF, stored);
         columnFields.WriteLongIntDef(RowID, column->Row, 0);
-        for (const TDisplayMeasurement &entry : column->DisplayMeasurements) {
-            for (const TCustomMeterDisplayModel *display : entry.DisplayLst) {
-                const PChunkItem disp = aIFF->AddStdChunkIn(stored, kIFFRiffID, DisplayID);
-                TIFFHelper d(aIFF, disp);
-                d.WriteDWORDDef(DisplayTypeID, display->DisplayType(), 0);
-                d.WriteLongIntDef(MeasurementID, StdMeasurementToFileCode(entry.Measurment), 3);
-                d.WriteDWORDDef(ColorID, display->DisplayColor(), NoDisplayColor);
-                if (const auto *segment = dynamic_cast<const TMeterSegmentModel *>(display)) {
-                    d.WriteLongIntDef(DigitsID, segment->DigitCount(), autoDigits ? -1 : 6);
-                    d.WriteLongIntDef(DecimalsID, segment->DecimalCount(), autoDigits ? -1 : 3);
-                    d.WriteLongBoolDef(AutoPrefixID, segment->AutoPrefix(), true);
-                } else if (const auto *gauge = dynamic_cast<const TMeterGaugeModel *>(display)) {
-                    if (!gauge->AutoRange()) {
-                        const std::array<double, 2> range{gauge->UserRangeMin(),
-                                                          gauge->UserRangeMax()};
-                        d.Write(UserRangeID, range.data(), 16, /*replaceIfPresent=*/true);
-                    } else {
-                        d.Remove(UserRangeID);
-                    }
+        // Top to bottom: a load appends every stored display below the ones before it, so
+        // the column comes back in the order the user sees, whatever order its
+        // measurements were switched on in.
+        for (const auto &owned : column->Displays) {
+            const TCustomMeterDisplayModel *display = owned.get();
+            const auto entry =
+                std::find_if(column->DisplayMeasurements.begin(),
+                             column->DisplayMeasurements.end(),
+                             [display](const TDisplayMeasurement &e) {
+                                 return std::find(e.DisplayLst.begin(), e.DisplayLst.end(), display)
+                                        != e.DisplayLst.end();
+                             });
+            if (entry == column->DisplayMeasurements.end()) {
+                continue;
+            }
+            const PChunkItem disp = aIFF->AddStdChunkIn(stored, kIFFRiffID, DisplayID);
+            TIFFHelper d(aIFF, disp);
+            d.WriteDWORDDef(DisplayTypeID, display->DisplayType(), 0);
+            d.WriteLongIntDef(MeasurementID, StdMeasurementToFileCode(entry->Measurment), 3);
+            d.WriteDWORDDef(ColorID, display->DisplayColor(), NoDisplayColor);
+            if (const auto *segment = dynamic_cast<const TMeterSegmentModel *>(display)) {
+                d.WriteLongIntDef(DigitsID, segment->DigitCount(), autoDigits ? -1 : 6);
+                d.WriteLongIntDef(DecimalsID, segment->DecimalCount(), autoDigits ? -1 : 3);
+                d.WriteLongBoolDef(AutoPrefixID, segment->AutoPrefix(), true);
+            } else if (const auto *gauge = dynamic_cast<const TMeterGaugeModel *>(display)) {
+                if (!gauge->AutoRange()) {
+                    const std::array<double, 2> range{gauge->UserRangeMin(), gauge->UserRangeMax()};
+                    d.Write(UserRangeID, range.data(), 16, /*replaceIfPresent=*/true);
+                } else {
+                    d.Remove(UserRangeID);
                 }
             }
         }

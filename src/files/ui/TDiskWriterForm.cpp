@@ -155,13 +155,18 @@ void TDiskWriterForm::DiskWriterChanged(TObject * /*sender*/)
     pcOptions->setTabText(extra, ToQString(format->Format()));
     auto *frame = dynamic_cast<TStreamFormatOptionWidget *>(format->OptionFrame());
     QWidget *widget = frame != nullptr ? frame->Widget() : nullptr;
-    if (FOptionWidget != nullptr && FOptionWidget != widget) {
-        FOptionWidget->setParent(nullptr);
-    }
-    FOptionWidget = widget;
-    if (widget != nullptr) {
-        tsExtra->layout()->addWidget(widget);
-        format->InitializeOptionsFrame();
+    // A panel already shown keeps what the user chose on it: the writer changes while the
+    // window is open (a box, the name taken by OK), and showing the stored options again
+    // would drop the choices before OK hands them to the format.
+    if (FOptionWidget != widget) {
+        if (FOptionWidget != nullptr) {
+            FOptionWidget->setParent(nullptr);
+        }
+        FOptionWidget = widget;
+        if (widget != nullptr) {
+            tsExtra->layout()->addWidget(widget);
+            format->InitializeOptionsFrame();
+        }
     }
     pcOptions->setTabVisible(extra, widget != nullptr);
 }

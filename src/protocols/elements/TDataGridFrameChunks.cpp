@@ -24,6 +24,8 @@ constexpr TFourChars ChunkRect = TFourChars::FromText("RECT");
 constexpr TFourChars ChunkUnit = TFourChars::FromText("UNIT");
 constexpr TFourChars ChunkType = TFourChars::FromText("TYPE");
 constexpr TFourChars ChunkMode = TFourChars::FromText("MODE");
+// Left out while the grid does not scroll to new rows.
+constexpr TFourChars ChunkAutoScroll = TFourChars::FromText("ASCR");
 constexpr TFourChars ChunkColumnMap = TFourChars::FromText("CMAP");
 constexpr TFourChars ChunkClassID = TFourChars::FromText("CLID");
 constexpr TFourChars ChunkVisibleFields = TFourChars::FromText("DWAR");
@@ -138,6 +140,7 @@ void TDataGridFrame::SaveToIFFStream(TIFFStream *iff, TChunkItem *chunk, bool bP
     }
     fields.WriteLongInt(ChunkType, FBaseType, true);
     fields.WriteLongInt(ChunkMode, FMode, true);
+    fields.WriteLongBoolDef(ChunkAutoScroll, FAutoScroll, false);
     if (!FColumnOrder.empty()) {
         WriteListChunk(fields, ChunkColumnMap, FColumnOrder);
     } else {
@@ -192,6 +195,7 @@ void TDataGridFrame::LoadFromIFFStream(TIFFStream *iff, TChunkItem *chunk)
     if (mode <= dgmCommonRows) {
         SetMode(static_cast<TDataGridMode>(mode));
     }
+    SetAutoScroll(fields.ReadLongBool(ChunkAutoScroll, false));
 
     const std::array<TFourChars, 2> internalPair{kIFFRiffID, InternalColumnsTypeID};
     const std::array<TFourChars, 2> translatorPair{kIFFRiffID, TranslatorTypeID};

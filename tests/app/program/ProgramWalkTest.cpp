@@ -1518,22 +1518,52 @@ TEST_F(ProgramDiskWriterRunTest, UnattendedTheWriterKeepsItsFilesSaysSoAndTheOth
 }
 
 // An automatic saving of the desktop finds its first file there: it saves nothing, the file
-// stays, one error line names the name, and the run ends with status 1.
+// stays, one error line names the name, and the run ends with status 1. The desktop the run
+// saves keeps the saving with its channel and name, so a run of that desktop fails the same
+// way instead of recording nothing in silence.
 TEST_F(ProgramDiskWriterRunTest, UnattendedAnAutomaticSavingKeepsItsFilesAndFailsTheRun)
 {
     using namespace program_test;
     TRunFolders folders;
     ASSERT_NO_FATAL_FAILURE(SaveBench(folders, true));
-    TProgram program(folders, {"-d", Bench(folders).string(), "-SaveImg", "out/g.png,Index=1"});
-    ASSERT_TRUE(program.WaitForLine("[commandline] operations done", 60s)) << program.Text();
-    program.Signal(SIGTERM);
-    EXPECT_EQ(program.Wait(20s), 1) << program.Text();
-    ExpectTheRecordsAsTheyWere(folders, true);
-    const std::vector<std::string> errors = LinesStarting(program.Text(), "error: ");
-    ASSERT_EQ(errors.size(), 1u) << program.Text();
-    EXPECT_NE(errors.front().find("\"" + Base(folders) + "\""), std::string::npos)
-        << errors.front();
-    EXPECT_TRUE(std::filesystem::is_regular_file(folders.Path("cwd") / "out/g.png"));
+    const std::filesystem::path resaved = folders.Path("cwd") / "out/all.jxs";
+    struct TRun
+    {
+        const char *What;
+        std::vector<std::string> Arguments;
+    };
+    const std::vector<TRun> runs{
+        {"the bench, saved again",
+         {"-d",
+          Bench(folders).string(),
+          "-SaveAll",
+          "out/all.jxs",
+          "-SaveImg",
+          "out/g.png,Index=1"}},
+        {"the desktop that run saved", {"-d", resaved.string(), "-SaveImg", "out/g2.png,Index=1"}},
+    };
+    for (const TRun &run : runs) {
+        SCOPED_TRACE(run.What);
+        TProgram program(folders, run.Arguments);
+        ASSERT_TRUE(program.WaitForLine("[commandline] operations done", 60s)) << program.Text();
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(20s), 1) << program.Text();
+        ExpectTheRecordsAsTheyWere(folders, true);
+        const std::vector<std::string> errors = LinesStarting(program.Text(), "error: ");
+        ASSERT_EQ(errors.size(), 1u) << program.Text();
+        EXPECT_NE(errors.front().find("\"" + Base(folders) + "\""), std::string::npos)
+            << errors.front();
+        EXPECT_TRUE(std::filesystem::is_regular_file(folders.Path("cwd") / "out/g.png"));
+        ASSERT_TRUE(std::filesystem::is_regular_file(resaved));
+    }
+    // The saved desktop keeps the saving's file name (UTF-16 in its chunk).
+    const std::string saved = TTemporaryFolder::ReadFile(resaved);
+    std::string base16;
+    for (const char c : Base(folders)) {
+        base16 += c;
+        base16 += '\0';
+    }
+    EXPECT_NE(saved.find(base16), std::string::npos) << "the desktop lost the saving's name";
 }
 
 TEST_F(ProgramDiskWriterRunTest, OnADisplayTheSystemsEndRequestEndsTheWaitWithoutAnotherBox)

@@ -437,6 +437,57 @@ TEST_F(TSavedMeter, AStoredMeterComesBackAsItsSourcesConnect)
     EXPECT_EQ(std::count(WindowLog.begin(), WindowLog.end(), "row"), 3);
 }
 
+// The measurement each display of a column shows, top to bottom.
+std::vector<TStdMeasurement> ShownTopDown(const TSinkMeter &meter, std::size_t column)
+{
+    std::vector<TStdMeasurement> shown;
+    const TMeterColumnModel &c = *meter.Columns()[column];
+    for (const auto &display : c.Displays) {
+        for (const TDisplayMeasurement &entry : c.DisplayMeasurements) {
+            if (std::find(entry.DisplayLst.begin(), entry.DisplayLst.end(), display.get())
+                != entry.DisplayLst.end()) {
+                shown.push_back(entry.Measurment);
+            }
+        }
+    }
+    return shown;
+}
+
+// The tiles come back in the order they stand, whichever the user changed first.
+TEST_F(TSavedMeter, TilesComeBackInTheOrderTheyStand)
+{
+    using enum TStdMeasurement;
+    struct TCase
+    {
+        const char *What;
+        bool BottomFirst;
+    };
+    for (const TCase c :
+         {TCase{"top tile changed first", false}, TCase{"bottom tile changed first", true}}) {
+        SCOPED_TRACE(c.What);
+        TSinkMeter *meter = NewMeter();
+        TBufferSource *a = AddSource("A");
+        ASSERT_EQ(meter->ConnectSource(a), 0);
+        ASSERT_EQ(ShownTopDown(*meter, 0), (std::vector<TStdMeasurement>{smRMS, smMean}));
+        TCustomMeterDisplayModel &top = *meter->Columns()[0]->Displays[0];
+        TCustomMeterDisplayModel &bottom = *meter->Columns()[0]->Displays[1];
+        if (c.BottomFirst) {
+            meter->ShowMeasurement(bottom, smMaxMinMin);
+            meter->ShowMeasurement(top, smFrequency);
+        } else {
+            meter->ShowMeasurement(top, smFrequency);
+            meter->ShowMeasurement(bottom, smMaxMinMin);
+        }
+        const std::vector<TStdMeasurement> expected{smFrequency, smMaxMinMin};
+        ASSERT_EQ(ShownTopDown(*meter, 0), expected);
+        Save(*meter);
+        TSinkMeter *loaded = NewMeter();
+        (void)loaded->LoadFromIFFStream(IFF, Chunk, 0);
+        ASSERT_EQ(loaded->ConnectSource(a), 0);
+        EXPECT_EQ(ShownTopDown(*loaded, 0), expected);
+    }
+}
+
 TEST_F(TSavedMeter, DamagedStoredValuesAreRepairedOrIgnored)
 {
     ASSERT_EQ(Meter->ConnectSource(AddSource("A")), 0);

@@ -2,9 +2,14 @@
 
 #include "app/registrations/ObjectCatalogue.h"
 #include "app/registrations/TAvailableSignalsMenuModel.h"
+#include "files/FilesRegistration.h"
 #include "files/ScriptedPrompts.h"
 #include "files/StreamFormatDoubles.h"
+#include "files/TCSVStreamFormat.h"
+#include "files/TDataFileFormats.h"
 #include "files/TSinkDiskWriter.h"
+#include "files/ui/TFormatOptionPanels.h"
+#include "files/ui/TSaveDataDialog.h"
 #include "foundation/IJxAction.h"
 #include "foundation/IJxInterfaceItem.h"
 #include "foundation/InterfaceItemNames.h"
@@ -18,10 +23,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include <gtest/gtest.h>
+#include <QTabWidget>
 
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace kelvara {
 namespace {
@@ -140,6 +145,101 @@ TEST_F(TDiskWriterFormTest, TheAddObjectMenuOffersTheDiskWriterAndItsItemOpensTh
     FreeActiveSignals();
     FreeAvailableSignals();
     SetDiskWriterControlWindow(nullptr);
+}
+
+// The writer with the program's own formats, whose CSV page is the options panel.
+class TDiskWriterFormPanelTest : public ::testing::Test
+{
+protected:
+    TDiskWriterFormPanelTest()
+    {
+        test::FillTextTablesFromCatalogue();
+        ResetDataFileFormats();
+        FreeStreamFormatClasses();
+        RegisterFilesLibrary();
+        RegisterSaveDataDialog();
+        SetDiskWriterFormRunner(&RunForm);
+        gOpened = 0;
+        Writer = CreateObject<TSinkDiskWriter>();
+        WriterRef = TComPtr<ISink>(static_cast<ISink *>(Writer));
+        for (std::size_t i = 0; i < Writer->StreamFormats().size(); ++i) {
+            if (Writer->StreamFormats()[i].Format() == u"CSV") {
+                Writer->SetFormatIndex(static_cast<std::int32_t>(i));
+            }
+        }
+    }
+    ~TDiskWriterFormPanelTest() override
+    {
+        WriterRef = nullptr;
+        gOnOpen = nullptr;
+        SetDiskWriterFormRunner(nullptr);
+        UnregisterSaveDataDialog();
+        ResetDataFileFormats();
+        FreeStreamFormatClasses();
+    }
+    static QCheckBox *SampleNumberBox(TDiskWriterForm &form)
+    {
+        return form.tsExtra->findChild<QCheckBox *>("SampleNumberCheck");
+    }
+    const TCSVOptions &CsvOptions() const
+    {
+        const auto *csv = dynamic_cast<const TCSVStreamFormat *>(Writer->StreamFormat());
+        EXPECT_NE(csv, nullptr);
+        static const TCSVOptions none;
+        return csv != nullptr ? csv->Options() : none;
+    }
+
+    TScriptedPrompts Prompts;
+    testing::TTemporaryFolder Folder;
+    TSinkDiskWriter *Writer = nullptr;
+    TComPtr<ISink> WriterRef;
+};
+
+// A choice on the options page outlives whatever changes the writer before OK takes it: the
+// name OK hands over, a box of the first page.
+TEST_F(TDiskWriterFormPanelTest, AChoiceOnTheOptionsPageComesBackAfterOk)
+{
+    struct TCase
+    {
+        const char *What;
+        std::function<void(TDiskWriterForm &)> AfterTicking;
+    };
+    const std::vector<TCase> cases{
+        {"OK takes a new name", [](TDiskWriterForm &) {}},
+        {"a box of the first page changes the writer",
+         [](TDiskWriterForm &form) { form.chkDateTime->click(); }},
+    };
+    int run = 0;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_FALSE(CsvOptions().SampleNumber);
+        const std::string name = (Folder / ("run" + std::to_string(run++))).string();
+        gOnOpen = [&](TDiskWriterForm &form) {
+            QCheckBox *box = SampleNumberBox(form);
+            ASSERT_NE(box, nullptr);
+            EXPECT_FALSE(box->isChecked());
+            form.pcOptions->setCurrentWidget(form.tsExtra);
+            box->click();
+            c.AfterTicking(form);
+            form.edtFileName->setText(QString::fromStdString(name));
+            form.btOK->click();
+        };
+        EXPECT_TRUE(ShowDiskWriterForm(*Writer));
+        EXPECT_TRUE(CsvOptions().SampleNumber);
+        bool shown = false;
+        gOnOpen = [&shown](TDiskWriterForm &form) {
+            QCheckBox *box = SampleNumberBox(form);
+            shown = box != nullptr && box->isChecked();
+            // Unticked again for the next case.
+            if (box != nullptr) {
+                box->click();
+            }
+            form.btOK->click();
+        };
+        EXPECT_TRUE(ShowDiskWriterForm(*Writer));
+        EXPECT_TRUE(shown) << "the window shows the box unticked";
+    }
+    EXPECT_TRUE(Prompts.Texts.empty());
 }
 
 } // namespace

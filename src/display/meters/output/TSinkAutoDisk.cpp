@@ -122,7 +122,7 @@ WideString TSinkAutoDisk::Extension() const
 
 bool TSinkAutoDisk::Compatible(ISource *aSource)
 {
-    return !FAutoDisk && aSource != nullptr && Supports<IChannel>(aSource);
+    return !FAutoDisk && GetSourceCount() == 0 && aSource != nullptr && Supports<IChannel>(aSource);
 }
 
 std::int32_t TSinkAutoDisk::ConnectSource(ISource *aSource)
@@ -130,7 +130,7 @@ std::int32_t TSinkAutoDisk::ConnectSource(ISource *aSource)
     if (IsConnecting()) {
         return ConnectDone;
     }
-    if (FAutoDisk) {
+    if (FAutoDisk || GetSourceCount() > 0) {
         return ConnectMaxReached;
     }
     const TComPtr<IInterface> keepAlive(Self());
@@ -140,12 +140,18 @@ std::int32_t TSinkAutoDisk::ConnectSource(ISource *aSource)
             break;
         }
         // Nobody can pick another name: the files stay, nothing is saved, and the run says so.
+        // The channel and the name stay as the setup gave them, as a disk writer keeps its
+        // own, so that a setup saved in this run still names both and a later run of it
+        // checks the files again.
         if (RunsUnattended()) {
-            if (!FBaseFileName.empty()) {
-                ReportBaseFileNameNotTaken(
-                    GetName(0, {TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort}), FBaseFileName, "autodisk");
+            if (FBaseFileName.empty()) {
+                return ConnectMaxReached;
             }
-            return ConnectMaxReached;
+            ReportBaseFileNameNotTaken(
+                GetName(0, {TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort}),
+                FBaseFileName,
+                "autodisk");
+            return TCustomSink::ConnectSource(aSource);
         }
         WideString name = FBaseFileName;
         if (!PromptForFileName(name, FileFilterA, Extension(), GetName(0, {TNameFlag::nfAliasIfAvailable}),
@@ -189,10 +195,14 @@ std::int32_t TSinkAutoDisk::ConnectSource(ISource *aSource)
 
 WideString TSinkAutoDisk::GetSourceNames(IInterface * /*aOutput*/, std::int32_t nDepth, TNameFlags options) const
 {
-    if (!FAutoDisk) {
-        return {};
+    TComPtr<IInstrument> instrument;
+    if (FAutoDisk) {
+        instrument = FAutoDisk->GetInstrument();
+    } else if (const TComPtr<IChannel> channel =
+                   Query<IChannel>(const_cast<TSinkAutoDisk *>(this)->GetSource(0).Get())) {
+        // Connected while its files kept it from saving: the name still tells whose.
+        instrument = channel->GetInstrument();
     }
-    const TComPtr<IInstrument> instrument = FAutoDisk->GetInstrument();
     return instrument ? u"( " + instrument->GetName(nDepth, options) + u" )" : WideString();
 }
 

@@ -4,6 +4,7 @@
 #include "common/SampleRoutines.h"
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/JXSubData.h"
+#include "foundation/IJxProperty.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
 #include "foundation/TSourceEventsMultiSink.h"
@@ -22,6 +23,9 @@ namespace kelvara {
 namespace {
 
 constexpr TFourChars ChunkCylinderCount = TFourChars::FromText("CPTS");
+// The window's always-on-top switch, left out while off.
+constexpr TFourChars ChunkAlwaysOnTop = TFourChars::FromText("ATOP");
+constexpr std::string_view ItemAlwaysOnTop = "AlwaysOnTop";
 constexpr std::uint32_t TextName = 0x1002AC;
 constexpr std::uint32_t TextDescription = 0x1003F6;
 constexpr std::uint32_t TextCylinderCount = 0x1002AB;
@@ -267,6 +271,12 @@ TSinkCompressionTest::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_
     }
     // A negative count is as far below the range as a count can be.
     SetCylinderCount(count < 0 ? 0 : static_cast<std::uint32_t>(count));
+    // The switch belongs to the window, which lends its item to the sink; without a window
+    // there is nothing to set.
+    if (const TComPtr<IJxProperty> onTop =
+            Query<IJxProperty>(InterfaceItems().InterfaceItemOf(ItemAlwaysOnTop).Get())) {
+        onTop->SetValue(Variant(helper.ReadLongBool(ChunkAlwaysOnTop, false)));
+    }
     return result;
 }
 
@@ -280,6 +290,9 @@ TSinkCompressionTest::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_
     } else {
         helper.Remove(ChunkCylinderCount);
     }
+    const TComPtr<IJxProperty> onTop =
+        Query<IJxProperty>(InterfaceItems().InterfaceItemOf(ItemAlwaysOnTop).Get());
+    helper.WriteLongBoolDef(ChunkAlwaysOnTop, onTop && onTop->GetValue().AsBoolean(), false);
     return result;
 }
 

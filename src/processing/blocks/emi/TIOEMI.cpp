@@ -26,12 +26,18 @@
 
 #include <QMenu>
 
+#include <cmath>
 #include <span>
 
 namespace kelvara {
 namespace {
 
 constexpr TFourChars ChunkEMI = TFourChars::FromText("EMI ");
+// The mode and the lowest frequency, fields of their own beside the record, each left out
+// at its default.
+constexpr TFourChars ChunkMode = TFourChars::FromText("EMMO");
+constexpr TFourChars ChunkFrequencyMin = TFourChars::FromText("EMFM");
+constexpr double DefaultFrequencyMin = 100000;
 constexpr TUICategory MainCategory = 5500;
 constexpr TUICategory OtherCategory = -1; // 0xFFFF as a 16-bit category
 constexpr std::uint32_t HertzTextID = 0x1000A3;
@@ -758,7 +764,10 @@ std::uint32_t TIOEMI::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_
     settings.nGainBranchCount = FWorkerEMI->GetADCSpurCompensationGainBranchCount();
     settings.OutputUnit = FWorkerEMI->GetOutputUnit();
     const auto bytes = WriteEMIChunk(settings);
-    TIFFHelper(aIFF, aChunk).Write(ChunkEMI, bytes.data(), EMIChunkSize, /*replaceIfPresent=*/true);
+    TIFFHelper fields(aIFF, aChunk);
+    fields.Write(ChunkEMI, bytes.data(), EMIChunkSize, /*replaceIfPresent=*/true);
+    fields.WriteDWORDDef(ChunkMode, static_cast<std::uint32_t>(FWorkerEMI->GetMode()), 0);
+    fields.WriteDoubleDef(ChunkFrequencyMin, FWorkerEMI->GetFrequencyMin(), DefaultFrequencyMin);
     return result;
 }
 
@@ -785,6 +794,14 @@ std::uint32_t TIOEMI::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_
         FWorkerEMI->SetADCSpurCompensationOffsetBranchCount(settings.nOffsetBranchCount);
         FWorkerEMI->SetADCSpurCompensationGainBranchCount(settings.nGainBranchCount);
         FWorkerEMI->SetOutputUnit(settings.OutputUnit);
+        const std::uint32_t mode = fields.ReadDWORD(ChunkMode, 0);
+        if (mode < WorkerEMIModeNames.size()) {
+            FWorkerEMI->SetMode(static_cast<TWorkerEMIMode>(mode));
+        }
+        const double frequencyMin = fields.ReadDouble(ChunkFrequencyMin, DefaultFrequencyMin);
+        if (std::isfinite(frequencyMin)) {
+            FWorkerEMI->SetFrequencyMin(frequencyMin);
+        }
     } catch (...) {
         ReleaseSettingsChanges();
         throw;

@@ -232,7 +232,9 @@ TEST_F(TSinkAutoDiskTest, AnEmptyBaseNameAsksAndACancelLeavesTheSinkUnconnected)
 
 // Files of the name exist and the user refuses to replace them: with someone at the screen
 // the file dialog offers another name; in a run where nobody answers no dialog opens, the
-// sink stays unconnected, the files stay, one error line names the name and the run fails.
+// files stay, one error line names the name and the run fails. The unattended sink keeps its
+// channel and name, as a disk writer does, so that a setup saved now still holds both; it
+// saves nothing and takes no second channel.
 TEST_F(TSinkAutoDiskTest, ARefusedNameFailsAnUnattendedRunWithoutADialog)
 {
     testing::TTemporaryFolder::WriteFile(Folder / "scope000001.jxs", "earlier");
@@ -246,16 +248,28 @@ TEST_F(TSinkAutoDiskTest, ARefusedNameFailsAnUnattendedRunWithoutADialog)
         MakeSink();
         ASSERT_TRUE(Sink->SetBaseFileNameCheck(Base, false));
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(Sink->ConnectSource(Channel0().Get()), ConnectMaxReached);
+        EXPECT_EQ(Sink->ConnectSource(Channel0().Get()),
+                  unattended ? ConnectDone : ConnectMaxReached);
         const std::string errors = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(Prompts.FileDialogs, unattended ? 0 : 1);
         EXPECT_EQ(RunFailed(), unattended);
         const bool told = errors.find("error: ") != std::string::npos
                           && errors.find("\"" + WideToUtf8(Base) + "\"") != std::string::npos;
         EXPECT_EQ(told, unattended) << errors;
-        EXPECT_EQ(Sink->GetSourceCount(), 0);
+        EXPECT_EQ(Sink->GetSourceCount(), unattended ? 1 : 0);
+        EXPECT_EQ(Sink->GetBaseFileName(), Base);
         EXPECT_EQ(Sink->AutoDisk(), nullptr);
+        const TComPtr<ISource> other = Query<ISource>(Scope->ChannelObject(1)->Self());
+        EXPECT_EQ(Sink->Compatible(other.Get()), !unattended);
+        if (unattended) {
+            EXPECT_EQ(Sink->ConnectSource(other.Get()), ConnectMaxReached);
+            Measure(2);
+            EXPECT_EQ(Sink->GetSourceCount(), 1);
+        }
         EXPECT_EQ(Files(), std::vector<std::string>{"scope000001.jxs"});
+        if (SinkRef) {
+            (void)SinkRef->DisconnectSources();
+        }
         Active.Clear();
         SinkRef = nullptr;
     }

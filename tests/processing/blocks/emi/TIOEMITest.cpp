@@ -342,8 +342,17 @@ TEST_F(TIOEMITest, SettingsAreSavedAndLoaded)
     EXPECT_EQ(back.GetADCSpurCompensationOffsetBranchCount(), 5);
     EXPECT_EQ(back.GetADCSpurCompensationGainBranchCount(), 7);
     EXPECT_EQ(back.GetOutputUnit(), WorkerEMIOutputUnit_dBm);
-    EXPECT_EQ(back.GetMode(), WorkerEMIMode_Normal);
-    EXPECT_EQ(back.GetFrequencyMin(), 100000);
+    // The mode and the lowest frequency are fields of their own beside the record; a setup
+    // written without them loads the defaults.
+    EXPECT_EQ(back.GetMode(), WorkerEMIMode_MaxHold);
+    EXPECT_EQ(back.GetFrequencyMin(), 1e6);
+    fields.Remove(TFourChars::FromText("EMMO"));
+    fields.Remove(TFourChars::FromText("EMFM"));
+    TIOEMI *older = CreateObject<TIOEMI>();
+    const TComPtr<IInterface> olderHold = older->Self();
+    (void)older->LoadFromIFFStream(saved.IFF, chunk, 0);
+    EXPECT_EQ(older->WorkerEMI().GetMode(), WorkerEMIMode_Normal);
+    EXPECT_EQ(older->WorkerEMI().GetFrequencyMin(), 100000);
 }
 
 TEST_F(TIOEMITest, TheToolbarLivesInTheHookDockWhileAChannelIsConnected)

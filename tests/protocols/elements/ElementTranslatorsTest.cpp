@@ -249,32 +249,37 @@ TEST(CANTranslatorsTest, TheFrameFieldsGiveTheirTextsAndOrders)
                                        u"1",
                                        u"0",
                                        u"3",
-                                       u"01 AB 00",
+                                       u"",
                                        u"0x01A5",
                                        u"0",
                                        u"0",
                                        u"CRC SIZE INVALID"}));
 
-    // The flag texts and the DLC flag's effect on the data column.
+    // The flag texts, the DLC flag's and a remote frame's effect on the data column.
     struct TFlagCase
     {
         std::uint32_t Flags;
         std::uint16_t DLC;
+        bool RTR;
         const char16_t *FlagText;
         const char16_t *DataText;
     };
     const TFlagCase flagCases[] = {
-        {0x8040, 2, u"DLC INVALID", u""},
-        {0x03FF, 1, u"START ID RTR SRR R1 R0 DLC CRC CRCDELIM ACK", u""},
-        {0x3C00, 0, u"", u""},
-        {0, 8, u"", u"01 AB 00 00 00 00 00 00"},
+        {0x8040, 2, false, u"DLC INVALID", u""},
+        {0x03FF, 1, false, u"START ID RTR SRR R1 R0 DLC CRC CRCDELIM ACK", u""},
+        {0x3C00, 0, false, u"", u""},
+        {0, 8, false, u"", u"01 AB 00 00 00 00 00 00"},
+        // A remote frame carries no data, whatever its DLC.
+        {0, 4, true, u"", u""},
+        {0, 8, true, u"", u""},
         // A DLC above 8 without the flag (a record from elsewhere): at most the eight bytes.
-        {0, 12, u"", u"01 AB 00 00 00 00 00 00"},
-        {0, 0xFFFF, u"", u"01 AB 00 00 00 00 00 00"},
+        {0, 12, false, u"", u"01 AB 00 00 00 00 00 00"},
+        {0, 0xFFFF, false, u"", u"01 AB 00 00 00 00 00 00"},
     };
     for (const TFlagCase &c : flagCases) {
         e.dwFlags = c.Flags;
         e.wDLC = c.DLC;
+        e.bRTR = c.RTR ? WordBool(0x0100) : WordBool(0);
         // On the heap, exactly one record long: a read past it is an AddressSanitizer report.
         const auto record = std::make_unique<TCANMessage>(e);
         const TElementInfo info = Info(*record);

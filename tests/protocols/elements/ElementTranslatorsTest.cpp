@@ -49,16 +49,16 @@ TEST(ElementTranslatorsStdTest, NumbersAndBooleansGiveTheirValuesTextsAndOrder)
     std::uint32_t quarterBits;
     std::memcpy(&quarterBits, &quarter, 4);
     const TCase cases[] = {
-        {vtUInt8, 200, 200, u"200 "},
-        {vtInt8, 0xC8, -56, u"-56 "},
+        {vtUInt8, 200, 200, u"200"},
+        {vtInt8, 0xC8, -56, u"-56"},
         {vtInt16, 0x8000, -32768, u"-32.768 k"},
         {vtUInt16, 0x8000, 32768, u"32.768 k"},
-        {vtInt32, 0xFFFFFFFF, -1, u"-1 "},
+        {vtInt32, 0xFFFFFFFF, -1, u"-1"},
         {vtUInt32, 0xFFFFFFFF, 4294967295.0, u"4.295 G"},
-        {vtInt64, ~std::uint64_t{0}, -1, u"-1 "},
+        {vtInt64, ~std::uint64_t{0}, -1, u"-1"},
         {vtUInt64, ~std::uint64_t{0}, 18446744073709551615.0, u"18.447 E"},
         {vtFloat32, quarterBits, 0.25, u"250 m"},
-        {vtFloat64, minusOneBits, -1, u"-1 "},
+        {vtFloat64, minusOneBits, -1, u"-1"},
         {vtFloat64, nanBits, nan, u""},
         {vtFloat64, infBits, inf, u"INF"},
         {vtBool8, 1, nan, u""},
@@ -79,7 +79,7 @@ TEST(ElementTranslatorsStdTest, NumbersAndBooleansGiveTheirValuesTextsAndOrder)
         EXPECT_EQ(numeric.GetString(&info), c.Text);
     }
 
-    // NaN has no value, so the texts decide: empty before "0 ".
+    // NaN has no value, so the texts decide: empty before "0".
     const double zero = 0.0;
     const TElementInfo nanInfo = Info(nan, vtFloat64), zeroInfo = Info(zero, vtFloat64);
     EXPECT_LT(numeric.Compare(&nanInfo, &zeroInfo), 0);

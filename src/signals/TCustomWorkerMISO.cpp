@@ -7,6 +7,14 @@
 
 namespace kelvara {
 
+void TCustomWorkerMISO::SourceConnected()
+{
+    TCustomWorkerOneOutput::SourceConnected();
+    if (GetSourceCount() > 1) {
+        SettingsChanged(this);
+    }
+}
+
 void TCustomWorkerMISO::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
 {
     TComPtr<IJXData> result;

@@ -14,6 +14,10 @@ public:
     using TCustomWorkerOneOutput::TCustomWorkerOneOutput;
 
 protected:
+    // The trial run saw the new source's block alone. Once a second source is connected and
+    // every input holds a complete block, the blocks all sources hold now are worked together,
+    // as after a change of settings.
+    void SourceConnected() override;
     // A failing conversion is swallowed like a failing run: the output keeps its data.
     void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
     // The trial input comes after the connected sources' nil inputs; a worker that refuses

@@ -78,6 +78,13 @@ void TSerialAnalyzerPanel::Changing()
     }
 }
 
+void TSerialAnalyzerPanel::Changed()
+{
+    if (FSelected > 0) {
+        FSink.DecodeLineAgain(FSelected - 1);
+    }
+}
+
 void TSerialAnalyzerPanel::BitRateChanged(const WideString &text)
 {
     TSerialAnalyzerSettings1 *config = Selection();
@@ -91,6 +98,7 @@ void TSerialAnalyzerPanel::BitRateChanged(const WideString &text)
     }
     config->BitRate = rate;
     SanitizeSettings(*config);
+    Changed();
 }
 
 TSerialAnalyzerSettings1 *TSerialAnalyzerPanel::ChoiceTarget(std::int32_t index, std::size_t count)
@@ -108,6 +116,7 @@ void TSerialAnalyzerPanel::DataBitsChanged(std::int32_t index)
     if (TSerialAnalyzerSettings1 *config = ChoiceTarget(index, SerialDataBits.size())) {
         config->DataBits = SerialDataBits[static_cast<std::size_t>(index)];
         UpdateFrameLength(*config);
+        Changed();
     }
 }
 
@@ -116,6 +125,7 @@ void TSerialAnalyzerPanel::ParityChanged(std::int32_t index)
     if (TSerialAnalyzerSettings1 *config = ChoiceTarget(index, SerialParityTextIDs.size())) {
         config->Parity = static_cast<std::uint8_t>(index);
         UpdateFrameLength(*config);
+        Changed();
     }
 }
 
@@ -124,6 +134,7 @@ void TSerialAnalyzerPanel::StopBitsChanged(std::int32_t index)
     if (TSerialAnalyzerSettings1 *config = ChoiceTarget(index, SerialStopBits.size())) {
         config->StopBits = SerialStopBits[static_cast<std::size_t>(index)];
         UpdateFrameLength(*config);
+        Changed();
     }
 }
 
@@ -131,6 +142,7 @@ void TSerialAnalyzerPanel::SignalTypeChanged(std::int32_t index)
 {
     if (TSerialAnalyzerSettings1 *config = ChoiceTarget(index, SerialSignalTypeTextIDs.size())) {
         config->SignalType = static_cast<TSerialAnalyzerSignalType>(index);
+        Changed();
     }
 }
 
@@ -150,6 +162,7 @@ void TSerialAnalyzerPanel::MidLevelChanged(const WideString &text)
     } else {
         config->AutoMidLevel = true;
     }
+    Changed();
 }
 
 void TSerialAnalyzerPanel::SourceAdded(const WideString &name)

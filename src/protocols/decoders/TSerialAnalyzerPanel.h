@@ -56,8 +56,8 @@ struct TSerialAnalyzerPanelState
 // The settings panel of the UART analyser without widgets: the source entries (entry 0 the
 // defaults for sources connected later, then one per connected source), the selected entry,
 // what the boxes show for it (ShowConfig) and the user's changes, each of which first
-// resets the selected source's line and then stores the value. Owned by its analyser; main
-// thread only.
+// resets the selected source's line, then stores the value and decodes that source's present
+// block again with it. Owned by its analyser; main thread only.
 class TSerialAnalyzerPanel
 {
 public:
@@ -89,6 +89,8 @@ public:
 private:
     TSerialAnalyzerSettings1 *Selection();
     void Changing();
+    // After a change of a source's configuration: its present block is decoded again.
+    void Changed();
     // The configuration that the choice of entry `index` of a list of `count` entries
     // changes: the selected one, announced as changing; nullptr, nothing announced, without
     // a selection or for an index outside the list.

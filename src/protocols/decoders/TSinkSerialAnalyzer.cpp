@@ -188,6 +188,16 @@ void TSinkSerialAnalyzer::ResetLine(std::int32_t index)
     line.Capture.MaxInput = -Infinity;
 }
 
+void TSinkSerialAnalyzer::DecodeLineAgain(std::int32_t index)
+{
+    if (index < 0 || index >= LineCount() || index >= GetSourceCount()) {
+        return;
+    }
+    if (const TComPtr<ISource> source = GetSource(index)) {
+        DecodeSourceAgain(source.Get());
+    }
+}
+
 WideString TSinkSerialAnalyzer::LineName(std::int32_t index) const
 {
     auto *self = const_cast<TSinkSerialAnalyzer *>(this);

@@ -103,6 +103,9 @@ public:
     // Back to bit-rate detection: the PLL, the time axis, the frame being filled and the
     // tracked extremes go; configuration and waiting frames stay. Nothing outside the lines.
     void ResetLine(std::int32_t index);
+    // The configuration of line `index` changed: the present block of its source is decoded
+    // again, as on connection. Nothing outside the lines.
+    void DecodeLineAgain(std::int32_t index);
     // The configurations loaded and not yet taken by connecting sources.
     std::size_t PendingLoadedConfigs() const noexcept { return FIFFSerialAnalyzerSettings.size(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/StringConversionRoutines.h"
 #include "platform/rtl/WideString.h"
 #include "protocols/elements/TCustomElementTranslator.h"
 
@@ -41,6 +42,22 @@ inline WideString HexDigits(std::uint32_t value, int digits)
 inline WideString BitText(bool set)
 {
     return set ? u"1" : u"0";
+}
+
+// The text without the blank that the SI formatters leave where prefix and unit are empty.
+inline WideString WithoutTrailingBlank(WideString text)
+{
+    if (!text.empty() && text.back() == u' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
+// A number as FloatToStrSI(value, 6, 3, false) writes it, without a trailing blank: "50"
+// rather than "50 ", "50 m" as it is. Finite values only.
+inline WideString SINumberText(double value)
+{
+    return WithoutTrailingBlank(FloatToStrSI(value, 6, 3, false));
 }
 
 } // namespace kelvara::detail

@@ -148,7 +148,9 @@ TElementTranslatorCANData::TElementTranslatorCANData()
 
 WideString TElementTranslatorCANData::GetString(PElementInfo aElementInfo)
 {
-    if ((Field<std::uint32_t>(aElementInfo, offsetof(TCANMessage, dwFlags)) & CAN_ERR_DLC) != 0) {
+    // A remote frame carries no data bytes, whatever its DLC asks for.
+    if ((Field<std::uint32_t>(aElementInfo, offsetof(TCANMessage, dwFlags)) & CAN_ERR_DLC) != 0
+        || Field<std::uint16_t>(aElementInfo, offsetof(TCANMessage, bRTR)) != 0) {
         return {};
     }
     // A record from elsewhere may hold a DLC above 8 without the flag: the array ends at 8.

@@ -104,7 +104,8 @@ public:
 };
 
 // The data bytes as hexadecimal pairs: min(wDLC, 8) of them (a DLC above 8 from a record of
-// elsewhere never reads past the array); empty when CAN_ERR_DLC is set. Sorts the eight
+// elsewhere never reads past the array); empty when CAN_ERR_DLC is set and for a remote frame
+// (bRTR), which carries no data whatever its DLC. Sorts the eight
 // bytes as one unsigned little-endian number (byte 7 weighs most).
 class TElementTranslatorCANData final : public TCustomElementTranslator
 {

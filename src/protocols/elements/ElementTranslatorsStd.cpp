@@ -37,7 +37,7 @@ WideString TElementTranslatorNumeric::GetString(PElementInfo aElementInfo)
     if (std::isinf(value)) {
         return value > 0 ? u"INF" : u"-INF";
     }
-    return FloatToStrSI(value, 6, 3, false);
+    return detail::SINumberText(value);
 }
 
 WideString TElementTranslatorBool16::GetString(PElementInfo aElementInfo)

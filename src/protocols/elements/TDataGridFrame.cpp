@@ -16,6 +16,7 @@
 #include "platform/com/IRecordInfo.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
+#include "protocols/elements/ElementFields_p.h"
 #include "protocols/elements/ElementTranslatorsRecord.h"
 #include "protocols/elements/ElementTranslatorsStd.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
@@ -127,7 +128,8 @@ bool TryAbsoluteTime(std::int64_t nTimeStamp, double rPosition, std::int64_t &re
 }
 
 // FloatToStrSI(value, 6, 3, False) for any value: infinities and NaN as words, magnitudes
-// below 1e-12 (which show as 0) as 0, so that no cell text raises.
+// below 1e-12 (which show as 0) as 0, so that no cell text raises. Ends with the blank and
+// the prefix, for a unit to follow.
 WideString SIText(double value)
 {
     if (std::isnan(value)) {
@@ -925,7 +927,8 @@ WideString TDataGridFrame::GetTranslatorCellText(TCustomElementTranslator &trans
     if (cell.Block->Scaler) {
         const double v = translator.GetValue(&cell.Info);
         if (!std::isnan(v)) {
-            text = SIText(v * cell.Block->Scaler->GetGain() + cell.Block->Scaler->GetOffset());
+            text = detail::WithoutTrailingBlank(
+                SIText(v * cell.Block->Scaler->GetGain() + cell.Block->Scaler->GetOffset()));
         }
     }
     if (text.empty()) {
@@ -980,7 +983,7 @@ WideString TDataGridFrame::FormatBaseValue(double value, std::u16string_view uni
     } else {
         text = IntToStr(static_cast<std::int64_t>(std::nearbyint(value)));
     }
-    return text + UnitToDisplayText(unit);
+    return detail::WithoutTrailingBlank(text + UnitToDisplayText(unit));
 }
 
 WideString TDataGridFrame::FormatTimeStamp(std::int64_t value) const

@@ -12,11 +12,16 @@
 #include "generator/ui/TAWGForm.h"
 #include "platform/gui/TPaintedControl.h"
 #include "processing/blocks/TIOGainOffset.h"
+#include "protocols/decoders/CanReferenceSignal.h"
 #include "protocols/decoders/TIOCANDecoder.h"
+#include "protocols/decoders/TIOJ1939.h"
+#include "protocols/decoders/TIOSPI.h"
 #include "protocols/elements/TSinkDataGrid.h"
+#include "protocols/elements/ui/TDataGridWindow.h"
 #include "signals/IMIMO.h"
 #include "signals/ISink.h"
 #include "signals/SignalFlags.h"
+#include "support/SpiEncoder.h"
 #include "support/XServerInput.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TOwnForm.h"
@@ -129,6 +134,8 @@ protected:
     TVTObjectTree &ShownTree();
     // The centre of the object's node on the screen, scrolled into view.
     QPoint NodeOnScreen(TVTObjectTree &tree, IInterface *object);
+    // The node's centre, with a window that opened over it moved to the screen's far corner.
+    QPoint UncoveredNode(TVTObjectTree &tree, IInterface *object);
     // Presses the left button at `from` and moves to `to` with it held, in steps.
     void Drag(QPoint from, QPoint to);
     // A point of the screen where `widget` shows, on a grid over it from its centre out;
@@ -173,6 +180,25 @@ QPoint ProgramXWalkTest::NodeOnScreen(TVTObjectTree &tree, IInterface *object)
     tree.scrollTo(index);
     Settle();
     return tree.viewport()->mapToGlobal(tree.visualRect(index).center());
+}
+
+QPoint ProgramXWalkTest::UncoveredNode(TVTObjectTree &tree, IInterface *object)
+{
+    QPoint at = NodeOnScreen(tree, object);
+    for (int tries = 0; tries < 3; ++tries) {
+        QWidget *shown = QApplication::widgetAt(at);
+        if (shown == nullptr || shown->window() == tree.window()) {
+            break;
+        }
+        QWidget *cover = shown->window();
+        const QRect screen = cover->screen()->availableGeometry();
+        cover->move(screen.bottomRight()
+                    - QPoint(cover->frameGeometry().width(), cover->frameGeometry().height()));
+        WaitUntil([&] { return QApplication::widgetAt(at) != shown; });
+        at = NodeOnScreen(tree, object);
+    }
+    EXPECT_EQ(QApplication::widgetAt(at), tree.viewport()) << "a window covers the node";
+    return at;
 }
 
 void ProgramXWalkTest::Drag(QPoint from, QPoint to)
@@ -557,24 +583,7 @@ TEST_F(ProgramXWalkTest, BlocksOfOneOutputAreWiredToSinksInTheTree)
         ASSERT_EQ(Query<ISink>(block.Get())->ConnectSource(channel.Get()), ConnectDone);
     }
     Measure(1000);
-    // The node's centre, with a window that opened over it moved to the screen's far corner.
-    const auto bareNode = [&](IInterface *object) {
-        QPoint at = NodeOnScreen(tree, object);
-        for (int tries = 0; tries < 3; ++tries) {
-            QWidget *shown = QApplication::widgetAt(at);
-            if (shown == nullptr || shown->window() == tree.window()) {
-                break;
-            }
-            QWidget *cover = shown->window();
-            const QRect screen = cover->screen()->availableGeometry();
-            cover->move(screen.bottomRight()
-                        - QPoint(cover->frameGeometry().width(), cover->frameGeometry().height()));
-            WaitUntil([&] { return QApplication::widgetAt(at) != shown; });
-            at = NodeOnScreen(tree, object);
-        }
-        EXPECT_EQ(QApplication::widgetAt(at), tree.viewport()) << "a window covers the node";
-        return at;
-    };
+    const auto bareNode = [&](IInterface *object) { return UncoveredNode(tree, object); };
     struct Wire
     {
         const char *name;
@@ -598,6 +607,194 @@ TEST_F(ProgramXWalkTest, BlocksOfOneOutputAreWiredToSinksInTheTree)
         ASSERT_EQ(wire.sink->GetSourceCount(), 1);
         EXPECT_EQ(Identity(wire.sink->GetSource(0).Get()), Identity(output.Get()));
     }
+}
+
+// Writes an old-format text data file of two channels at 10 MSa/s with its setting file
+// beside it, and answers the data file's name.
+std::filesystem::path WriteTwoChannelDataFile(const std::filesystem::path &folder,
+                                              const std::string &stem,
+                                              const std::vector<double> &ch1,
+                                              const std::vector<double> &ch2)
+{
+    const std::size_t n = std::min(ch1.size(), ch2.size());
+    std::string settings = "[Common]\r\nActive device=Oscilloscope\r\nDataFileType=ASCII\r\n";
+    for (const char *channel : {"Ch1", "Ch2"}) {
+        settings += std::string("[") + channel
+                    + "]\r\nSensitivity=4.0\r\nCoupling=DC\r\nShowChannel=1\r\nAutoRanging=0\r\n";
+    }
+    settings += "[Mode]\r\nMeasureMode=Ch1Ch2\r\n[Horizontal]\r\nSampleFrequency=1e+07\r\n"
+                "RecordLength="
+                + std::to_string(n) + "\r\nPostSamples=" + std::to_string(n) + "\r\n";
+    testing::TTemporaryFolder::WriteFile(folder / (stem + ".GEG"), settings);
+    std::string data = "[SCOPE]\r\n";
+    for (std::size_t i = 0; i < n; ++i) {
+        data += std::to_string(i) + ",0," + std::to_string(ch1[i]) + "," + std::to_string(ch2[i])
+                + "\r\n";
+    }
+    const std::filesystem::path file = folder / (stem + ".DAT");
+    testing::TTemporaryFolder::WriteFile(file, data);
+    return file;
+}
+
+// The data grid sink among the program's objects; nil when there is none.
+TComPtr<ISink> ShownDataGrid()
+{
+    for (std::int32_t i = 0; i < GetActiveSignals().GetCount(); ++i) {
+        const TComPtr<ISignal> signal = GetActiveSignals().GetSignal(i);
+        if (Supports<ISinkDataGrid>(signal.Get())) {
+            return Query<ISink>(signal.Get());
+        }
+    }
+    return nullptr;
+}
+
+std::int32_t GridRows(ISink *grid)
+{
+    auto *sink = dynamic_cast<TSinkDataGrid *>(grid);
+    return sink != nullptr && sink->Frame() != nullptr ? sink->Frame()->RowCount() : -1;
+}
+
+// Over an old data file opened as File › Open does, the user drags the SPI clock and data
+// channels onto an SPI decoder's node and the decoder onto a data grid's node: the grid lists
+// the words at once, and again when the saved desktop is loaded.
+TEST_F(ProgramXWalkTest, AnSPIDecoderOverLoadedDataFillsItsGridAtOnceAndAfterReload)
+{
+    TVTObjectTree &tree = ShownTree();
+    const std::vector<std::uint32_t> words{0xA5, 0x3C, 0x00, 0xFF, 0x81, 0x7E, 0x53, 0x50, 0x49};
+    const test::TSpiCapture capture = test::EncodeSpi(test::TSpiSettings{}, words);
+    const std::filesystem::path file =
+        WriteTwoChannelDataFile(FFolder.Path(), "SPI", capture.clock, capture.data);
+    (void)Form().LoadFile(Utf8ToWide(file.string()), u"l", 0);
+    Settle();
+    const TComPtr<ISource> clock = ScopeChannel(0);
+    const TComPtr<ISource> line = ScopeChannel(1);
+    const TComPtr<ISignal> decoder = AddObject(TIOSPI::ClassGUID());
+    const TComPtr<ISink> grid = Query<ISink>(AddObject(TSinkDataGrid::ClassGUID()).Get());
+    ASSERT_TRUE(clock && line && decoder && grid);
+    const TComPtr<ISink> decoderSink = Query<ISink>(decoder.Get());
+    for (const TComPtr<ISource> &channel : {clock, line}) {
+        const std::int32_t before = decoderSink->GetSourceCount();
+        Drag(UncoveredNode(tree, channel.Get()), UncoveredNode(tree, decoder.Get()));
+        FInput->Release();
+        ASSERT_TRUE(WaitUntil([&] {
+            return decoderSink->GetSourceCount() == before + 1 && NoDragPending();
+        })) << "the decoder did not take the channel";
+    }
+    Drag(UncoveredNode(tree, decoder.Get()), UncoveredNode(tree, grid.Get()));
+    FInput->Release();
+    ASSERT_TRUE(WaitUntil([&] { return grid->GetSourceCount() == 1 && NoDragPending(); }));
+    EXPECT_TRUE(WaitUntil([&] { return GridRows(grid.Get()) == 9; }))
+        << "the grid shows " << GridRows(grid.Get()) << " rows";
+
+    const std::filesystem::path desktop = FFolder.Path() / "spi-desktop.klvd";
+    Form().SaveDesktopFile(Utf8ToWide(desktop.string()), u"", 0, false);
+    (void)Form().LoadFile(Utf8ToWide(desktop.string()), u"d", 0);
+    Settle();
+    const TComPtr<ISink> loaded = ShownDataGrid();
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(loaded.Get(), grid.Get());
+    EXPECT_TRUE(WaitUntil([&] { return GridRows(loaded.Get()) == 9; }))
+        << "after the load the grid shows " << GridRows(loaded.Get()) << " rows";
+}
+
+// A J1939 parameter dragged onto a data grid that lists the frames of loaded CAN data: the
+// grid lists the parameter's value at once and its window names the parameter.
+TEST_F(ProgramXWalkTest, AGridTakesADroppedJ1939ParameterAtOnce)
+{
+    TVTObjectTree &tree = ShownTree();
+    const std::vector<double> bus = test::ReferenceVolts();
+    const std::filesystem::path file =
+        WriteTwoChannelDataFile(FFolder.Path(), "CAN", bus, std::vector<double>(bus.size(), 0.0));
+    (void)Form().LoadFile(Utf8ToWide(file.string()), u"l", 0);
+    Settle();
+    const TComPtr<ISource> channel = ScopeChannel(0);
+    const TComPtr<ISignal> decoder = AddObject(TIOCANDecoder::ClassGUID());
+    const TComPtr<ISignal> j1939 = AddObject(TIOJ1939::ClassGUID());
+    const TComPtr<ISink> grid = Query<ISink>(AddObject(TSinkDataGrid::ClassGUID()).Get());
+    ASSERT_TRUE(channel && decoder && j1939 && grid);
+    // The decoder's bit rate is the bus's 500 kbit/s from the start.
+    auto *parameters = dynamic_cast<TIOJ1939 *>(j1939.Get());
+    ASSERT_NE(parameters, nullptr);
+    ASSERT_EQ(Query<ISink>(decoder.Get())->ConnectSource(channel.Get()), ConnectDone);
+    const TComPtr<ISource> frames = Query<IMIMO>(decoder.Get())->GetOutput(0);
+    ASSERT_EQ(Query<ISink>(j1939.Get())->ConnectSource(frames.Get()), ConnectDone);
+    ASSERT_EQ(grid->ConnectSource(frames.Get()), ConnectDone);
+    const std::int32_t frameRows = GridRows(grid.Get());
+    EXPECT_EQ(frameRows, 6);
+    TMemIniFile ini(u"");
+    ini.WriteString(u"61444.899", u"Name", u"Engine Torque Mode");
+    ini.WriteInteger(u"61444.899", u"Position", 0);
+    ini.WriteInteger(u"61444.899", u"Size", 4);
+    ini.WriteFloat(u"61444.899", u"Gain", 1);
+    ASSERT_TRUE(parameters->AddOutputsFromINI(ini).empty());
+    ASSERT_EQ(parameters->GetOutputCount(), 1);
+    const TComPtr<ISource> parameter = parameters->GetOutput(0);
+    Settle();
+
+    ASSERT_NE(tree.FindNodeOf(parameter.Get()), nullptr) << "the parameter has no node";
+    // A click selects the parameter first: what its selection shows in the main window is
+    // in place before the drag.
+    FInput->Click(UncoveredNode(tree, parameter.Get()));
+    ASSERT_TRUE(WaitUntil([&] { return SelectedIs(tree, parameter.Get()); }));
+    Settle();
+    Drag(UncoveredNode(tree, parameter.Get()), UncoveredNode(tree, grid.Get()));
+    EXPECT_TRUE(TPaintedControl::DragMachine().Accepted()) << "the grid refuses the parameter";
+    FInput->Release();
+    ASSERT_TRUE(WaitUntil([&] { return grid->GetSourceCount() == 2 && NoDragPending(); }))
+        << "the grid did not take the parameter";
+    EXPECT_TRUE(WaitUntil([&] { return GridRows(grid.Get()) == frameRows + 1; }))
+        << "the grid shows " << GridRows(grid.Get()) << " rows";
+    TDataGridWindow *window = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *shown = dynamic_cast<TDataGridWindow *>(widget); shown && shown->isVisible()) {
+            window = shown;
+        }
+    }
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(WaitUntil([&] {
+        return window->windowTitle().contains(QStringLiteral("Engine Torque Mode"));
+    })) << window->windowTitle().toStdString();
+
+    // The same on the grid of the desktop loaded again, which the frames feed already.
+    const std::filesystem::path desktop = FFolder.Path() / "j1939-desktop.klvd";
+    ASSERT_EQ(grid->DisconnectSource(parameter.Get()), ConnectDone);
+    Form().SaveDesktopFile(Utf8ToWide(desktop.string()), u"", 0, false);
+    (void)Form().LoadFile(Utf8ToWide(desktop.string()), u"d", 0);
+    Settle();
+    const TComPtr<ISink> loaded = ShownDataGrid();
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->GetSourceCount(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return GridRows(loaded.Get()) == frameRows; }))
+        << "the loaded grid shows " << GridRows(loaded.Get()) << " rows";
+    TComPtr<ISource> loadedParameter;
+    for (std::int32_t i = 0; i < GetActiveSignals().GetCount(); ++i) {
+        if (const TComPtr<IMIMO> block = Query<IMIMO>(GetActiveSignals().GetSignal(i).Get());
+            block && dynamic_cast<TIOJ1939 *>(block.Get()) != nullptr
+            && block->GetOutputCount() == 1) {
+            loadedParameter = block->GetOutput(0);
+        }
+    }
+    ASSERT_TRUE(loadedParameter);
+    TVTObjectTree &shown = Form().SignalTree();
+    FInput->Click(UncoveredNode(shown, loadedParameter.Get()));
+    ASSERT_TRUE(WaitUntil([&] { return SelectedIs(shown, loadedParameter.Get()); }));
+    Settle();
+    Drag(UncoveredNode(shown, loadedParameter.Get()), UncoveredNode(shown, loaded.Get()));
+    FInput->Release();
+    ASSERT_TRUE(WaitUntil([&] { return loaded->GetSourceCount() == 2 && NoDragPending(); }))
+        << "the loaded grid did not take the parameter";
+    EXPECT_TRUE(WaitUntil([&] { return GridRows(loaded.Get()) == frameRows + 1; }))
+        << "the loaded grid shows " << GridRows(loaded.Get()) << " rows";
+    TDataGridWindow *loadedWindow = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *w = dynamic_cast<TDataGridWindow *>(widget); w && w->isVisible()) {
+            loadedWindow = w;
+        }
+    }
+    ASSERT_NE(loadedWindow, nullptr);
+    EXPECT_TRUE(WaitUntil([&] {
+        return loadedWindow->windowTitle().contains(QStringLiteral("Engine Torque Mode"));
+    })) << loadedWindow->windowTitle().toStdString();
 }
 
 // The channels of a second demonstration scope, which has not measured, are greyed and cannot

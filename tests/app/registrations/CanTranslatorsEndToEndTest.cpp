@@ -74,8 +74,8 @@ TEST(CanTranslatorsEndToEndTest, TheReferenceFramesShowInAllEighteenColumns)
         {u"0x0CF00400", u"0", u"1", u"0", u"0", u"8", u"F0 FF 7D 40 1F 00 F0 FF", u"0x7997",
          u"1", u"1", u"",
          u"3", u"61444", u"0x00", u"0", u"0", u"0xF0", u"0x04"},
-        // A remote frame shows its DLC's worth of zero bytes.
-        {u"0x000007EF", u"1", u"0", u"0", u"0", u"8", u"00 00 00 00 00 00 00 00", u"0x5912",
+        // A remote frame shows its DLC as sent and no data.
+        {u"0x000007EF", u"1", u"0", u"0", u"0", u"8", u"", u"0x5912",
          u"1", u"1", u"",
          u"", u"", u"", u"", u"", u"", u""},
         {u"0x00000000", u"0", u"0", u"0", u"0", u"1", u"00", u"0x4426", u"1", u"1", u"",

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -431,6 +432,64 @@ TEST_F(SerialAnalyzerTest, FramesSplitOverBlocksDecodeAsInOneBlock)
     }
 }
 
+// A change of a source's configuration decodes the block that source holds again: the user
+// need not reconnect it.
+TEST_F(SerialAnalyzerTest, AChangedConfigurationDecodesThePresentBlockAgain)
+{
+    struct TCase
+    {
+        const char *Name;
+        test::TUartSettings Sent;
+        std::function<void(TSerialAnalyzerPanel &)> Change;
+        const char *Config;
+    };
+    test::TUartSettings inverted;
+    inverted.bInverted = true;
+    test::TUartSettings sevenEven;
+    sevenEven.nDataBits = 7;
+    sevenEven.nParity = 2;
+    test::TUartSettings slower;
+    slower.dBitRate = 5000;
+    const TCase cases[] = {
+        {"type", inverted, [](TSerialAnalyzerPanel &p) { p.SignalTypeChanged(1); }, "10000 8N1"},
+        {"data bits",
+         sevenEven,
+         [](TSerialAnalyzerPanel &p) {
+             p.DataBitsChanged(2);
+             p.ParityChanged(2);
+         },
+         "10000 7E1"},
+        {"bit rate",
+         slower,
+         [](TSerialAnalyzerPanel &p) { p.BitRateChanged(u"5000"); },
+         "5000 8N1"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSinkSerialAnalyzer *sink = NewSink();
+        sink->Panel().Select(0);
+        sink->Panel().BitRateChanged(u"10000");
+        TSampleSource *source = NewSource();
+        source->SetBlock(EncodeUart(c.Sent, {'A', 'B'}));
+        ASSERT_GE(sink->ConnectSource(source), 0);
+        sink->Log().Clear();
+        sink->Panel().Select(1);
+        c.Change(sink->Panel());
+        const std::string name = WideToUtf8(TSinkSerialAnalyzer::SourceDisplayName(source));
+        const std::vector<std::string> lines = Lines(sink);
+        ASSERT_GE(lines.size(), 3U);
+        EXPECT_TRUE(EndsWith(lines[lines.size() - 3], std::string("@ ") + c.Config))
+            << lines[lines.size() - 3];
+        EXPECT_EQ(lines[lines.size() - 2], name + " 0x41 A");
+        EXPECT_EQ(lines.back(), name + " 0x42 B");
+        // The defaults concern sources connected later: their change decodes nothing.
+        sink->Log().Clear();
+        sink->Panel().Select(0);
+        sink->Panel().SignalTypeChanged(0);
+        EXPECT_TRUE(Lines(sink).empty());
+    }
+}
+
 TEST_F(SerialAnalyzerTest, LinesAreMergedInTimeOrderWithErrorsMarked)
 {
     TSinkSerialAnalyzer *sink = NewSink();
@@ -617,12 +676,11 @@ TEST_F(SerialAnalyzerTest, PanelEntriesFollowTheSources)
     ASSERT_GE(sink->ConnectSource(second), 0);
     EXPECT_EQ(sink->Line(0)->Config.BitRate, -1);
     EXPECT_EQ(sink->Line(1)->Config.BitRate, 9600);
-    // A changed data-bit count resets the selected source's line.
+    // A changed data-bit count applies to the selected source's line.
     Send(second, EncodeUart(test::TUartSettings{}, {'x'}));
     EXPECT_EQ(sink->Line(1)->State, 2);
     panel.Select(2);
     panel.DataBitsChanged(1);
-    EXPECT_EQ(sink->Line(1)->State, 0);
     EXPECT_EQ(sink->Line(1)->Config.DataBits, 6);
     EXPECT_EQ(sink->Line(1)->Config.Length, 7);
     // Text that is no integer means automatic.

@@ -13,7 +13,9 @@
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "protocols/elements/DataGridTestData.h"
 #include "protocols/elements/ElementTestData.h"
+#include "protocols/elements/TSinkDataGrid.h"
 #include "protocols/elements/TWorkerJ1939.h"
 #include "protocols/elements/TWorkerJ1939Ex.h"
 #include "signals/SignalFlags.h"
@@ -380,6 +382,49 @@ TEST_F(TIOJ1939Test, ChosenParametersDeliverTheirValuesOfTheBlockAtHand)
     EXPECT_EQ(Block->GetOutputCount(), 0);
     EXPECT_EQ(Block->DefinitionText(), u"");
     EXPECT_EQ(Block->WorkerJ1939Ex()->GetOutputValueCount(), 0);
+}
+
+// A parameter dropped on a grid that already lists the frames shows its values and its name
+// at once, as a graph would.
+TEST_F(TIOJ1939Test, AGridTakesAParameterWithItsValuesAtOnce)
+{
+    TJ1939TestDatabase sample;
+    const testing::TGridTranslators translators;
+    // The frames over their sections of a sample axis, as the CAN decoder delivers them.
+    SourceRef = Make<TDataSource, ISource>(Source);
+    const std::vector<TSection64> sections{{0, 9}, {10, 19}, {20, 29}, {30, 39}, {40, 49}};
+    const TComPtr<TJXCustomData> frames = CreateCustomData(vtUndefined, 0);
+    frames->SetArray(RecordBlock()->GetArray());
+    frames->SetBase(
+        testing::RecordsOver(testing::ValuesOf(sections), testing::SecondsAxis(0, 1e-6)));
+    frames->SetFlags(DataFlagEnds);
+    Source->Data = TComPtr<IJXData>(frames.Get());
+    ASSERT_EQ(BlockRef->ConnectSource(SourceRef.Get()), 0);
+    Dialogs.Picker = [&](TJ1939SPNSelectModel &picker) {
+        picker.SetOnlyPreferred(false);
+        for (std::size_t i = 0; i < picker.Rows().size(); ++i) {
+            if (picker.Rows()[i].PGN == 61444 && picker.Rows()[i].SPN == 899) {
+                picker.SetSelected(i, true);
+            }
+        }
+        return true;
+    };
+    Block->AddSPNs();
+    ASSERT_EQ(OutputNames(*Block), (std::vector<WideString>{u"Engine Torque Mode"}));
+
+    TSinkDataGrid *grid = nullptr;
+    const TComPtr<ISink> gridRef = Make<TSinkDataGrid, ISink>(grid);
+    ASSERT_EQ(gridRef->ConnectSource(SourceRef.Get()), 0);
+    const std::int32_t rows = grid->Frame()->RowCount();
+    EXPECT_EQ(rows, 5);
+    const TComPtr<ISource> parameter = Block->GetOutput(0);
+    ASSERT_EQ(gridRef->ConnectSource(parameter.Get()), 0);
+    EXPECT_EQ(grid->Frame()->RowCount(), rows + 1);
+    EXPECT_EQ(grid->Frame()->GetSourceName(grid->SourceId(parameter.Get())),
+              u"J1939 decoder.Engine Torque Mode");
+    EXPECT_NE(grid->GetName(1, {}).find(u"Engine Torque Mode"), WideString::npos)
+        << WideToUtf8(grid->GetName(1, {}));
+    (void)gridRef->DisconnectSources();
 }
 
 TEST_F(TIOJ1939Test, EveryChosenParameterIsImportedAndTheUnfitOnesNamed)

@@ -225,6 +225,18 @@ TEST_F(TIOSPITest, SettingsAreSavedAsSPISAndLoadOverTheDefaults)
     }
 }
 
+// Sources that already hold their blocks (loaded data, a stopped measurement) are decoded
+// together as soon as the second one is connected.
+TEST_F(TIOSPITest, DecodesWhatItsSourcesHoldOnceBothAreConnected)
+{
+    test::TSpiSettings settings;
+    const test::TSpiCapture capture = test::EncodeSpi(settings, {0x12, 0x34, 0xA5});
+    Connect(capture.clock);
+    EXPECT_EQ(OutputWords(), std::vector<std::uint32_t>{});
+    Connect(capture.data);
+    EXPECT_EQ(OutputWords(), (std::vector<std::uint32_t>{0x12, 0x34, 0xA5}));
+}
+
 TEST_F(TIOSPITest, DecodesTwoSourcesAndSwapsTheirRoles)
 {
     test::TSpiSettings settings;

@@ -187,6 +187,33 @@ TEST(DataGridExportTest, CellsAreQuotedAsEachFormatWants)
     SetListSeparator(before);
 }
 
+// Numbers without a prefix: no cell of the export ends with a blank ("50", not "50 "), and
+// one with a prefix keeps the blank before it ("500 m").
+TEST(DataGridExportTest, NoCellEndsWithABlank)
+{
+    const TGridTranslators translators;
+    TDataGridFrame grid;
+    ASSERT_TRUE(grid.Add(Volts({50, 0.5, -2}, 0, 1).Get(), 1));
+    TDataGridRenderOptions options;
+    options.Separator = u',';
+    const std::string csv = RenderDataGrid(grid, AllRows(grid), TDataGridFormat::CSV, options);
+    SCOPED_TRACE(csv);
+    std::size_t cells = 0;
+    std::string cell;
+    for (const char ch : csv) {
+        if (ch == ',' || ch == '\r') {
+            EXPECT_TRUE(cell.empty() || cell.back() != ' ') << "\"" << cell << "\"";
+            ++cells;
+            cell.clear();
+        } else if (ch != '\n') {
+            cell += ch;
+        }
+    }
+    EXPECT_GT(cells, 6U);
+    EXPECT_NE(csv.find(",500 m"), std::string::npos);
+    EXPECT_NE(csv.find(",50\r\n"), std::string::npos);
+}
+
 TEST(DataGridExportTest, ListSeparatorFollowsTheDecimalSeparator)
 {
     EXPECT_EQ(ListSeparator(), FormatSettings.DecimalSeparator == u',' ? u';' : u',');

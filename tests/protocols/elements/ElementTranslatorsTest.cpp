@@ -49,16 +49,16 @@ TEST(ElementTranslatorsStdTest, NumbersAndBooleansGiveTheirValuesTextsAndOrder)
     std::uint32_t quarterBits;
     std::memcpy(&quarterBits, &quarter, 4);
     const TCase cases[] = {
-        {vtUInt8, 200, 200, u"200 "},
-        {vtInt8, 0xC8, -56, u"-56 "},
+        {vtUInt8, 200, 200, u"200"},
+        {vtInt8, 0xC8, -56, u"-56"},
         {vtInt16, 0x8000, -32768, u"-32.768 k"},
         {vtUInt16, 0x8000, 32768, u"32.768 k"},
-        {vtInt32, 0xFFFFFFFF, -1, u"-1 "},
+        {vtInt32, 0xFFFFFFFF, -1, u"-1"},
         {vtUInt32, 0xFFFFFFFF, 4294967295.0, u"4.295 G"},
-        {vtInt64, ~std::uint64_t{0}, -1, u"-1 "},
+        {vtInt64, ~std::uint64_t{0}, -1, u"-1"},
         {vtUInt64, ~std::uint64_t{0}, 18446744073709551615.0, u"18.447 E"},
         {vtFloat32, quarterBits, 0.25, u"250 m"},
-        {vtFloat64, minusOneBits, -1, u"-1 "},
+        {vtFloat64, minusOneBits, -1, u"-1"},
         {vtFloat64, nanBits, nan, u""},
         {vtFloat64, infBits, inf, u"INF"},
         {vtBool8, 1, nan, u""},
@@ -79,7 +79,7 @@ TEST(ElementTranslatorsStdTest, NumbersAndBooleansGiveTheirValuesTextsAndOrder)
         EXPECT_EQ(numeric.GetString(&info), c.Text);
     }
 
-    // NaN has no value, so the texts decide: empty before "0 ".
+    // NaN has no value, so the texts decide: empty before "0".
     const double zero = 0.0;
     const TElementInfo nanInfo = Info(nan, vtFloat64), zeroInfo = Info(zero, vtFloat64);
     EXPECT_LT(numeric.Compare(&nanInfo, &zeroInfo), 0);
@@ -249,32 +249,37 @@ TEST(CANTranslatorsTest, TheFrameFieldsGiveTheirTextsAndOrders)
                                        u"1",
                                        u"0",
                                        u"3",
-                                       u"01 AB 00",
+                                       u"",
                                        u"0x01A5",
                                        u"0",
                                        u"0",
                                        u"CRC SIZE INVALID"}));
 
-    // The flag texts and the DLC flag's effect on the data column.
+    // The flag texts, the DLC flag's and a remote frame's effect on the data column.
     struct TFlagCase
     {
         std::uint32_t Flags;
         std::uint16_t DLC;
+        bool RTR;
         const char16_t *FlagText;
         const char16_t *DataText;
     };
     const TFlagCase flagCases[] = {
-        {0x8040, 2, u"DLC INVALID", u""},
-        {0x03FF, 1, u"START ID RTR SRR R1 R0 DLC CRC CRCDELIM ACK", u""},
-        {0x3C00, 0, u"", u""},
-        {0, 8, u"", u"01 AB 00 00 00 00 00 00"},
+        {0x8040, 2, false, u"DLC INVALID", u""},
+        {0x03FF, 1, false, u"START ID RTR SRR R1 R0 DLC CRC CRCDELIM ACK", u""},
+        {0x3C00, 0, false, u"", u""},
+        {0, 8, false, u"", u"01 AB 00 00 00 00 00 00"},
+        // A remote frame carries no data, whatever its DLC.
+        {0, 4, true, u"", u""},
+        {0, 8, true, u"", u""},
         // A DLC above 8 without the flag (a record from elsewhere): at most the eight bytes.
-        {0, 12, u"", u"01 AB 00 00 00 00 00 00"},
-        {0, 0xFFFF, u"", u"01 AB 00 00 00 00 00 00"},
+        {0, 12, false, u"", u"01 AB 00 00 00 00 00 00"},
+        {0, 0xFFFF, false, u"", u"01 AB 00 00 00 00 00 00"},
     };
     for (const TFlagCase &c : flagCases) {
         e.dwFlags = c.Flags;
         e.wDLC = c.DLC;
+        e.bRTR = c.RTR ? WordBool(0x0100) : WordBool(0);
         // On the heap, exactly one record long: a read past it is an AddressSanitizer report.
         const auto record = std::make_unique<TCANMessage>(e);
         const TElementInfo info = Info(*record);

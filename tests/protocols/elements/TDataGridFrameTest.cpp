@@ -243,7 +243,7 @@ TEST_F(TDataGridFrameTest, IndexBasesGiveIndexPositionsWithoutAbsoluteTimes)
     // Index positions in the base's unit, here the unknown one.
     EXPECT_EQ(ColumnTexts(icBegin), (std::vector<WideString>{u"3?", u"7?", u"12?"}));
     EXPECT_EQ(ColumnTexts(icEnd), (std::vector<WideString>{u"7?", u"12?", u"12?"}));
-    EXPECT_EQ(ColumnTexts(7), (std::vector<WideString>{u"1 ", u"2 ", u"3 "}));
+    EXPECT_EQ(ColumnTexts(7), (std::vector<WideString>{u"1", u"2", u"3"}));
 }
 
 TEST_F(TDataGridFrameTest, AnotherBaseUnitIsRefusedWhileTheGridHasRows)
@@ -308,7 +308,7 @@ TEST_F(TDataGridFrameTest, PositionsComeFromSectionsAndNumericBases)
     ASSERT_TRUE(FGrid.Add(DataOver(ValuesOf<double>({5, 6, 7}), sections, 0, u"V").Get(), SourceA));
     ASSERT_EQ(FGrid.RowCount(), 2);
     EXPECT_EQ(ColumnTexts(icBegin), (std::vector<WideString>{u"0 s", u"20 ms"}));
-    EXPECT_EQ(ColumnTexts(9), (std::vector<WideString>{u"6 ", u"7 "}));
+    EXPECT_EQ(ColumnTexts(9), (std::vector<WideString>{u"6", u"7"}));
 
     // Sections delivered as the data itself: positions only, no translator columns.
     TDataGridFrame sectionsOnly;
@@ -369,7 +369,7 @@ TEST_F(TDataGridFrameTest, NestedBlocksAddElementByElementUntilOneIsRejected)
     TComPtr<TJXCustomData> nested = NewData<TJXCustomData>();
     nested->SetArray(array);
     EXPECT_FALSE(FGrid.Add(nested.Get(), SourceA));
-    EXPECT_EQ(ColumnTexts(9), (std::vector<WideString>{u"1 ", u"2 ", u"3 "}));
+    EXPECT_EQ(ColumnTexts(9), (std::vector<WideString>{u"1", u"2", u"3"}));
 }
 
 // Sorting: 1/Difference is the reverse of Difference, rows lacking the column's cell come
@@ -395,17 +395,17 @@ TEST_F(TDataGridFrameTest, SortsAreStableAndPutMissingCellsLast)
 
     FGrid.HeaderClick(icSource);
     EXPECT_EQ(order(), (std::vector<WideString>{u"a", u"a", u"a", u"b", u"b"}));
-    EXPECT_EQ(values(columnA), (std::vector<WideString>{u"1 ", u"2 ", u"1 ", u"", u""}));
+    EXPECT_EQ(values(columnA), (std::vector<WideString>{u"1", u"2", u"1", u"", u""}));
     FGrid.HeaderClick(icSource);
     EXPECT_TRUE(!FGrid.SortAscending());
-    EXPECT_EQ(values(columnB), (std::vector<WideString>{u"2 ", u"1 ", u"", u"", u""}));
+    EXPECT_EQ(values(columnB), (std::vector<WideString>{u"2", u"1", u"", u"", u""}));
 
     FGrid.SortBy(columnA, true);
-    EXPECT_EQ(values(columnA), (std::vector<WideString>{u"1 ", u"1 ", u"2 ", u"", u""}));
+    EXPECT_EQ(values(columnA), (std::vector<WideString>{u"1", u"1", u"2", u"", u""}));
     EXPECT_EQ(ColumnTexts(icBegin),
               (std::vector<WideString>{u"4 s", u"8 s", u"6 s", u"0 s", u"1 s"}));
     FGrid.SortBy(columnA, false);
-    EXPECT_EQ(values(columnA), (std::vector<WideString>{u"", u"", u"2 ", u"1 ", u"1 "}));
+    EXPECT_EQ(values(columnA), (std::vector<WideString>{u"", u"", u"2", u"1", u"1"}));
     EXPECT_EQ(ColumnTexts(icBegin),
               (std::vector<WideString>{u"0 s", u"1 s", u"6 s", u"4 s", u"8 s"}));
     EXPECT_EQ(ColumnTexts(icRow), (std::vector<WideString>{u"1", u"2", u"3", u"4", u"5"}));

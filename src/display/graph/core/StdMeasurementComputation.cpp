@@ -34,6 +34,14 @@ std::int64_t TruncPosition(double position)
     return TruncTo<std::int64_t>(position);
 }
 
+// A position within a millionth of a sample of a whole one, as that whole one: cursors
+// placed on a sample stay on it whatever the rounding of their conversion.
+double SnappedPosition(double position)
+{
+    const double whole = std::nearbyint(position);
+    return std::fabs(position - whole) <= 1e-6 ? whole : position;
+}
+
 // The statistics of x[first..last] of one sample type.
 template <class T>
 class TSampleStatistics
@@ -463,7 +471,7 @@ void MeasureSamples(const T *x,
     statistics.FDBmRefResistance = params.DBmRefResistance;
     statistics.Run();
     if ((mask & work_flags::Left) && params.MinVal >= range.Lo) {
-        out.Left = SampleAt(x, range.PF, range.First, record.DataSize, params.Interpolate);
+        out.Left = SampleAt(x, range.PF, range.LeftIndex, record.DataSize, params.Interpolate);
     }
     if ((mask & work_flags::Right) && range.Hi >= params.MaxVal) {
         out.Right = SampleAt(x, range.PL, range.Last, record.DataSize, params.Interpolate);
@@ -583,6 +591,7 @@ TMeasurementSampleRange MeasurementSampleRange(const TMeasurementRecord &record,
         // Pre-samples outside the record never reach beyond it.
         range.First = std::max<std::int64_t>(first, 0);
         range.Last = std::min(last, n - 1);
+        range.LeftIndex = range.First;
         range.PF = static_cast<double>(range.First);
         range.PL = static_cast<double>(range.Last);
         range.Lo = params.MinVal;
@@ -608,15 +617,28 @@ TMeasurementSampleRange MeasurementSampleRange(const TMeasurementRecord &record,
     }
     range.Lo = lo;
     range.Hi = hi;
+    // Sample k lies at lo + k x (hi - lo) / N; measured from the record's start, so that a
+    // cursor on a sample gives that sample's index.
+    const double samplesPerUnit =
+        record.Domain == TDomain::dmFrequency ? record.BinsPerHz : record.SampleFrequency;
+    const auto position = [&](double value) {
+        const double fromStart = (value - record.StartVal) * samplesPerUnit;
+        return SnappedPosition(record.Domain == TDomain::dmFrequency
+                                   ? fromStart
+                                   : fromStart + static_cast<double>(record.PreSamples));
+    };
     std::int64_t first = 0;
+    std::int64_t leftIndex = 0;
     if (params.MinVal >= lo) {
-        range.PF = count * (params.MinVal - lo) / (hi - lo);
-        first = TruncPosition(range.PF);
+        range.PF = position(params.MinVal);
+        // The first sample at or after the left cursor.
+        leftIndex = TruncPosition(range.PF);
+        first = TruncPosition(std::ceil(range.PF));
     }
     std::int64_t last = n - 1;
     range.PL = count;
     if (hi > params.MaxVal) {
-        range.PL = count * (params.MaxVal - lo) / (hi - lo);
+        range.PL = position(params.MaxVal);
         last = std::min(TruncPosition(range.PL), n - 1);
     }
     if (last < first) {
@@ -624,6 +646,7 @@ TMeasurementSampleRange MeasurementSampleRange(const TMeasurementRecord &record,
     }
     range.First = first;
     range.Last = last;
+    range.LeftIndex = std::min(leftIndex, last);
     range.Valid = params.MaxVal >= lo && hi >= params.MinVal && first <= last;
     return range;
 }

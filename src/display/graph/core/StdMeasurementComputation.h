@@ -51,14 +51,18 @@ struct TMeasurementParams
     double DBmRefResistance = 600;
 };
 
-// The samples measured: x[First..Last]; PF and PL are the cursors' fractional positions
-// (First and Last without a sub-range); Lo and Hi the record's x extent (the cursor range
-// without a sub-range). Valid is false when nothing can be measured.
+// The samples measured: x[First..Last], between the cursors with both ends included (a
+// cursor position within a millionth of a sample of a sample counts as on it); PF and PL are
+// the cursors' fractional positions (First and Last without a sub-range), LeftIndex the
+// sample at or before the left cursor that gives its value without interpolation; Lo and Hi
+// the record's x extent (the cursor range without a sub-range). Valid is false when nothing
+// can be measured.
 struct TMeasurementSampleRange
 {
     bool Valid = false;
     std::int64_t First = 0;
     std::int64_t Last = -1;
+    std::int64_t LeftIndex = 0;
     double PF = 0;
     double PL = -1;
     double Lo = 0;

@@ -229,6 +229,72 @@ TEST_F(StdMeasurementComputation, SubRangeBetweenTheCursors)
     ExpectValues(Compute(record, params), {{smMax, nan}, {smLeft, nan}});
 }
 
+// The samples between the cursors, both ends included, whatever the record's length and its
+// pre-samples: a 2 V, 100 kHz sine at 200 MHz with the cursors one period apart.
+TEST_F(StdMeasurementComputation, TheCursorRangeTakesTheSamplesBetweenTheCursors)
+{
+    using enum TStdMeasurement;
+    constexpr double fs = 200e6;
+    struct TCase
+    {
+        std::int64_t N;
+        std::int64_t PreSamples;
+        double Left;
+        double Right;
+        // The samples' indices counted from the record's first sample.
+        std::int64_t First;
+        std::int64_t Last;
+    };
+    const TCase cases[] = {
+        {50000, 0, 1e-6, 11e-6, 200, 2200},
+        {100000, 10000, 1e-6, 11e-6, 10200, 12200},
+        {4096, 409, 1e-6, 11e-6, 609, 2609},
+        {10000, 5000, 1e-6, 11e-6, 5200, 7200},
+        // Cursors between samples: the sample before the left one and after the right one
+        // stay out.
+        {50000, 0, 1.0025e-6, 10.9975e-6, 201, 2199},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.N << " " << c.PreSamples << " " << c.Left);
+        std::vector<double> x(static_cast<std::size_t>(c.N));
+        for (std::int64_t i = 0; i < c.N; ++i) {
+            const double t = static_cast<double>(i - c.PreSamples) / fs;
+            x[static_cast<std::size_t>(i)] = 2 * std::sin(2 * M_PI * 1e5 * t + 0.3);
+        }
+        TMeasurementRecord record = Record(x);
+        record.SampleFrequency = fs;
+        record.PreSamples = c.PreSamples;
+        TMeasurementParams params;
+        params.UseSubRange = true;
+        params.MinVal = c.Left;
+        params.MaxVal = c.Right;
+        const TMeasurementSampleRange range = MeasurementSampleRange(record, params);
+        EXPECT_EQ(range.First, c.First);
+        EXPECT_EQ(range.Last, c.Last);
+        double sum = 0;
+        double squares = 0;
+        double mn = x[static_cast<std::size_t>(c.First)];
+        double mx = mn;
+        for (std::int64_t i = c.First; i <= c.Last; ++i) {
+            const double v = x[static_cast<std::size_t>(i)];
+            sum += v;
+            squares += v * v;
+            mn = std::min(mn, v);
+            mx = std::max(mx, v);
+        }
+        const double n = static_cast<double>(c.Last - c.First + 1);
+        ExpectValues(
+            Compute(record, params),
+            {{smRMS, std::sqrt(squares / n)},
+             {smMean, sum / n},
+             {smMaxMinMin, mx - mn},
+             // Without interpolation the value at a cursor is the sample at or
+             // before it.
+             {smLeft, x[static_cast<std::size_t>(std::floor((c.Left * fs) + 1e-6) + c.PreSamples)]},
+             {smRight, x[static_cast<std::size_t>(c.Last)]}});
+    }
+}
+
 TEST_F(StdMeasurementComputation, ARangeWithoutExtentGivesNoValues)
 {
     using enum TStdMeasurement;
@@ -331,7 +397,7 @@ TEST_F(StdMeasurementComputation, EdgeWalkLooksBackBeforeTheRange)
     TMeasurementRecord record = Record(x);
     TMeasurementParams params;
     params.UseSubRange = true;
-    params.MinVal = 20.5 / 1000;
+    params.MinVal = 20.0 / 1000;
     params.MaxVal = 1;
     const TStdMeasurementResults r = Compute(record, params);
     // Starts low: rising at 21, 41, 61; falling at 31, 51, 71.

@@ -128,14 +128,16 @@ TEST_F(SerialAnalyzerWindowTest, SettingsSheetEditsTheSelectedConfiguration)
     EXPECT_EQ(Sink->Line(1)->Config.BitRate, 9600);
     EXPECT_EQ(source.count(), 3);
 
-    // Choosing a source shows its configuration; changing its data bits resets its line.
+    // Choosing a source shows its configuration; changing its data bits decodes the block
+    // its source holds again.
     Send(Sources[0].Get(), std::vector<std::uint32_t>(4, 'U'));
     EXPECT_EQ(Sink->Line(0)->State, 2);
     Choose(source, 1);
     EXPECT_EQ(form->Box(TSerialAnalyzerWindow::bxBitRate).currentIndex(), 0);
+    const auto linesBefore = Sink->Log().Count();
     Choose(form->Box(TSerialAnalyzerWindow::bxDataBits), 2);
     EXPECT_EQ(Sink->Line(0)->Config.DataBits, 7);
-    EXPECT_EQ(Sink->Line(0)->State, 0);
+    EXPECT_GT(Sink->Log().Count(), linesBefore);
     Choose(source, 2);
     EXPECT_EQ(form->Box(TSerialAnalyzerWindow::bxBitRate).currentText(), QStringLiteral("9600"));
     EXPECT_EQ(form->Box(TSerialAnalyzerWindow::bxDataBits).currentText(), QStringLiteral("8"));

@@ -126,7 +126,7 @@ TEST_F(TDataGridViewTest, HeaderClicksSortAndThePopupHidesColumns)
     ClickHeader(header, values);
     EXPECT_EQ(FGrid.SortColumn(), values);
     EXPECT_TRUE(FGrid.SortAscending());
-    EXPECT_EQ(FView.Table()->model()->index(0, values).data().toString(), QStringLiteral("1 "));
+    EXPECT_EQ(FView.Table()->model()->index(0, values).data().toString(), QStringLiteral("1"));
     ClickHeader(header, values);
     EXPECT_FALSE(FGrid.SortAscending());
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);

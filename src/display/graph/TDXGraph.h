@@ -521,10 +521,8 @@ private:
     class TChunkLoader;
     // The cursor rows and the value window of the group, in the order that lets an opened
     // value window switch no cursor on that the group keeps hidden.
-    void LoadCursors(TIFFStream *iff,
-                     PChunkItem chunk,
-                     IGraphLoadTarget &loader,
-                     std::uint32_t options);
+    void
+    LoadCursors(TIFFStream *iff, PChunkItem chunk, IGraphLoadTarget &loader, std::uint32_t options);
     // End of the chunk group.
 
 protected:
@@ -901,7 +899,8 @@ public:
     bool DragOver(TDragClient &source, TDragObject *object, TPoint pos, TDragState state) override;
     // Signals become lines on the side of the drop point; a scale of a side container moves
     // to the side of the drop point; a scale of another graph is copied with its lines and
-    // the processing objects that graph made for them, and moves unless Ctrl is held.
+    // the processing objects that graph made for them, and moves unless Ctrl is held. What a
+    // line of this graph shows already is neither added again nor taken from the other graph.
     void DragDrop(TDragClient &source, TDragObject *object, TPoint pos) override;
     // What is dragged over or dropped on the left or right scale container goes to the graph
     // as if at the draw rect's top corner on that side; comments are refused.
@@ -927,6 +926,13 @@ private:
     void ConnectScaleContainerDrops();
     TPoint ContainerDropPoint(const TScaleContainer &container) const;
     void DropScaleOfOtherGraph(TCoupledScale &scale, TObjectPosition side);
+    // Whether a line shows `sources` (one, or the Y and X sources of an XY line), themselves
+    // or through the blocks made for them. A drop adds no second line of what a line shows: it
+    // would lie on the first in the same colour, and the XOR pen would wipe both.
+    bool ShowsSources(const std::vector<TComPtr<IInterface>> &sources) const;
+    // Whether a line shows what `line` of another graph shows: its sources, or the source
+    // behind the blocks made there for its one source.
+    bool ShowsWhatLineShows(TSinkLine &line) const;
     std::vector<TComPtr<IInterface>>
     CloneSources(const std::vector<TComPtr<IInterface>> &srcList,
                  TObjectReferences *objectReferences,

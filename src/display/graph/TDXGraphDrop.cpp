@@ -12,6 +12,7 @@
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
 #include "foundation/IJXObject.h"
+#include "foundation/InterfaceRoutines.h"
 #include "foundation/TObjectReferences.h"
 #include "foundation/TOwned.h"
 #include "platform/rtl/TMemoryStream.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace kelvara {
 
@@ -70,6 +72,24 @@ void CopyLineSettings(TSinkLine &from, TSinkLine &to)
         [&](TIFFStream *iff, PChunkItem chunk) {
             (void)target->LoadFromIFFStream(iff, chunk, LoadSaveWithoutData);
         });
+}
+
+bool IsAutoCreated(IInterface *object)
+{
+    const TComPtr<IJXObject> jx = Query<IJXObject>(object);
+    return jx && jx->GetAutoCreated();
+}
+
+// Whether a line showing `shown` shows `source`: `shown` is it, or comes from a block made for
+// showing that `source` alone feeds.
+bool ShowsThrough(ISource *source, ISource *shown)
+{
+    if (shown == source) {
+        return true;
+    }
+    const TComPtr<ISink> feeding = Query<ISink>(shown);
+    return feeding && IsAutoCreated(feeding.Get())
+           && IsOnlyInputOf(source, feeding.Get(), /*bAll=*/false);
 }
 
 } // namespace
@@ -180,13 +200,12 @@ void TDXGraph::DragDrop(TDragClient &source, TDragObject *object, TPoint pos)
     if (const TObjectDrag *drag = ObjectDragOf(object)) {
         TInterfaceList sources;
         GetObjectDragSources(*drag, sources);
-        // A source a line shows already keeps that line alone: a second line of it lies on the
-        // first in the same colour, and the XOR pen would wipe both.
+        // What a line shows already keeps that line alone: the pair of an XY line, or a source.
+        if (FGraphType == gtXY && sources.size() == 2 && ShowsSources(sources)) {
+            return;
+        }
         std::erase_if(sources, [this](const TComPtr<IInterface> &item) {
-            const TComPtr<ISource> source = Query<ISource>(item.Get());
-            return source && std::any_of(FLines.begin(), FLines.end(), [&source](TSinkLine *line) {
-                       return IsOnlyInputOf(source.Get(), line, /*bAll=*/false);
-                   });
+            return ShowsSources(InterfaceListOf(item.Get()));
         });
         (void)AddMultipleEx(sources, AlignOf(side), nullptr, nullptr);
         return;
@@ -209,12 +228,66 @@ void TDXGraph::DragDrop(TDragClient &source, TDragObject *object, TPoint pos)
     }
 }
 
+bool TDXGraph::ShowsSources(const TInterfaceList &sources) const
+{
+    return !sources.empty()
+           && std::any_of(FLines.begin(), FLines.end(), [&sources](TSinkLine *line) {
+                  if (!std::cmp_equal(line->GetSourceCount(), sources.size())) {
+                      return false;
+                  }
+                  for (std::size_t i = 0; i < sources.size(); ++i) {
+                      const TComPtr<ISource> source = Query<ISource>(sources[i].Get());
+                      const TComPtr<ISource> shown = line->GetSource(static_cast<std::int32_t>(i));
+                      if (!source || !shown || !ShowsThrough(source.Get(), shown.Get())) {
+                          return false;
+                      }
+                  }
+                  return true;
+              });
+}
+
+bool TDXGraph::ShowsWhatLineShows(TSinkLine &line) const
+{
+    TInterfaceList sources;
+    for (std::int32_t i = 0; i < line.GetSourceCount(); ++i) {
+        sources.emplace_back(line.GetSource(i).Get());
+    }
+    if (sources.size() != 1) {
+        return ShowsSources(sources);
+    }
+    TComPtr<ISource> source = Query<ISource>(sources.front().Get());
+    // A processing chain is free of cycles; the bound only keeps a broken one finite.
+    for (std::int32_t depth = 0; source && depth < 1000; ++depth) {
+        if (ShowsSources(InterfaceListOf(source.Get()))) {
+            return true;
+        }
+        const TComPtr<IMIMO> block = Query<IMIMO>(SourceBlock(source.Get()).Get());
+        if (!block || !IsAutoCreated(block.Get()) || block->GetSourceCount() != 1) {
+            return false;
+        }
+        source = block->GetSource(0);
+    }
+    return false;
+}
+
 void TDXGraph::DropScaleOfOtherGraph(TCoupledScale &scale, TObjectPosition side)
 {
     auto *other = dynamic_cast<TDXGraph *>(&scale.Graph());
     if (other == nullptr || other == this) {
         return;
     }
+    // The dragged lines whose sources this graph does not show yet; the others stay where
+    // they are.
+    std::vector<TSinkLine *> lines;
+    for (std::int32_t i = 0; i < scale.GetLineCount(); ++i) {
+        if (TSinkLine *line = scale.GetLine(i); !ShowsWhatLineShows(*line)) {
+            lines.push_back(line);
+        }
+    }
+    if (lines.empty()) {
+        return;
+    }
+    const bool all = std::cmp_equal(lines.size(), scale.GetLineCount());
     const bool copy = scale.CtrlDown && scale.CtrlDown();
     const std::int32_t subObjectsBefore = FSubObjects->Count();
     {
@@ -226,13 +299,6 @@ void TDXGraph::DropScaleOfOtherGraph(TCoupledScale &scale, TObjectPosition side)
         CopyScaleSettings(scale, *vertical);
         // The copies of the dragged lines' horizontal scales, each made once.
         std::map<TCoupledScale *, TCoupledScale *> horizontal;
-        const std::vector<TSinkLine *> lines = [&scale] {
-            std::vector<TSinkLine *> all;
-            for (std::int32_t i = 0; i < scale.GetLineCount(); ++i) {
-                all.push_back(scale.GetLine(i));
-            }
-            return all;
-        }();
         for (TSinkLine *line : lines) {
             TInterfaceList sources;
             for (std::int32_t i = 0; i < line->GetSourceCount(); ++i) {
@@ -277,9 +343,19 @@ void TDXGraph::DropScaleOfOtherGraph(TCoupledScale &scale, TObjectPosition side)
     if (!holds.empty()) {
         miDeleteRefs->setEnabled(true);
     }
-    // Without Ctrl the scale moves: the dragged one goes with its lines.
+    // Without Ctrl the scale moves: the dragged one goes with its lines, or, when this graph
+    // showed some of them already, the others go and it stays with those.
     if (!copy) {
-        scale.FreeWithLines();
+        if (all) {
+            scale.FreeWithLines();
+        } else {
+            for (TSinkLine *line : lines) {
+                // Freeing one line may end others: free only those left.
+                if (other->IndexOfLine(*line) >= 0) {
+                    line->Free();
+                }
+            }
+        }
         other->InvalidateGraph();
     }
 }

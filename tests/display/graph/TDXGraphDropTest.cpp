@@ -91,6 +91,16 @@ protected:
         graph->resize(400, 300);
         return graph;
     }
+    // A spectrum graph gets its bottom scale, as its lines need one.
+    static std::unique_ptr<TDXGraph> NewGraph(TGraphType type)
+    {
+        std::unique_ptr<TDXGraph> graph = NewGraph();
+        graph->SetGraphType(type);
+        if (type == gtFrequency) {
+            (void)graph->NewScale(TObjectPosition::opBottom);
+        }
+        return graph;
+    }
     ISource *Source(TDomain domain = TDomain::dmTime)
     {
         Sources.push_back(NewSource(domain));
@@ -316,11 +326,7 @@ TEST_F(DXGraphDropTest, ASourceTheGraphShowsAlreadyKeepsItsOneLine)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        Graph = NewGraph();
-        Graph->SetGraphType(c.Type);
-        if (c.Type == gtFrequency) {
-            (void)Graph->NewScale(opBottom);
-        }
+        Graph = NewGraph(c.Type);
         ISource *shown = Source();
         TObjectDragObject first = Drag({shown});
         Graph->DragDrop(Origin, &first, At(opLeft));
@@ -343,6 +349,88 @@ TEST_F(DXGraphDropTest, ASourceTheGraphShowsAlreadyKeepsItsOneLine)
         EXPECT_EQ(scales(), 2u);
         EXPECT_TRUE(IsOnlyInputOf(other, Graph->GetLine(1), /*bAll=*/false));
     }
+}
+
+// A scale of another graph brings only the lines of sources this graph does not show yet,
+// copied or moved: a second line of a shown source would wipe the first. What it does not
+// bring stays on the dragged scale in the other graph.
+TEST_F(DXGraphDropTest, AScaleOfAnotherGraphBringsOnlyTheSourcesNotShownYet)
+{
+    using enum TObjectPosition;
+    testing::RegisterFakeLogBlocks();
+    testing::RegisterFakeFFTBlock();
+    struct TCase
+    {
+        const char *Name;
+        TGraphType Type;
+        bool Ctrl;
+        bool WithNew;
+    };
+    const TCase cases[] = {
+        {"time, moved, the shown source only", gtTime, false, false},
+        {"time, copied, the shown source only", gtTime, true, false},
+        {"time, moved, the shown source and a new one", gtTime, false, true},
+        {"time, copied, the shown source and a new one", gtTime, true, true},
+        {"spectrum, moved, the shown source only", gtFrequency, false, false},
+        {"spectrum, copied, the shown source only", gtFrequency, true, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Graph = NewGraph(c.Type);
+        Other = NewGraph(c.Type);
+        ISource *shown = Source();
+        TSinkLine *line = Graph->AddEx(shown, TAlign::alLeft, nullptr);
+        ASSERT_NE(line, nullptr);
+        ASSERT_NE(Other->AddEx(shown, TAlign::alLeft, nullptr), nullptr);
+        TCoupledScale *dragged = Other->ScalesOn(opLeft).front();
+        ISource *fresh = c.WithNew ? Source() : nullptr;
+        if (fresh != nullptr) {
+            ASSERT_NE(Other->AddEx(fresh, TAlign::alLeft, dragged), nullptr);
+        }
+        dragged->CtrlDown = [&c] { return c.Ctrl; };
+        const QPointer<TCoupledScale> watch(dragged);
+        const std::int32_t otherLines = Other->LineCount();
+
+        Graph->DragDrop(Other->LeftScales(), nullptr, At(opRight));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(Graph->LineCount(), fresh != nullptr ? 2 : 1);
+        EXPECT_EQ(Graph->GetLine(0), line) << "the line shown before was replaced";
+        EXPECT_EQ(Graph->ScalesOn(opLeft).size() + Graph->ScalesOn(opRight).size(),
+                  fresh != nullptr ? 2u : 1u);
+        if (fresh != nullptr) {
+            EXPECT_TRUE(IsOnlyInputOf(fresh, Graph->GetLine(1), /*bAll=*/false));
+        }
+        ASSERT_FALSE(watch.isNull()) << "the dragged scale went with the line it kept";
+        ASSERT_EQ(Other->LineCount(), c.Ctrl ? otherLines : 1);
+        EXPECT_EQ(dragged->GetLine(0), Other->GetLine(0));
+        EXPECT_TRUE(IsOnlyInputOf(shown, Other->GetLine(0), /*bAll=*/false));
+        Other.reset();
+        Graph.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The pair an XY line shows comes again, dropped or on a scale of another XY graph: the line
+// stays alone, and the other graph keeps the scale that did not come.
+TEST_F(DXGraphDropTest, AnXYPairTheGraphShowsAlreadyKeepsItsOneLine)
+{
+    using enum TObjectPosition;
+    ISource *y = Source();
+    ISource *x = Source();
+    TSinkLine *line = Graph->Add(y, x, TAlign::alLeft, nullptr, nullptr);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(Graph->GraphType(), gtXY);
+    TObjectDragObject pair = Drag({y, x});
+    Graph->DragDrop(Origin, &pair, At(opLeft));
+    EXPECT_EQ(Graph->LineCount(), 1);
+
+    Other = NewGraph();
+    ASSERT_NE(Other->Add(y, x, TAlign::alLeft, nullptr, nullptr), nullptr);
+    Graph->DragDrop(Other->LeftScales(), nullptr, At(opRight));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Graph->LineCount(), 1);
+    EXPECT_EQ(Graph->GetLine(0), line);
+    EXPECT_EQ(Other->LineCount(), 1);
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 #include "files/TDiskWriterThread.h"
 
 #include "files/IDiskWriterFiles.h"
+#include "files/TPendingFileNames.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <new>
-#include <utility>
 #include <sys/mman.h>
+#include <utility>
 
 namespace kelvara {
 
@@ -361,6 +362,8 @@ void TDiskWriterThread::Execute(TCommand &command)
         TFileState state;
         state.Path = command.Path;
         state.Handle = FFiles->Create(command.Path);
+        // The file is on the disk now (or will never be): its name is no longer pending.
+        TPendingFileNames::Shared().Release(command.Path);
         FOpenFiles.emplace_back(command.File, std::move(state));
         if (FOpenFiles.back().second.Handle < 0) {
             Fail(command.File, FOpenFiles.back().second, /*notCreated=*/true);

@@ -54,6 +54,9 @@ struct TDiskWriterFailure
 // cuts, when a reservation is refused and to drain; smaller writes wait for it at most
 // IdleWake. After IdleSleep without work it sleeps until the next command.
 //
+// Once the thread created a file, or failed to, the file's name leaves the program's pending
+// file names (TPendingFileNames), where a disk writer claimed it.
+//
 // The thread starts with the first file and is joined, after everything queued was
 // written, when the object goes. All members are for the main thread except that
 // QueuedBytes may be read anywhere.

@@ -17,7 +17,7 @@ namespace {
 // up again, or the next recording, does not fault fresh pages in. When a writer goes idle or
 // away, the spare runs beyond this many give their pages to the system lazily: it takes
 // them back only when it needs memory, and until then reusing them costs nothing.
-constexpr std::size_t IdleSpareRuns = (std::size_t(32) << 20) / TDiskWriterThread::RunBytes;
+constexpr std::size_t IdleSpareRuns = (std::size_t(4) << 20) / TDiskWriterThread::RunBytes;
 
 constexpr std::size_t RunBytes = TDiskWriterThread::RunBytes;
 // Runs are cut from pieces of this size, aligned to it, so that a piece can lie on one huge
@@ -87,6 +87,7 @@ public:
     }
     void Give(std::uint8_t *run, bool unused = false) noexcept
     {
+        std::uint8_t *surplus = nullptr;
         try {
             const std::lock_guard lock(FLock);
             if (unused) {
@@ -96,8 +97,18 @@ public:
             } else {
                 FSpare.push_back(run);
             }
+            // The deepest queue a writer ever had is not kept: the least recently used run
+            // beyond the limit goes back to the system at once.
+            if (FSpare.size() > TDiskWriterThread::MaxSpareRuns) {
+                surplus = FSpare.front();
+                FSpare.erase(FSpare.begin());
+                FLazy -= FLazy > 0 ? 1 : 0;
+            }
         } catch (...) {
-            FreeRun(run);
+            surplus = run;
+        }
+        if (surplus != nullptr) {
+            FreeRun(surplus);
         }
     }
     void Trim() noexcept

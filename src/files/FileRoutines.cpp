@@ -3,6 +3,7 @@
 #include "common/IUserPrompts.h"
 #include "common/RunStatus.h"
 #include "common/TextTable.h"
+#include "files/TPendingFileNames.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/TextFormat.h"
 
@@ -148,10 +149,17 @@ WideString PaddedNumber(std::int64_t value, std::size_t digits)
 
 WideString UnusedFileName(const WideString &name,
                           const std::set<WideString> &replaceable,
-                          const std::set<WideString> &pending)
+                          TPendingFileNames *pending)
 {
-    std::error_code error;
-    if (pending.count(name) == 0 && (replaceable.count(name) != 0 || !fs::exists(ToPath(name), error))) {
+    // A name is taken once the registry gives it, so that no other writer takes it meanwhile.
+    const auto take = [pending](const WideString &candidate, bool mayReplace) {
+        std::error_code error;
+        if (!mayReplace && fs::exists(ToPath(candidate), error)) {
+            return false;
+        }
+        return pending == nullptr || pending->Claim(WideToUtf8(candidate));
+    };
+    if (take(name, replaceable.count(name) != 0)) {
         return name;
     }
     const std::size_t dot = ExtensionPosition(name);
@@ -159,7 +167,7 @@ WideString UnusedFileName(const WideString &name,
     const WideString extension = dot == WideString::npos ? WideString() : name.substr(dot);
     for (std::int32_t n = 1;; ++n) {
         WideString candidate = stem + u"_" + Utf8ToWide(std::to_string(n)) + extension;
-        if (pending.count(candidate) == 0 && !fs::exists(ToPath(candidate), error)) {
+        if (take(candidate, false)) {
             return candidate;
         }
     }

@@ -10,6 +10,8 @@
 
 namespace kelvara {
 
+class TPendingFileNames;
+
 // The base file names of writers that make numbered or time-stamped files (disk writer,
 // automatic saving): the stored form of their options and the checks before a name is
 // taken. Messages and questions go through the user prompts (common/IUserPrompts.h).
@@ -52,12 +54,12 @@ WideString PaddedNumber(std::int64_t value, std::size_t digits);
 // the files of the base name the user agreed to replace (FilesOfBaseName when they agreed)
 // less those the writer has replaced since, so that it never replaces a file it made
 // itself, nor one that appeared later. Else the name with "_1", "_2", ... before the
-// extension, the first that is free. `pending` names the files the writer made that may not
-// be on the disk yet (its write-behind thread creates them): none of them is free. What a
-// writer keeps stays small: it drops the replaced names and the pending ones on the disk.
+// extension, the first that is free. With `pending`, a name it holds (a file some writer
+// named and its thread has not created yet) is not free either, and the answer is claimed
+// in it: the caller releases it once the file was created, or when it is not created.
 WideString UnusedFileName(const WideString &name,
                           const std::set<WideString> &replaceable,
-                          const std::set<WideString> &pending = {});
+                          TPendingFileNames *pending = nullptr);
 
 // A sink whose stored base file name was refused (its files exist and nobody agreed to
 // replace them) in a run where nobody can answer: one "error:" line on the error stream and

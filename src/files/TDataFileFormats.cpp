@@ -2,6 +2,7 @@
 
 #include "common/AppIni.h"
 #include "common/FileErrorTexts.h"
+#include "common/FileSystemRoutines.h"
 #include "foundation/InterfaceRoutines.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/Exception.h"
@@ -39,6 +40,35 @@ WideString WithExtension(const WideString &name, const WideString &extension)
     const std::size_t dot = name.find_last_of(u'.');
     const bool hasExtension = dot != WideString::npos && (slash == WideString::npos || dot > slash);
     return (hasExtension ? name.substr(0, dot) : name) + u"." + extension;
+}
+
+// Saves through a new file beside `fileName`, renamed over it only once the format wrote it
+// whole: a format that gives up (false) or raises leaves no new file behind, and a file of
+// that name as it was. A file that cannot be made there raises the error of a file the
+// program could not create.
+bool SaveReplacing(TCustomDataFileFormat &format,
+                   const std::vector<TComPtr<IInterface>> &objects,
+                   const WideString &fileName,
+                   TMemIniFile *options)
+{
+    struct TGaveUp
+    {};
+    try {
+        WriteFileReplacing(
+            fileName,
+            /*copyOriginal=*/false,
+            [&](const WideString &temporaryName) {
+                if (!format.SaveObjectData(objects, temporaryName, options)) {
+                    throw TGaveUp();
+                }
+            },
+            [&fileName](int error) {
+                throw FileNotCreatedError(FileNotCreatedTextID, fileName, error);
+            });
+    } catch (const TGaveUp &) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -190,7 +220,7 @@ bool TDataFileFormats::SaveObjectDataS(const std::vector<TComPtr<IInterface>> &o
         return false;
     }
     try {
-        return format->SaveObjectData(objects, wsFilename, options);
+        return SaveReplacing(*format, objects, wsFilename, options);
     } catch (const EFCreateError &e) {
         // Told as every other file the program could not create.
         if (e.ErrorCode() == 0) {
@@ -265,7 +295,7 @@ bool TDataFileFormats::ExecuteSaveDialog(const WideString &wsFilename)
     const WideString fileName = WithExtension(request.FileName, format.Extension());
     bool saved = false;
     try {
-        saved = format.SaveObjectData(*FSavingObjects, fileName, FOptions);
+        saved = SaveReplacing(format, *FSavingObjects, fileName, FOptions);
     } catch (const std::exception &e) {
         throw FileNotSavedError(FileNotCreatedTextID, fileName, &e);
     }

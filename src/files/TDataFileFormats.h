@@ -67,7 +67,9 @@ public:
     // format's exceptions pass after the clean-up, except that a file the system would not
     // create is told by FileNotCreatedError (text 0x100119 with the system's reason). A file
     // chosen in the dialog is saved or the failure raises FileNotSavedError naming it with
-    // the format's reason.
+    // the format's reason. The format writes a new file beside the target, which takes the
+    // target's place only when the format reports it whole: a save that fails leaves no new
+    // file, and a file of that name as it was.
     bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
                         const WideString &wsFilename,
                         std::uint32_t dwFileTypeID,

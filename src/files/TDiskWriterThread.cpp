@@ -1,12 +1,13 @@
 #include "files/TDiskWriterThread.h"
 
 #include "files/IDiskWriterFiles.h"
+#include "files/TPendingFileNames.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <new>
-#include <utility>
 #include <sys/mman.h>
+#include <utility>
 
 namespace kelvara {
 
@@ -16,7 +17,7 @@ namespace {
 // up again, or the next recording, does not fault fresh pages in. When a writer goes idle or
 // away, the spare runs beyond this many give their pages to the system lazily: it takes
 // them back only when it needs memory, and until then reusing them costs nothing.
-constexpr std::size_t IdleSpareRuns = (std::size_t(32) << 20) / TDiskWriterThread::RunBytes;
+constexpr std::size_t IdleSpareRuns = (std::size_t(4) << 20) / TDiskWriterThread::RunBytes;
 
 constexpr std::size_t RunBytes = TDiskWriterThread::RunBytes;
 // Runs are cut from pieces of this size, aligned to it, so that a piece can lie on one huge
@@ -86,6 +87,7 @@ public:
     }
     void Give(std::uint8_t *run, bool unused = false) noexcept
     {
+        std::uint8_t *surplus = nullptr;
         try {
             const std::lock_guard lock(FLock);
             if (unused) {
@@ -95,8 +97,18 @@ public:
             } else {
                 FSpare.push_back(run);
             }
+            // The deepest queue a writer ever had is not kept: the least recently used run
+            // beyond the limit goes back to the system at once.
+            if (FSpare.size() > TDiskWriterThread::MaxSpareRuns) {
+                surplus = FSpare.front();
+                FSpare.erase(FSpare.begin());
+                FLazy -= FLazy > 0 ? 1 : 0;
+            }
         } catch (...) {
-            FreeRun(run);
+            surplus = run;
+        }
+        if (surplus != nullptr) {
+            FreeRun(surplus);
         }
     }
     void Trim() noexcept
@@ -361,6 +373,8 @@ void TDiskWriterThread::Execute(TCommand &command)
         TFileState state;
         state.Path = command.Path;
         state.Handle = FFiles->Create(command.Path);
+        // The file is on the disk now (or will never be): its name is no longer pending.
+        TPendingFileNames::Shared().Release(command.Path);
         FOpenFiles.emplace_back(command.File, std::move(state));
         if (FOpenFiles.back().second.Handle < 0) {
             Fail(command.File, FOpenFiles.back().second, /*notCreated=*/true);

@@ -48,11 +48,15 @@ struct TDiskWriterFailure
 // its last part was written, and the run given back last is taken first, so admitting a
 // block costs one copy into memory that is already in use and, while the writer keeps up,
 // still in the cache. Runs are small, so that a stream whose writer keeps up cycles through
-// little memory; they are cut in pairs from huge pages where the system offers them.
+// little memory; they are cut in pairs from huge pages where the system offers them. At most
+// MaxSpareRuns spare runs are kept.
 //
 // The writer is woken when RunBytes or more are queued, for file creation, closing and
 // cuts, when a reservation is refused and to drain; smaller writes wait for it at most
 // IdleWake. After IdleSleep without work it sleeps until the next command.
+//
+// Once the thread created a file, or failed to, the file's name leaves the program's pending
+// file names (TPendingFileNames), where a disk writer claimed it.
 //
 // The thread starts with the first file and is joined, after everything queued was
 // written, when the object goes. All members are for the main thread except that
@@ -62,6 +66,10 @@ class TDiskWriterThread
 public:
     static constexpr std::int64_t DefaultBudget = std::int64_t(256) << 20;
     static constexpr std::size_t RunBytes = std::size_t(1) << 20;
+    // The runs all writers together keep for reuse at most; a run given back beyond them
+    // goes back to the system, so that memory follows the queue down again after a writer
+    // fell behind, however long it records.
+    static constexpr std::size_t MaxSpareRuns = 16;
     static constexpr std::chrono::milliseconds IdleWake{10};
     static constexpr std::chrono::milliseconds IdleSleep{1000};
 

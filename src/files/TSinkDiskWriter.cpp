@@ -10,6 +10,7 @@
 #include "files/FileRoutines.h"
 #include "files/IDiskWriterFiles.h"
 #include "files/TDiskWriterThread.h"
+#include "files/TPendingFileNames.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
 #include "platform/messages/CurrentMessageLoop.h"
@@ -43,10 +44,13 @@ constexpr std::uint32_t LayoutFlags = 0x13;
 constexpr std::uint32_t MsgDisconnection = 0x401;
 constexpr std::uint32_t MsgWriterFailed = 0x402;
 constexpr std::uint32_t MsgLostBlocks = 0x403;
+constexpr std::uint32_t MsgStopped = 0x404;
 
 constexpr std::uint32_t TextDisconnection = 0x1002D6;
 constexpr std::uint32_t TextLostBlocks = 0x180161;
 constexpr std::uint32_t TextLostBlockCount = 0x180160;
+constexpr std::uint32_t TextStopped = 0x180131;
+constexpr std::uint32_t TextNotWritten = 0x180132;
 
 // Logs a file the writer thread could not create or write and answers what the user is
 // told of it: the file and the system's reason.
@@ -141,6 +145,9 @@ public:
         case MsgDisconnection: FOwner.ShowDisconnectionMessage(); break;
         case MsgWriterFailed: FOwner.WriterFailed(); break;
         case MsgLostBlocks: FOwner.ShowLostBlocksMessage(); break;
+        case MsgStopped:
+            FOwner.ShowStopMessage();
+            break;
         default: break;
         }
     }
@@ -427,6 +434,7 @@ void TSinkDiskWriter::SetBaseFileName(const WideString &value)
         return;
     }
     CloseFiles();
+    Resume();
     FBaseFileName = value;
     FBaseFileNameValid = true;
     // A name taken without the check replaces nothing.
@@ -492,19 +500,20 @@ WideString TSinkDiskWriter::GetStreamFileName(std::int32_t nIndex)
 
 WideString TSinkDiskWriter::UnusedFileName(const WideString &name)
 {
-    std::erase_if(FPendingFiles, [](const WideString &file) {
-        std::error_code error;
-        return std::filesystem::exists(WideToUtf8(file), error);
-    });
     static const std::set<WideString> none;
     const bool stamped = FFileNameOptions.Contains(TFileNameOption::fnoDateTime);
-    return kelvara::UnusedFileName(name, stamped ? none : FReplaceableFiles, FPendingFiles);
+    return kelvara::UnusedFileName(
+        name, stamped ? none : FReplaceableFiles, &TPendingFileNames::Shared());
+}
+
+std::size_t TSinkDiskWriter::HeldFileNameCount() const
+{
+    return FReplaceableFiles.size() + TPendingFileNames::Shared().Count();
 }
 
 void TSinkDiskWriter::FileCreated(const WideString &fileName)
 {
     FReplaceableFiles.erase(fileName);
-    FPendingFiles.insert(fileName);
     LogLine("diskwriter", "created " + WideToUtf8(fileName));
 }
 
@@ -552,25 +561,11 @@ void TSinkDiskWriter::WriterFailed()
         return;
     }
     for (const TDiskWriterFailure &failure : FWriter->TakeFailures()) {
-        // The log names the file and the system's reason; the user gets the notice of the
-        // stopped recording, once.
-        (void)LogDiskWriterFailure(failure);
-        if (!FStreamFormat || GetSourceCount() == 0) {
-            continue;
-        }
-        // A file closed before its failure came back names no source any more: every source
-        // stops, so a failing disk never goes unnoticed.
-        const std::int32_t index = FStreamFormat->IndexOfFile(failure.File);
-        if (index >= 0 && !Synchronous() && !FStreamFormat->AllSourcesInOne()) {
-            FStreamFormat->CloseChunk(index);
-            FStreamFormat->CloseFile(index);
-            const TComPtr<ISource> source = GetSource(index);
-            if (source) {
-                AutoDisconnectSource(source.Get());
-            }
-        } else {
-            FStreamFormat->CloseAll();
-            AutoDisconnectSources();
+        // The log names the file and the system's reason, and so does the message of the
+        // stopped recording.
+        const WideString reason = LogDiskWriterFailure(failure);
+        if (FStreamFormat && GetSourceCount() > 0) {
+            StopRecording(reason);
         }
     }
 }
@@ -734,7 +729,10 @@ void TSinkDiskWriter::ShowControlWindow()
 {
     if (gControlWindow != nullptr) {
         const TComPtr<IInterface> keepAlive(Self());
-        gControlWindow(*this);
+        // Confirmed settings record again after a stop.
+        if (gControlWindow(*this)) {
+            Resume();
+        }
     }
 }
 
@@ -762,7 +760,7 @@ void TSinkDiskWriter::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
         }
     }
     const auto at = static_cast<std::size_t>(i);
-    if (!FBaseFileNameValid) {
+    if (!FBaseFileNameValid || FStopped) {
         FChanges[at] |= dwChanges & 0x5FFFFFFF;
         return;
     }
@@ -849,7 +847,7 @@ void TSinkDiskWriter::HandleNewBlock(std::int32_t i, ISource *aSource, std::uint
         FWriter->ReleaseReservation();
     }
     if (!written) {
-        FailTarget(target, aSource);
+        StopRecording(UITexts.GetItem(TextNotWritten));
         return;
     }
     if (target == -1) {
@@ -873,19 +871,52 @@ void TSinkDiskWriter::CloseAfterBlock(std::int32_t target, std::uint32_t dwChang
     }
 }
 
-void TSinkDiskWriter::FailTarget(std::int32_t target, ISource *aSource)
+void TSinkDiskWriter::StopRecording(const WideString &reason)
 {
-    if (target == -1) {
-        AutoDisconnectSources();
-    } else {
-        AutoDisconnectSource(aSource);
+    if (FStreamFormat) {
+        FStreamFormat->CloseAll();
     }
+    std::fill(FChanges.begin(), FChanges.end(), 0u);
+    if (FStopped) {
+        return;
+    }
+    FStopped = true;
+    FStopReason = reason;
+    LogLine("diskwriter", "stopped recording: " + WideToUtf8(OneLine(reason)));
+    // Something the run was to do was not done, also when a window tells it.
+    MarkRunFailed();
+    if (FWindowHandle) {
+        FWindowHandle->MessageLoop().PostMessage(*FWindowHandle, MsgStopped);
+    } else {
+        ShowStopMessage();
+    }
+}
+
+void TSinkDiskWriter::ShowStopMessage()
+{
+    if (!FStopped || FStopReason.empty()) {
+        return;
+    }
+    const WideString text =
+        WideFormat(UITexts.GetItem(TextStopped),
+                   {Variant(GetName(0, {TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort}))})
+        + u"\n" + FStopReason;
+    FStopReason.clear();
+    (void)PromptMessage(text, TPromptType::ptError, TPromptButtons::pbOK, 0);
+}
+
+void TSinkDiskWriter::Resume()
+{
+    FStopped = false;
+    FStopReason.clear();
 }
 
 bool TSinkDiskWriter::CreateFileFor(std::int32_t target)
 {
     const WideString name = UnusedFileName(GetStreamFileName(target));
     if (!FStreamFormat->CreateFile(target, name)) {
+        // No file of that name is on its way: another writer may take the name.
+        TPendingFileNames::Shared().Release(WideToUtf8(name));
         return false;
     }
     CountUp(FNextFileNumbers, target);

@@ -42,8 +42,11 @@ void SetFileSystemLimitQuery(TFileSystemLimitQuery query) noexcept;
 // it and one message per stall tells the user. A file that fails on the writer thread
 // disconnects its sources as a failed format operation does.
 //
-// The writer is idle until a base file name was accepted. A disconnection for a failure is
-// announced by one posted message (text 0x1002D6) at a time. In a run where nobody can
+// The writer is idle until a base file name was accepted. A file that cannot be created or
+// written stops the recording: the writer keeps its sources and name, and one posted error
+// message says why (StopRecording). Other disconnections (a block before the last one was
+// written, a source the format cannot take) are announced by one posted message (text
+// 0x1002D6) at a time. In a run where nobody can
 // answer, a loaded name that is refused opens no window: the writer keeps its sources and
 // that name, records nothing and reports it (HoldRefusedBaseFileName).
 class TSinkDiskWriter : public TCustomSink
@@ -107,9 +110,10 @@ public:
     void UseDiskWriterFiles(std::unique_ptr<IDiskWriterFiles> files, std::int64_t budgetBytes);
     // A format made the file (for the replacing rule and the log).
     void FileCreated(const WideString &fileName);
-    // The file names the writer holds for its naming rules (the files it may still replace,
-    // the files its thread may not have created yet): few, however long it records.
-    std::size_t HeldFileNameCount() const noexcept { return FReplaceableFiles.size() + FPendingFiles.size(); }
+    // The file names held for the naming rules: the files this writer may still replace and
+    // the files of every writer whose threads have not created them yet (TPendingFileNames);
+    // few, however long it records.
+    std::size_t HeldFileNameCount() const;
 
     // Fired whenever the settings the control window shows change.
     TNotifyEvent FOnChange;
@@ -136,7 +140,14 @@ private:
     void HandleNewBlock(std::int32_t i, ISource *aSource, std::uint32_t dwChanges);
     void CloseAfterBlock(std::int32_t target, std::uint32_t dwChanges);
     bool Admit(std::int32_t target, ISource *aSource);
-    void FailTarget(std::int32_t target, ISource *aSource);
+    // A file could not be created or written (`reason`): the writer closes its files and
+    // records nothing more, but keeps its sources and its base file name, so that a setup
+    // saved now records again once the cause is mended. The error message (text 0x180131
+    // and the reason) is posted once per stop, and the run is marked as failed. Taking a
+    // base file name or confirming the control window records again (Resume).
+    void StopRecording(const WideString &reason);
+    void ShowStopMessage();
+    void Resume();
     bool CreateFileFor(std::int32_t target);
     bool OpenChunkFor(std::int32_t target);
     WideString UnusedFileName(const WideString &name);
@@ -175,6 +186,9 @@ private:
     bool FAllChunksInOne = false;
     std::vector<std::uint32_t> FStdUserFileSizeLimits;
     bool FDisconnectionMessagePending = false;
+    // Stopped for a failure (StopRecording); the reason until the message was shown.
+    bool FStopped = false;
+    WideString FStopReason;
 
     // Write-behind.
     std::unique_ptr<IDiskWriterFiles> FFiles;
@@ -187,8 +201,6 @@ private:
     // The files of the base name that the user agreed to replace and that were not replaced
     // yet; any other name in use gets a "_1", "_2", ... before its extension.
     std::set<WideString> FReplaceableFiles;
-    // The files made whose creation the write-behind thread may not have carried out yet.
-    std::set<WideString> FPendingFiles;
 };
 
 } // namespace kelvara

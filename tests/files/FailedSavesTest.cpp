@@ -2,13 +2,18 @@
 #include "common/SampleRoutines.h"
 #include "files/TASCIIFileFormat.h"
 #include "files/TBINFileFormat.h"
+#include "files/TDataFileFormats.h"
 #include "files/TMATFileFormat.h"
 #include "files/TWAVFileFormat.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/TFileStream.h"
+#include "platform/rtl/TMemIniFile.h"
 #include "support/LateWriteErrors.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace kelvara {
 namespace {
@@ -80,6 +85,128 @@ TEST_F(FailedSavesTest, ADiskFullAtTheLastBytesRaisesTheStreamError)
         }
         EXPECT_EQ(message, u"Cannot write file \"" + name + u"\". File too large");
     }
+}
+
+// Writes the beginning of its file and then gives up, as a format does that meets an object
+// it cannot write whole.
+class TGivingUpFormat : public TCustomDataFileFormat
+{
+public:
+    TGivingUpFormat()
+        : TCustomDataFileFormat(u"Tables", u"tab", 77)
+    {}
+    bool CanSaveObjectData(const std::vector<TComPtr<IInterface>> &) override { return true; }
+    bool SaveObjectData(const std::vector<TComPtr<IInterface>> &,
+                        const WideString &wsFilename,
+                        TMemIniFile *) override
+    {
+        TFileStream file(wsFilename, fmCreate);
+        file.WriteBuffer("Time;Value\n", 11);
+        file.Close();
+        return false;
+    }
+};
+
+std::filesystem::path gFailingSaveTarget;
+
+// Chooses gFailingSaveTarget and the filter of its extension.
+bool ChoosingTheExtensionsFilter(TDataFileFormats &, TSaveDialogRequest &request)
+{
+    request.FileName = WideString(gFailingSaveTarget.u16string());
+    const WideString pattern = u"*" + WideString(gFailingSaveTarget.extension().u16string());
+    for (std::size_t i = 0; i < request.Filters.size(); ++i) {
+        if (request.Filters[i].ends_with(pattern)) {
+            request.FilterIndex = static_cast<std::int32_t>(i) + 1;
+        }
+    }
+    return true;
+}
+
+std::set<std::string> FileNamesIn(const std::filesystem::path &folder)
+{
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// A save that fails, from the command line (by format) or from the save dialog, leaves no
+// new file and a file of that name as it was: whether the format gives up half-way, the
+// disk refuses the bytes at once or only when they are flushed.
+TEST_F(FailedSavesTest, ASaveThatFailsLeavesNoNewFileAndAnOldFileAsItWas)
+{
+    ResetDataFileFormats();
+    TDataFileFormats &registry = DataFileFormats();
+    registry.Add(std::make_unique<TMATFileFormat>());
+    registry.Add(std::make_unique<TBINFileFormat>());
+    registry.Add(std::make_unique<TASCIIFileFormat>());
+    registry.Add(std::make_unique<TWAVFileFormat>());
+    registry.Add(std::make_unique<TGivingUpFormat>());
+    SetSaveDialogRunner(&ChoosingTheExtensionsFilter);
+    struct TFailure
+    {
+        const char *What;
+        bool FormatGivesUp;
+        std::function<std::unique_ptr<test::TRefusingDisk>()> Disk;
+    };
+    const TFailure failures[] = {
+        {"the format gives up", true, [] { return nullptr; }},
+        {"the disk is full", false, [] { return std::make_unique<test::TRefusingDisk>(false, 4); }},
+        {"the disk refuses at the flush",
+         false,
+         [] { return std::make_unique<test::TRefusingDisk>(true, 0); }},
+    };
+    const std::string oldContents = "kept from before\n";
+    for (std::int32_t i = 0; i < registry.FormatCount(); ++i) {
+        TCustomDataFileFormat &format = registry.Formats(i);
+        const bool givesUp = format.FileTypeID() == 77;
+        for (const TFailure &failure : failures) {
+            if (givesUp != failure.FormatGivesUp) {
+                continue;
+            }
+            for (const bool fromDialog : {false, true}) {
+                for (const bool oldFile : {false, true}) {
+                    SCOPED_TRACE(WideToUtf8(format.Description()) + ", " + failure.What
+                                 + (fromDialog ? ", from the dialog" : ", by format")
+                                 + (oldFile ? ", over an old file" : ", new file"));
+                    const std::filesystem::path folder = Folder / "out";
+                    std::filesystem::remove_all(folder);
+                    std::filesystem::create_directory(folder);
+                    gFailingSaveTarget = folder / ("data." + WideToUtf8(format.Extension()));
+                    if (oldFile) {
+                        testing::TTemporaryFolder::WriteFile(gFailingSaveTarget, oldContents);
+                    }
+                    TMemIniFile options;
+                    bool saved = true;
+                    {
+                        const std::unique_ptr<test::TRefusingDisk> disk = failure.Disk();
+                        try {
+                            saved = registry.SaveObjectDataS(
+                                Sources.Objects(),
+                                fromDialog ? WideString()
+                                           : WideString(gFailingSaveTarget.u16string()),
+                                fromDialog ? 0 : format.FileTypeID(),
+                                &options);
+                        } catch (const Exception &) {
+                            saved = false;
+                        }
+                    }
+                    EXPECT_FALSE(saved);
+                    if (oldFile) {
+                        EXPECT_EQ(FileNamesIn(folder),
+                                  std::set<std::string>{gFailingSaveTarget.filename().string()});
+                        EXPECT_EQ(testing::TTemporaryFolder::ReadFile(gFailingSaveTarget),
+                                  oldContents);
+                    } else {
+                        EXPECT_EQ(FileNamesIn(folder), std::set<std::string>{});
+                    }
+                }
+            }
+        }
+    }
+    SetSaveDialogRunner(nullptr);
+    ResetDataFileFormats();
 }
 
 } // namespace

@@ -2,13 +2,16 @@
 
 #include "ScriptedPrompts.h"
 #include "common/TextTable.h"
+#include "files/TPendingFileNames.h"
 #include "support/CatalogueTexts.h"
 #include "support/TemporaryFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace kelvara {
 namespace {
@@ -117,10 +120,50 @@ TEST(FileRoutines, OnlyTheFilesAgreedToAreReplacedAndEachOnce)
     EXPECT_EQ(UnusedFileName(base + u"_01_002.csv", replaceable), base + u"_01_002_1.csv");
     EXPECT_EQ(UnusedFileName(base + u"_01_003.csv", replaceable), base + u"_01_003.csv");
     EXPECT_EQ(UnusedFileName(base + u"_01_001.csv", {}), base + u"_01_001_1.csv");
-    // A file the writer made that its thread has not created yet is never free.
-    const std::set<WideString> pending{base + u"_01_004.csv", base + u"_01_004_1.csv"};
-    EXPECT_EQ(UnusedFileName(base + u"_01_004.csv", replaceable, pending), base + u"_01_004_2.csv");
+    // A file some writer named and whose thread has not created it yet is never free, however
+    // that writer spells the folder, nor is one that may be replaced; a name given is held.
+    TPendingFileNames pending;
+    ASSERT_TRUE(pending.Claim((folder / "run_01_004.csv").string()));
+    ASSERT_TRUE(pending.Claim((folder / "run_01_001.csv").string()));
+    EXPECT_EQ(UnusedFileName(base + u"_01_004.csv", replaceable, &pending),
+              base + u"_01_004_1.csv");
+    EXPECT_TRUE(pending.Holds((folder / "run_01_004_1.csv").string()));
+    EXPECT_EQ(UnusedFileName(base + u"_01_004.csv", replaceable, &pending),
+              base + u"_01_004_2.csv");
+    EXPECT_EQ(UnusedFileName(base + u"_01_001.csv", replaceable, &pending),
+              base + u"_01_001_1.csv");
+    pending.Release(WideToUtf8(base + u"_01_004.csv"));
+    EXPECT_EQ(UnusedFileName(base + u"_01_004.csv", replaceable, &pending), base + u"_01_004.csv");
     EXPECT_TRUE(FilesOfBaseName(Wide(folder / "fresh"), u".csv").empty());
+}
+
+// Writers on two threads asking for the same names each get a name of their own: every
+// name is given once, and names let go may be given again.
+TEST(FileRoutines, PendingNamesAreGivenOnceAcrossThreads)
+{
+    TPendingFileNames pending;
+    constexpr int Names = 500;
+    std::vector<int> taken[2];
+    const auto claimAll = [&pending](std::vector<int> &mine) {
+        for (int i = 0; i < Names; ++i) {
+            if (pending.Claim("/records/run_" + std::to_string(i) + ".csv")) {
+                mine.push_back(i);
+            }
+        }
+    };
+    std::thread other(claimAll, std::ref(taken[1]));
+    claimAll(taken[0]);
+    other.join();
+    EXPECT_EQ(taken[0].size() + taken[1].size(), static_cast<std::size_t>(Names));
+    EXPECT_EQ(pending.Count(), static_cast<std::size_t>(Names));
+    std::thread releasing([&pending] {
+        for (int i = 0; i < Names; ++i) {
+            pending.Release("/records/./run_" + std::to_string(i) + ".csv");
+        }
+    });
+    releasing.join();
+    EXPECT_EQ(pending.Count(), 0u);
+    EXPECT_TRUE(pending.Claim("/records/run_0.csv"));
 }
 
 TEST(FileRoutines, WithoutPromptsQuestionsAnswerNo)

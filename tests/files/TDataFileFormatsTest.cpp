@@ -81,9 +81,12 @@ public:
                         const WideString &wsFilename,
                         TMemIniFile *options) override
     {
+        // The registry hands over a new file beside the target ("target.XXXXXX"): noted is
+        // the target.
+        const std::size_t dot = wsFilename.find_last_of(u'.');
         Saved.push_back(
             {objects.size(),
-             wsFilename,
+             dot == WideString::npos ? wsFilename : wsFilename.substr(0, dot),
              options != nullptr ? options->FileName() : u"-",
              options != nullptr ? options->ReadString(GetOptionsSection(), u"DataType", u"") : u"-",
              AppIniUserCount()});
@@ -113,10 +116,13 @@ bool CountingDialog(TDataFileFormats &, TSaveDialogRequest &)
     return false;
 }
 
-// Chooses "/tmp/chosen" and the first filter.
+// The folder of the files the saves write.
+WideString gPlace;
+
+// Chooses "chosen" in gPlace and the first filter.
 bool ChoosingDialog(TDataFileFormats &, TSaveDialogRequest &request)
 {
-    request.FileName = u"/tmp/chosen";
+    request.FileName = gPlace + u"/chosen";
     request.FilterIndex = 1;
     return true;
 }
@@ -128,6 +134,7 @@ protected:
     {
         ResetDataFileFormats();
         gDialogs = 0;
+        gPlace = WideString(Folder.Path().u16string());
         Format = &static_cast<TRecordingFormat &>(
             DataFileFormats().Add(std::make_unique<TRecordingFormat>()));
         DataFileFormats().Add(std::make_unique<TMATFileFormat>());
@@ -168,17 +175,17 @@ TEST_F(TDataFileFormatsSaveTest, LookupsByIdentifierAndExtension)
 TEST_F(TDataFileFormatsSaveTest, OptionsTextReachesTheFormatInATemporaryIni)
 {
     TDataFileFormats &formats = DataFileFormats();
-    EXPECT_TRUE(formats.SaveObjectData(Object.Get(), u"/tmp/a.bin", 3, u"DataType=INT16"));
-    EXPECT_TRUE(
-        formats.SaveObjectData(InterfaceListOf(Object.Get()), u"/tmp/a.bin", 3, u"DataType=INT16"));
-    const TRecordingFormat::TSave expected{1, u"/tmp/a.bin", u"", u"INT16", 0};
+    EXPECT_TRUE(formats.SaveObjectData(Object.Get(), gPlace + u"/a.bin", 3, u"DataType=INT16"));
+    EXPECT_TRUE(formats.SaveObjectData(
+        InterfaceListOf(Object.Get()), gPlace + u"/a.bin", 3, u"DataType=INT16"));
+    const TRecordingFormat::TSave expected{1, gPlace + u"/a.bin", u"", u"INT16", 0};
     EXPECT_EQ(Format->Saved, (std::vector<TRecordingFormat::TSave>{expected, expected}));
     EXPECT_FALSE(std::filesystem::exists(Folder / "Kelvara.ini"));
 
     // Unknown or no identifier with options: false at once, no dialog.
     SetSaveDialogRunner(&CountingDialog);
-    EXPECT_FALSE(formats.SaveObjectData(Object.Get(), u"/tmp/a.bin", 9, u"DataType=INT16"));
-    EXPECT_FALSE(formats.SaveObjectData(Object.Get(), u"/tmp/a.bin", 0, u"DataType=INT16"));
+    EXPECT_FALSE(formats.SaveObjectData(Object.Get(), gPlace + u"/a.bin", 9, u"DataType=INT16"));
+    EXPECT_FALSE(formats.SaveObjectData(Object.Get(), gPlace + u"/a.bin", 0, u"DataType=INT16"));
     EXPECT_EQ(gDialogs, 0);
     EXPECT_EQ(Format->Saved.size(), 2u);
 }
@@ -186,7 +193,7 @@ TEST_F(TDataFileFormatsSaveTest, OptionsTextReachesTheFormatInATemporaryIni)
 TEST_F(TDataFileFormatsSaveTest, WithoutOptionsTheSettingsFileIsUsedSavedAndReleased)
 {
     TDataFileFormats &formats = DataFileFormats();
-    EXPECT_TRUE(formats.SaveObjectDataS(Object.Get(), u"/tmp/b.bin", 3, nullptr));
+    EXPECT_TRUE(formats.SaveObjectDataS(Object.Get(), gPlace + u"/b.bin", 3, nullptr));
     ASSERT_EQ(Format->Saved.size(), 1u);
     EXPECT_EQ(Format->Saved[0].OptionsFile, WideString((Folder / "Kelvara.ini").u16string()));
     EXPECT_EQ(Format->Saved[0].AppIniUsers, 1);
@@ -195,7 +202,7 @@ TEST_F(TDataFileFormatsSaveTest, WithoutOptionsTheSettingsFileIsUsedSavedAndRele
 
     // Released also when the format raises.
     Format->OnSave = [] { throw Exception("disk full"); };
-    EXPECT_THROW(formats.SaveObjectDataS(Object.Get(), u"/tmp/b.bin", 3, nullptr), Exception);
+    EXPECT_THROW(formats.SaveObjectDataS(Object.Get(), gPlace + u"/b.bin", 3, nullptr), Exception);
     EXPECT_EQ(AppIniUserCount(), 0);
 }
 
@@ -213,9 +220,9 @@ TEST_F(TDataFileFormatsSaveTest, DialogPathsWithoutADialogAndSavesInsideSaves)
     test::TSoftCheckCapture capture;
     bool inner = true;
     Format->OnSave = [&] {
-        inner = DataFileFormats().SaveObjectData(Object.Get(), u"/tmp/c.bin", 3, u"");
+        inner = DataFileFormats().SaveObjectData(Object.Get(), gPlace + u"/c.bin", 3, u"");
     };
-    EXPECT_TRUE(formats.SaveObjectData(Object.Get(), u"/tmp/c.bin", 3, u"DataType=INT8"));
+    EXPECT_TRUE(formats.SaveObjectData(Object.Get(), gPlace + u"/c.bin", 3, u"DataType=INT8"));
     EXPECT_FALSE(inner);
     EXPECT_EQ(capture.Messages(), (std::vector<std::string>{"a save call inside a save call"}));
 }
@@ -242,7 +249,7 @@ TEST_F(TDataFileFormatsSaveTest, AFileAFormatCannotCreateIsToldWithTheReason)
                   "The file \"" + place.Path.string() + "\" could not be created. " + place.Reason);
     }
     Format->OnSave = [] { throw EWriteError(u"Stream write error"); };
-    EXPECT_THROW((void)DataFileFormats().SaveObjectData(Object.Get(), u"/tmp/c.bin", 3, u""),
+    EXPECT_THROW((void)DataFileFormats().SaveObjectData(Object.Get(), gPlace + u"/c.bin", 3, u""),
                  EWriteError);
     Format->OnSave = {};
 }
@@ -265,14 +272,15 @@ TEST_F(TDataFileFormatsSaveTest, AFailedSaveFromTheDialogNamesTheFileAndTheReaso
         {"raises",
          [] { throw EWriteError(u"Stream write error"); },
          true,
-         u"The file \"/tmp/chosen.bin\" could not be created.\nStream write error"},
-        {"gives up", {}, false, u"The file \"/tmp/chosen.bin\" could not be created."},
+         u"The file \"" + gPlace + u"/chosen.bin\" could not be created.\nStream write error"},
+        {"gives up", {}, false, u"The file \"" + gPlace + u"/chosen.bin\" could not be created."},
         // Not the stream's own words after the text: the system's reason, as for every file
         // the program could not create.
         {"cannot create",
-         [] { throw MakeCreateError(u"/tmp/chosen.bin", ENOENT); },
+         [] { throw MakeCreateError(gPlace + u"/chosen.bin", ENOENT); },
          true,
-         u"The file \"/tmp/chosen.bin\" could not be created. No such file or directory"},
+         u"The file \"" + gPlace
+             + u"/chosen.bin\" could not be created. No such file or directory"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -288,7 +296,9 @@ TEST_F(TDataFileFormatsSaveTest, AFailedSaveFromTheDialogNamesTheFileAndTheReaso
     Format->OnSave = {};
     Format->Result = true;
     EXPECT_TRUE(DataFileFormats().SaveObjectData(Object.Get(), u"", 0, u""));
-    EXPECT_EQ(Format->Saved.back().FileName, u"/tmp/chosen.bin");
+    // The format wrote a new file beside the chosen one, which took its place.
+    EXPECT_EQ(Format->Saved.back().FileName, gPlace + u"/chosen.bin");
+    EXPECT_TRUE(std::filesystem::is_regular_file(Folder / "chosen.bin"));
 }
 
 } // namespace

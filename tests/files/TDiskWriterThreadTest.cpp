@@ -19,6 +19,8 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kelvara {
@@ -121,6 +123,33 @@ TEST(TDiskWriterThread, TheRunGivenBackLastIsTakenFirst)
     TDiskWriterThread::TRun again = writer.TakeRun();
     EXPECT_EQ(again.get(), a);
     EXPECT_EQ(writer.TakeRun().get(), b);
+}
+
+// After a writer fell far behind, the memory of its queue goes back to the system down to a
+// few spare runs: a long recording keeps no more than its deepest queue ever needed.
+TEST(TDiskWriterThread, RunsBeyondAFewSpareOnesGoBackToTheSystem)
+{
+    TMemoryDisk disk;
+    TDiskWriterThread writer(std::make_unique<TMemoryDiskFiles>(disk));
+    constexpr std::size_t Taken = 3 * TDiskWriterThread::MaxSpareRuns;
+    std::vector<TDiskWriterThread::TRun> runs;
+    std::vector<std::uint8_t *> memory;
+    for (std::size_t i = 0; i < Taken; ++i) {
+        runs.push_back(writer.TakeRun());
+        std::memset(runs.back().get(), 1, TDiskWriterThread::RunBytes);
+        memory.push_back(runs.back().get());
+    }
+    runs.clear();
+    // mincore fails with ENOMEM for memory that is no longer mapped.
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> pages(TDiskWriterThread::RunBytes / static_cast<std::size_t>(page));
+    std::size_t mapped = 0;
+    for (std::uint8_t *run : memory) {
+        mapped += ::mincore(run, TDiskWriterThread::RunBytes, pages.data()) == 0 ? 1 : 0;
+    }
+    EXPECT_LE(mapped, TDiskWriterThread::MaxSpareRuns);
+    EXPECT_GE(mapped, TDiskWriterThread::MaxSpareRuns / 2);
+    std::memset(writer.TakeRun().get(), 2, TDiskWriterThread::RunBytes);
 }
 
 TEST(TDiskWriterThread, BlocksBeyondTheBudgetAreRefusedWhileTheDiskStalls)

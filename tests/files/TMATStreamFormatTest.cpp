@@ -3,17 +3,18 @@
 #include "DiskWriterFilesDouble.h"
 #include "MatReaders.h"
 #include "ScriptedPrompts.h"
+#include "common/RunStatus.h"
 #include "common/SampleRoutines.h"
 #include "common/TextTable.h"
 #include "files/TDiskWriterThread.h"
 #include "files/TSinkDiskWriter.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
+#include "signals/SignalFlags.h"
 #include "signals/SignalTestSupport.h"
 #include "support/CatalogueTexts.h"
 #include "support/TemporaryFolder.h"
 
-#include "signals/SignalFlags.h"
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -194,7 +195,9 @@ TEST_F(TMATStreamFormatTest, AWriteFailingInAnAppendLeavesEveryEarlierElementRea
     Deliver(301, true, lost);
     Writer->Writer().Drain();
     Loop.ProcessMessages();
-    EXPECT_EQ(Writer->GetSourceCount(), 0);
+    // The writer stopped and keeps its sources.
+    EXPECT_EQ(Writer->GetSourceCount(), 2);
+    ResetRunFailed();
     EXPECT_EQ(Disk.Content("/data/run.mat").size(), before);
     const std::string out = Read("run.mat");
     EXPECT_NE(out.find("jxd (2, 1)"), std::string::npos) << out;

@@ -8,6 +8,7 @@
 #include "common/RunStatus.h"
 #include "common/TextTable.h"
 #include "files/DiskWriterExamples.h"
+#include "files/IDiskWriterFiles.h"
 #include "files/TDiskWriterThread.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -249,6 +251,76 @@ TEST_F(TSinkDiskWriterTest, ARecordingOfManyFilesHoldsFewNames)
     EXPECT_NE(testing::TTemporaryFolder::ReadFile(temporary / "run_01_000.csv"), "old");
 }
 
+// The system's files, whose creation waits until the test lets it go.
+class TGatedSystemFiles final : public IDiskWriterFiles
+{
+public:
+    explicit TGatedSystemFiles(std::shared_future<void> gate)
+        : FGate(std::move(gate))
+    {}
+    std::int64_t Create(const std::string &path) override
+    {
+        FGate.wait();
+        return FSystem->Create(path);
+    }
+    bool
+    WriteAt(std::int64_t handle, std::int64_t offset, const void *data, std::int64_t count) override
+    {
+        return FSystem->WriteAt(handle, offset, data, count);
+    }
+    bool Truncate(std::int64_t handle, std::int64_t size) override
+    {
+        return FSystem->Truncate(handle, size);
+    }
+    bool Close(std::int64_t handle) override { return FSystem->Close(handle); }
+
+private:
+    std::shared_future<void> FGate;
+    std::unique_ptr<IDiskWriterFiles> FSystem = CreateSystemDiskWriterFiles();
+};
+
+// Two writers of the same base name: while the first one's thread has not created its file
+// yet, the second is not handed that name, and each writes a file of its own.
+TEST_F(TSinkDiskWriterTest, TwoWritersOfOneBaseNameNeverShareAFileNotCreatedYet)
+{
+    const testing::TTemporaryFolder temporary;
+    std::promise<void> open;
+    const WideString base = Utf8ToWide((temporary / "run").string());
+    TComPtr<ISink> refs[2];
+    TSinkDiskWriter *writers[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        writers[i] = CreateObject<TSinkDiskWriter>();
+        refs[i] = TComPtr<ISink>(static_cast<ISink *>(writers[i]));
+        if (i == 0) {
+            writers[i]->UseDiskWriterFiles(
+                std::make_unique<TGatedSystemFiles>(open.get_future().share()),
+                TDiskWriterThread::DefaultBudget);
+        }
+        writers[i]->SetFormatIndex(FormatCsv);
+        // The second one's spelling of the folder differs.
+        writers[i]->SetBaseFileName(i == 0 ? base : Utf8ToWide((temporary / "." / "run").string()));
+    }
+    TBufferSource *source = nullptr;
+    SourceRefs.push_back(Make<TBufferSource, ISource>(source));
+    source->SetDataTypeSI(dtInt16);
+    source->SetSampleFrequency(1000);
+    source->SetDataSize(10);
+    ASSERT_EQ(refs[0]->ConnectSource(source), 0);
+    ASSERT_EQ(refs[1]->ConnectSource(source), 0);
+    Deliver(source, 0);
+    open.set_value();
+    for (TSinkDiskWriter *writer : writers) {
+        writer->CloseFiles();
+        writer->Writer().Drain();
+    }
+    EXPECT_EQ(Created(), (std::vector<std::string>{"run_01_000.csv", "run_01_000_1.csv"}));
+    EXPECT_EQ(testing::TTemporaryFolder::EntryCount(temporary.Path()), 2);
+    EXPECT_EQ(writers[0]->HeldFileNameCount(), 0u);
+    for (TComPtr<ISink> &ref : refs) {
+        (void)ref->DisconnectSources();
+    }
+}
+
 TEST_F(TSinkDiskWriterTest, ChunksEndOnLayoutChangesSkippedBlocksAndFrequencyBlocks)
 {
     MakeWriter(FormatMat);
@@ -401,8 +473,12 @@ TEST_F(TSinkDiskWriterTest, BlocksTheQueueCannotTakeAreCountedAndShownOnce)
     }
 }
 
-TEST_F(TSinkDiskWriterTest, AFailingDiskEndsTheFileAtItsLastCommitAndDisconnects)
+// A disk that fails stops the recording: the file ends at its last commit, one error names
+// the file and the reason, the run fails, and the writer keeps its source, so that a setup
+// saved now records again; it records nothing more until it takes a base file name.
+TEST_F(TSinkDiskWriterTest, AFailingDiskEndsTheFileAtItsLastCommitAndStopsKeepingItsSources)
 {
+    ResetRunFailed();
     Disk.FailAfter = 500;
     MakeWriter(FormatMat);
     Writer->SetAllChunksInOne(true);
@@ -412,13 +488,33 @@ TEST_F(TSinkDiskWriterTest, AFailingDiskEndsTheFileAtItsLastCommitAndDisconnects
     }
     Writer->Writer().Drain();
     Loop.ProcessMessages();
-    EXPECT_EQ(Writer->GetSourceCount(), 0);
+    EXPECT_EQ(Writer->IndexOfSource(source), 0);
     EXPECT_EQ(Disk.Content(Path("run_01.mat")).size(), 400u);
-    EXPECT_EQ(Prompts.Remembered, (std::vector<std::uint32_t>{0x1002D6}));
+    EXPECT_TRUE(Prompts.Remembered.empty());
+    ASSERT_EQ(Prompts.Texts.size(), 1u);
+    EXPECT_NE(Prompts.Texts[0].find(u"stopped recording"), WideString::npos);
+    EXPECT_NE(Prompts.Texts[0].find(u"/data/run_01.mat"), WideString::npos);
+    EXPECT_TRUE(RunFailed());
+    ResetRunFailed();
+
+    gFormatCalls.clear();
+    Deliver(source, ChangeStreamContinues);
+    Deliver(source, 0);
+    Writer->Writer().Drain();
+    Loop.ProcessMessages();
+    EXPECT_EQ(gFormatCalls, std::vector<std::string>{});
+    EXPECT_EQ(Prompts.Texts.size(), 1u);
+
+    Disk.FailAfter = -1;
+    Writer->SetBaseFileName(u"/data/again");
+    Deliver(source, 0);
+    EXPECT_EQ(gFormatCalls, (std::vector<std::string>{"create again_01.mat", "open 0"}));
+    EXPECT_FALSE(RunFailed());
 }
 
 TEST_F(TSinkDiskWriterTest, WithoutAMessageLoopAFailureOfAClosedFileStopsEverySource)
 {
+    ResetRunFailed();
     SetCurrentMessageLoop(nullptr);
     Disk.FailAfter = 500;
     MakeWriter(FormatCsv);
@@ -430,9 +526,13 @@ TEST_F(TSinkDiskWriterTest, WithoutAMessageLoopAFailureOfAClosedFileStopsEverySo
     }
     Writer->Writer().Drain();
     Deliver(second, 0);
-    EXPECT_EQ(Writer->GetSourceCount(), 0);
-    EXPECT_EQ(Prompts.Remembered, (std::vector<std::uint32_t>{0x1002D6}));
+    EXPECT_EQ(Writer->GetSourceCount(), 2);
+    ASSERT_EQ(Prompts.Texts.size(), 1u);
+    EXPECT_NE(Prompts.Texts[0].find(u"stopped recording"), WideString::npos);
+    EXPECT_TRUE(RunFailed());
+    EXPECT_FALSE(Disk.Exists(Path("run_02_000.csv")));
     EXPECT_EQ(Disk.Content(Path("run_01_002.csv")).size(), 0u);
+    ResetRunFailed();
 }
 
 // Deleted while it records, the writer still closes its files, and a file whose data did
@@ -477,7 +577,13 @@ TEST_F(TSinkDiskWriterTest, AFileTheThreadCannotCreateIsToldWithTheReason)
                 std::any_of(gLogLines.begin(), gLogLines.end(), [&](const std::string &line) {
                     return line.find(expected) != std::string::npos;
                 }));
-            EXPECT_EQ(Writer->GetSourceCount(), 0);
+            // The writer stopped, keeps its source and says why.
+            ASSERT_EQ(Prompts.Texts.size(), 1u);
+            EXPECT_NE(WideToUtf8(Prompts.Texts[0]).find(expected), std::string::npos)
+                << WideToUtf8(Prompts.Texts[0]);
+            EXPECT_EQ(Writer->GetSourceCount(), 1);
+            (void)WriterRef->DisconnectSources();
+            ResetRunFailed();
         } else {
             Writer->Free();
             WriterRef = nullptr;

@@ -1,4 +1,5 @@
 #include "FormatTestSupport.h"
+#include "common/RunStatus.h"
 #include "common/SampleRoutines.h"
 #include "files/TWAVFileFormat.h"
 #include "files/TWAVStreamFormat.h"
@@ -275,7 +276,9 @@ TEST_F(TWAVStreamFormatTest, AFailedBlockLeavesAHeaderThatDescribesTheFile)
     Deliver(a, true);
     Writer->Writer().Drain();
     Loop.ProcessMessages();
-    EXPECT_EQ(Writer->GetSourceCount(), 0);
+    // The writer stopped and keeps its source.
+    EXPECT_EQ(Writer->GetSourceCount(), 1);
+    ResetRunFailed();
     const std::vector<std::uint8_t> b = Disk.Content(Disk.Names().front());
     ASSERT_EQ(b.size(), 44u + 2004u);
     EXPECT_EQ(Le32(b, 40), 2004u);

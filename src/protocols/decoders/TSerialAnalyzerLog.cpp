@@ -1,6 +1,6 @@
 #include "protocols/decoders/TSerialAnalyzerLog.h"
 
-#include "platform/rtl/TFileStream.h"
+#include "platform/rtl/FileReplace.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -90,9 +90,7 @@ void TSerialAnalyzerLog::SaveToFile(const WideString &fileName) const
         text += WideToUtf8(line);
         text += "\r\n";
     }
-    TFileStream file(fileName, fmCreate);
-    file.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
-    file.Close();
+    ReplaceFileContents(fileName, text);
 }
 
 } // namespace kelvara

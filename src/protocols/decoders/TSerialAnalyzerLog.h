@@ -48,8 +48,9 @@ public:
     const std::deque<WideString> &Lines() const noexcept { return FLines; }
     std::size_t Count() const noexcept { return FLines.size(); }
 
-    // Writes every line as UTF-8, each ended by CR LF. Raises EFCreateError or EWriteError
-    // when the file cannot be written.
+    // Writes every line as UTF-8, each ended by CR LF, through a new file renamed over the
+    // old one. Raises EFCreateError or EWriteError when the file cannot be written; a file
+    // of that name then stays as it was, and no new file is left.
     void SaveToFile(const WideString &fileName) const;
 
     // At most one observer; nil to stop.

@@ -1594,6 +1594,48 @@ TEST_F(ProgramDiskWriterRunTest, OnADisplayTheSystemsEndRequestEndsTheWaitWithou
     ExpectTheRecordsAsTheyWere(folders);
 }
 
+// A disk writer whose folder takes no files (a folder of the system's process information,
+// where nobody, not even the administrator, may create one) stops recording: the unattended
+// run says so on an error line and fails, and the desktop saved in that run keeps the
+// writer's source and name, so that it records once its folder takes files.
+TEST_F(ProgramDiskWriterRunTest, AWriterThatCannotWriteFailsTheRunAndItsSavedDesktopRecordsLater)
+{
+    using namespace program_test;
+    TRunFolders folders;
+    ASSERT_NO_FATAL_FAILURE(SaveBench(folders));
+    std::filesystem::remove_all(Records(folders));
+    std::filesystem::create_directory_symlink("/proc/self", Records(folders));
+    {
+        TProgram program(folders, {"-d", Bench(folders).string(), "-SaveAll", "out/all.jxs"});
+        ASSERT_TRUE(program.WaitForLine("[commandline] operations done", 60s)) << program.Text();
+        ASSERT_TRUE(program.WaitForLine("stopped recording", 30s)) << program.Text();
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(20s), 1) << program.Text();
+        const std::vector<std::string> errors = LinesStarting(program.Text(), "error: ");
+        ASSERT_EQ(errors.size(), 1u) << program.Text();
+        EXPECT_NE(errors.front().find("stopped recording"), std::string::npos) << errors.front();
+        EXPECT_TRUE(LinesStarting(program.Text(), "information: ").empty()) << program.Text();
+    }
+    ASSERT_TRUE(std::filesystem::is_regular_file(folders.Path("cwd") / "out/all.jxs"));
+    std::filesystem::remove(Records(folders));
+    std::filesystem::create_directory(Records(folders));
+    TProgram again(folders, {"-d", "out/all.jxs", "-SaveImg", "out/g.png,Index=1"});
+    ASSERT_TRUE(again.WaitForLine("[commandline] operations done", 60s)) << again.Text();
+    const std::filesystem::path first = Records(folders) / OldFile(false);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    std::error_code error;
+    while (std::filesystem::file_size(first, error) == 0 || error) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            break;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    again.Signal(SIGTERM);
+    EXPECT_EQ(again.Wait(20s), 0) << again.Text();
+    EXPECT_GT(std::filesystem::file_size(first, error), 0u) << "the writer recorded nothing";
+    EXPECT_TRUE(LinesStarting(again.Text(), "error: ").empty()) << again.Text();
+}
+
 // At the first start the demonstration oscilloscope measures on channels 1 and 2: the
 // object tree draws their nodes as usable, and one dragged from the tree onto a meter's
 // node connects the meter to it.

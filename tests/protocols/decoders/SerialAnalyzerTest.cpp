@@ -3,16 +3,20 @@
 #include "common/RangeVariant.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "protocols/decoders/TPLL.h"
 #include "protocols/decoders/TSinkSerialAnalyzer.h"
 #include "signals/SignalFlags.h"
 #include "support/CatalogueTexts.h"
+#include "support/LateWriteErrors.h"
 #include "support/SignalGraphTestSupport.h"
+#include "support/TemporaryFolder.h"
 #include "support/UartEncoder.h"
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -184,6 +188,27 @@ struct TShownLog final : ISerialAnalyzerLogObserver
     const TSerialAnalyzerLog &Log;
     std::deque<WideString> Shown;
 };
+
+// A saved log is the lines with CR LF; a save the disk refuses raises, leaves no new file and
+// the old file as it was.
+TEST(SerialAnalyzerLog, ASaveThatFailsLeavesTheOldFileAsItWas)
+{
+    const testing::TTemporaryFolder folder;
+    const std::filesystem::path file = folder / "log.txt";
+    const WideString name = Utf8ToWide(file.string());
+    TSerialAnalyzerLog log;
+    log.Add(u"0x41 'A'");
+    log.Add(u"0x42 'B'");
+    log.SaveToFile(name);
+    EXPECT_EQ(testing::TTemporaryFolder::ReadFile(file), "0x41 'A'\r\n0x42 'B'\r\n");
+    log.Add(u"0x43 'C'");
+    {
+        const test::TFileSizeLimit full(4);
+        EXPECT_THROW(log.SaveToFile(name), EWriteError);
+    }
+    EXPECT_EQ(testing::TTemporaryFolder::ReadFile(file), "0x41 'A'\r\n0x42 'B'\r\n");
+    EXPECT_EQ(testing::TTemporaryFolder::EntryCount(folder.Path()), 1);
+}
 
 // The log never holds more than MaxLines lines, checked on every line appended, within an
 // update or not: the oldest go first, and the window hears of the lines that went before

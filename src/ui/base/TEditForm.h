@@ -72,7 +72,8 @@ bool EditFloatValue(const WideString &caption,
                     std::int32_t digits,
                     const WideString &unit = {});
 // As EditFloatValue without fixed decimals, starting with the value as menus show it: with
-// SI prefix and `unit` ("2 µs", ValueEditText); typed back with or without the unit.
+// SI prefix and `unit` ("2 µs", SettingEditText); typed back with or without the unit. OK on
+// the text as it started leaves `value` as it was.
 bool EditFloatValueWithUnit(
     const WideString &caption, double min, double max, double &value, const WideString &unit);
 bool EditStringValue(const WideString &caption,

@@ -142,7 +142,11 @@ bool EditFloatValue(const WideString &caption,
                     std::int32_t digits,
                     const WideString &unit)
 {
-    return EditFloatFrom(caption, min, max, value, digits, unit, EditFloatText(value, digits));
+    const WideString text =
+        unit.empty() ? EditFloatText(value, digits)
+                     : SettingEditText(
+                         value, FirstEditRules(TValidateType::vtFloat, min, max, digits, unit));
+    return EditFloatFrom(caption, min, max, value, digits, unit, text);
 }
 
 bool EditFloatValueWithUnit(

@@ -59,7 +59,9 @@ protected:
 
 // Value dialogs in one call: true exactly when the user pressed OK, and only then is Value
 // written. Numbers are read as expressions with SI prefixes ("1k5"); `caption` titles the
-// dialog; `unit` (as the user sees it) goes with the limits of a refusal.
+// dialog; `unit` (as the user sees it) goes with the limits of a refusal. A number dialog
+// starts with EditFloatText, or with a unit as menus show the value ("1.5 kHz",
+// SettingEditText); OK on the text as it started leaves the value as it was.
 bool EditIntegerValue(const WideString &caption,
                       std::int64_t min,
                       std::int64_t max,

@@ -291,5 +291,25 @@ TEST_F(PropertyValueEditingTest, ATimeOpensAsMenusShowItAndIsTakenBack)
     }
 }
 
+// A number of a unit without further ranges opens as menus show it too, and OK on that text
+// keeps the digits the text leaves out.
+TEST_F(PropertyValueEditingTest, ANumberOfAUnitOpensAsMenusShowIt)
+{
+    TJxPropertyObject *frequency = Property("Level");
+    frequency->AddAttributeFloatMin(1.0132789611816406e-6, false);
+    frequency->AddAttributeFloatMax(40e6, false);
+    frequency->AddAttributeWideString("Unit", u"Hz");
+    frequency->AddAttributeIntDecimalCount(3, false);
+    Target.FLevel = 15.0000000001;
+    WideString shown;
+    Dialogs.OnEditForm = [&](TEditForm &form) {
+        shown = form.EditText;
+        return form.OKClicked() ? mrOk : mrCancel;
+    };
+    EXPECT_TRUE(EditPropertyValue(AsProperty(frequency).Get()));
+    EXPECT_EQ(shown, u"15 Hz");
+    EXPECT_EQ(Target.FLevel, 15.0000000001);
+}
+
 } // namespace
 } // namespace kelvara

@@ -140,6 +140,24 @@ TCSVTiming CSVTimingOf(ISource *first)
     return timing;
 }
 
+std::int32_t CSVBaseDecimals(const TCSVTiming &timing) noexcept
+{
+    const double tolerance = std::fabs(timing.Step) / 1000;
+    if (!std::isfinite(timing.StartValue) || !(tolerance > 0) || !std::isfinite(tolerance)) {
+        return -1;
+    }
+    double scale = 1;
+    for (std::int32_t decimals = 0; decimals <= 15; ++decimals, scale *= 10) {
+        const auto kept = [&](double value) {
+            return std::fabs(std::nearbyint(value * scale) / scale - value) <= tolerance;
+        };
+        if (kept(timing.Step) && kept(timing.StartValue)) {
+            return decimals;
+        }
+    }
+    return -1;
+}
+
 WideString CSVField(std::u16string_view text, char16_t separator)
 {
     if (text.find_first_of(std::u16string{separator, u'"', u'\r', u'\n'}) == std::u16string_view::npos) {
@@ -229,6 +247,9 @@ bool WriteCSVRows(TTextFileWriter &file,
         const char sep = WideToAnsi(std::u16string_view(&o.ColumnSep, 1))[0];
         const char point = static_cast<char>(o.DecimalSep);
         const bool quote = o.ColumnSep == o.DecimalSep;
+        const std::int32_t baseDecimals = CSVBaseDecimals(timing);
+        const TFloatTextFormat baseFormat =
+            baseDecimals >= 0 ? TFloatTextFormat::Fixed : TFloatTextFormat::Exponent;
         const std::size_t c = sources.size();
         std::vector<const std::uint8_t *> data(c);
         std::vector<std::uint32_t> types(c);
@@ -288,7 +309,11 @@ bool WriteCSVRows(TTextFileWriter &file,
                         *out++ = '"';
                     }
                     out += FormatFloatText(timing.StartValue + static_cast<double>(n) * timing.Step,
-                                           TFloatTextFormat::General, 15, 0, point, out);
+                                           baseFormat,
+                                           15,
+                                           std::max(baseDecimals, 0),
+                                           point,
+                                           out);
                     if (quote) {
                         *out++ = '"';
                     }

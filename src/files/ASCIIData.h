@@ -71,6 +71,11 @@ struct TCSVTiming
 // times from minus the pre-samples in steps of 1 / sample frequency; step 1 when the
 // division fails.
 TCSVTiming CSVTimingOf(ISource *first);
+// The decimals the base column is written with, the same in every row: the fewest (0 to 15)
+// that keep the step and the start value to a thousandth of the step, so that times half a
+// sample apart read apart too; -1 when even 15 do not (steps below about 10^-12), and the
+// column is written in the exponent form with 15 digits.
+std::int32_t CSVBaseDecimals(const TCSVTiming &timing) noexcept;
 
 // Lines 1 to 9: the creator line, the common date-time (when the sources share one) and
 // empty lines up to line 7, the column names on line 8 and the units on line 9. False, the
@@ -83,8 +88,8 @@ bool WriteCSVHeader(TTextFileWriter &file,
                     char16_t columnSeparator,
                     std::exception_ptr *error = nullptr);
 // `count` rows of every source from data index `firstIndex` on, the sample numbers and base
-// values running from `timing`. False, the exception caught (into `error` when given), on
-// any failure.
+// values running from `timing`, the base values in fixed notation with CSVBaseDecimals. False, the
+// exception caught (into `error` when given), on any failure.
 bool WriteCSVRows(TTextFileWriter &file,
                   std::span<ISource *const> sources,
                   std::int64_t firstIndex,

@@ -71,9 +71,13 @@ bool IsValidBaseFileName(const WideString &name, bool showDialog)
             return false;
         }
     }
-    const WideString folder = slash == WideString::npos ? WideString() : name.substr(0, slash + 1);
+    if (slash == WideString::npos) {
+        ShowError(0x180192, name);
+        return false;
+    }
+    const WideString folder = name.substr(0, slash + 1);
     std::error_code error;
-    if (folder.empty() || !fs::is_directory(ToPath(folder), error)) {
+    if (!fs::is_directory(ToPath(folder), error)) {
         ShowError(0x100224, u"\"" + folder + u"\"");
         return false;
     }

@@ -23,8 +23,9 @@ TFileNameOptions IntToFileNameOptions(std::int32_t value) noexcept;
 TFileNameOptions CompleteFileNameOptions(TFileNameOptions options) noexcept;
 
 // False for an empty name (no message), for a file-name part with a character that file
-// names may not hold (message 0x100223 when showDialog) and for a folder that does not
-// exist (message 0x100224, always).
+// names may not hold (message 0x100223 when showDialog), for a name without a folder
+// (message 0x180192, always: what is missing and how to type it) and for a folder that does
+// not exist (message 0x100224, always).
 bool IsValidBaseFileName(const WideString &name, bool showDialog);
 // The files that exist now and that a writer could make from this base: base + extension,
 // and the files (no folders) named base + c + "*" + extension with c one of "_", "0" ...

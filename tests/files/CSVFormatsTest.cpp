@@ -2,6 +2,7 @@
 #include "chunkfiles/TIFFStream.h"
 #include "common/MakerValues.h"
 #include "common/SampleRoutines.h"
+#include "files/ASCIIData.h"
 #include "files/TASCIIFileFormat.h"
 #include "files/TCSVStreamFormat.h"
 #include "platform/rtl/TMemIniFile.h"
@@ -72,8 +73,42 @@ TEST_F(TASCIIFileFormatTest, TimeSignalWithSampleNumbersAndRelativeTime)
                               " ;s;V\r\n"
                               "-2;-0.002;0.5\r\n"
                               "-1;-0.001;-0.25\r\n"
-                              "0;0;0.33333333\r\n"
+                              "0;0.000;0.33333333\r\n"
                               "1;0.001;2.5E-7\r\n");
+}
+
+// The time column has one notation in all its rows, with the decimals its step and start
+// need: a result whose samples lie half a step off (a derivative) keeps that half step.
+TEST_F(TASCIIFileFormatTest, TheTimeColumnKeepsOneNotation)
+{
+    auto *d = Sources.Add(u"d", dtFloat64, 16, std::vector<double>{1, 2, 3}, 1e8);
+    d->SetPreSamples(1);
+    d->SetStartVal(9.995e-6);
+    const std::vector<std::string> lines = Lines(Save(nullptr));
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[9], "0.000009985;1");
+    EXPECT_EQ(lines[10], "0.000009995;2");
+    EXPECT_EQ(lines[11], "0.000010005;3");
+
+    const struct
+    {
+        double StartValue;
+        double Step;
+        std::int32_t Decimals;
+    } cases[] = {
+        {0, 1e-3, 3},
+        {-4e-6 + 5e-9, 1e-8, 9},
+        {10, 2, 0},
+        {0, 1.0 / 3, 3},
+        {0.25, 1, 2},
+        {0, 1e-17, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Step);
+        EXPECT_EQ(
+            CSVBaseDecimals({.FirstSampleNumber = 0, .StartValue = c.StartValue, .Step = c.Step}),
+            c.Decimals);
+    }
 }
 
 TEST_F(TASCIIFileFormatTest, HeaderDateLineAndColumnChoices)
@@ -92,13 +127,13 @@ TEST_F(TASCIIFileFormatTest, HeaderDateLineAndColumnChoices)
         const char *Units;
         const char *Row;
     } cases[] = {
-        {stamp, stamp, {}, "2018-05-01 14:25:03 027m", "Relative time;\"a\"\"b;c\";B", "s;V;", "0;1.5;3"},
+        {stamp, stamp, {}, "2018-05-01 14:25:03 027m", "Relative time;\"a\"\"b;c\";B", "s;V;", "0.000;1.5;3"},
         {stamp, 0, {{u"RelativeTime", u"0"}}, "2018-05-01 14:25:03 027m", "\"a\"\"b;c\";B", "V;", "1.5;3"},
-        {stamp, stamp + 1, {{u"ColumnSeparator", u"tab"}}, "", "Relative time\t\"a\"\"b;c\"\tB", "s\tV\t", "0\t1.5\t3"},
+        {stamp, stamp + 1, {{u"ColumnSeparator", u"tab"}}, "", "Relative time\t\"a\"\"b;c\"\tB", "s\tV\t", "0.000\t1.5\t3"},
         {0, 0, {{u"ColumnSeparator", u"Comma"}, {u"DecimalSeparator", u"comma"}}, "",
-         "Relative time,\"a\"\"b;c\",B", "s,V,", "\"0\",\"1,5\",\"3\""},
+         "Relative time,\"a\"\"b;c\",B", "s,V,", "\"0,000\",\"1,5\",\"3\""},
         {0, 0, {{u"NumberFormat", u"exponent"}, {u"Precision", u"3"}, {u"Digits", u"2"}}, "",
-         "Relative time;\"a\"\"b;c\";B", "s;V;", "0;1.50E+00;3.00E+00"},
+         "Relative time;\"a\"\"b;c\";B", "s;V;", "0.000;1.50E+00;3.00E+00"},
         {0, 0, {{u"NumberFormat", u"Fixed"}, {u"Digits", u"2"}, {u"SampleNumber", u"1"}, {u"RelativeTime", u"0"}}, "",
          "Sample number;\"a\"\"b;c\";B", " ;V;", "0;1.50;3.00"},
     };
@@ -193,13 +228,13 @@ TEST_F(TCSVStreamFormatTest, SampleNumbersRunOnAcrossTheBlocksOfAFile)
     const std::vector<std::string> first = Lines(FileText(Folder / names[0]));
     ASSERT_EQ(first.size(), 12u);
     EXPECT_EQ(first[7], "Sample number;Relative time;A;B");
-    EXPECT_EQ(first[9], "0;0;1;5");
+    EXPECT_EQ(first[9], "0;0.0;1;5");
     EXPECT_EQ(first[10], "1;0.1;2;6");
     EXPECT_EQ(first[11], "2;0.2;3;7");
     const std::vector<std::string> second = Lines(FileText(Folder / names[1]));
     ASSERT_EQ(second.size(), 10u);
     EXPECT_EQ(second[7], "Sample number,Relative time,A,B");
-    EXPECT_EQ(second[9], "0,0,3,7");
+    EXPECT_EQ(second[9], "0,0.0,3,7");
 }
 
 TEST_F(TCSVStreamFormatTest, SettingsChunkLoadsWithinItsLimits)

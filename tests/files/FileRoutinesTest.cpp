@@ -54,6 +54,10 @@ TEST(FileRoutines, BaseNamesRefusedWithTheirMessages)
     EXPECT_FALSE(IsValidBaseFileName(u"run", false));
     ASSERT_EQ(prompts.Texts.size(), 3u);
     EXPECT_NE(prompts.Texts[1].find(u"\"" + Wide(folder / "missing") + u"/\""), WideString::npos);
+    // A name without a folder is named as typed, with what it lacks.
+    EXPECT_EQ(prompts.Texts[2],
+              u"\"run\" names no folder. Type the folder of the files, \"/\" and the base name of "
+              u"the files, for example \"/home/me/data/rec\".");
     EXPECT_TRUE(IsValidBaseFileName(Wide(folder / "run"), true));
     EXPECT_EQ(prompts.Texts.size(), 3u);
 }

@@ -158,6 +158,26 @@ WideString Widened(const std::string &text)
     return WideString(text.begin(), text.end());
 }
 
+// The roundest value within `uncertainty` of `value`: the multiple of the largest power of
+// ten that lies so near ("-4 µs" for -3.995 µs, "0 s" for 4 ns, within 20 ns). The value
+// itself when no uncertainty is known.
+double RoundWithin(double value, double uncertainty)
+{
+    if (!(uncertainty > 0) || !std::isfinite(uncertainty) || !std::isfinite(value)) {
+        return value;
+    }
+    const double finest = std::floor(std::log10(uncertainty));
+    const double coarsest = std::floor(std::log10(std::max(std::fabs(value), uncertainty))) + 1;
+    for (double exponent = coarsest; exponent >= finest; --exponent) {
+        const double step = std::pow(10.0, exponent);
+        const double rounded = std::nearbyint(value / step) * step;
+        if (std::fabs(rounded - value) <= uncertainty) {
+            return rounded == 0 ? 0.0 : rounded;
+        }
+    }
+    return value;
+}
+
 } // namespace
 
 TDoubleArray LabelPositions(std::span<const double> grid,
@@ -193,6 +213,9 @@ TTextFormat EffectiveLabelFormat(const TLabelTextSettings &settings)
 WideString FormatLabelText(const TLabelTextSettings &settings, double position, double value)
 {
     const TTextFormat format = EffectiveLabelFormat(settings);
+    if (format != TTextFormat::tfDegrees && settings.AxisType == TAxisType::atLinear) {
+        value = RoundWithin(value, std::max(settings.Uncertainty, settings.DivisionStep / 100));
+    }
     switch (format) {
     case TTextFormat::tfGeneral:
         return GeneralFloatText(value, settings.SigFigures);

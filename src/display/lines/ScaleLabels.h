@@ -42,6 +42,8 @@ struct TLabelTextSettings
     double DateTime = 0;
     // Half the value step of one pixel.
     double Uncertainty = 0;
+    // The value from one grid line to the next; 0 when unknown.
+    double DivisionStep = 0;
     TAxisType AxisType = TAxisType::atLinear;
 };
 
@@ -49,7 +51,10 @@ struct TLabelTextSettings
 // with an angle source (both fall back to tfScaled), dates only with a start (else time).
 TTextFormat EffectiveLabelFormat(const TLabelTextSettings &settings);
 // The text of `value` shown at visible position `position` (the value being the angle
-// there under the degrees format).
+// there under the degrees format). On a linear axis the value is first rounded to the
+// roundest one within the uncertainty or a hundredth of a division, whichever is more, so
+// that the labels of a trace whose first sample lies a little off a round time (a derivative,
+// half a sample later) read as the round values of the axis's step ("-4 µs", "0 s").
 WideString FormatLabelText(const TLabelTextSettings &settings, double position, double value);
 
 // The fixed-point text of `value` rounded to `precision` significant digits with `digits`

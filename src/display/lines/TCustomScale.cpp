@@ -213,6 +213,15 @@ double TCustomScale::ScaleValueUncertainty() const
     return ValueUncertainty(MinVisible(), MaxVisible(), UsableLength());
 }
 
+double TCustomScale::GridValueStep() const
+{
+    if (FGridPos == nullptr || FGridPos->size() < 2) {
+        return 0;
+    }
+    const double step = std::fabs(ValueAtPos((*FGridPos)[1]) - ValueAtPos((*FGridPos)[0]));
+    return std::isfinite(step) ? step : 0;
+}
+
 void TCustomScale::SetUnit(const WideString &value)
 {
     if (!DifferentUnit(value, FUnit_)) {

@@ -67,6 +67,9 @@ public:
     double ValueAtPos(double dPosition) const;
     // Half the value step of one pixel of the usable length.
     double ScaleValueUncertainty() const;
+    // The value from the first grid line to the second (a division of a linear axis); 0
+    // without two grid lines.
+    double GridValueStep() const;
     // The value mapping in effect.
     TScaleValueRange ValueRange() const;
 

@@ -50,6 +50,7 @@ WideString TCustomScale::LabelText(double dPosition) const
                                       .HasAngleSource = static_cast<bool>(FOnGetAngleAt),
                                       .DateTime = FDateTime,
                                       .Uncertainty = ScaleValueUncertainty(),
+                                      .DivisionStep = GridValueStep(),
                                       .AxisType = FAxisType};
     const double value =
         EffectiveLabelFormat(settings) == TTextFormat::tfDegrees

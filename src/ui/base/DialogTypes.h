@@ -127,7 +127,8 @@ struct TTextEditRequest
 };
 
 // The program's filter in the form of Qt's file dialogs: "caption (patterns);;...", the
-// patterns separated by blanks. An empty filter gives "*".
+// patterns separated by blanks. An entry of neither name nor patterns (the end of a filter
+// that ends with a bar) is left out; a filter without entries gives "*".
 WideString FileFilterToQtForm(std::u16string_view filter);
 
 // The print dialog on `Printer` (a QPrinter): pages MinPage … MaxPage may be chosen; on OK

@@ -111,6 +111,11 @@ WideString FileFilterToQtForm(std::u16string_view filter)
     for (std::size_t i = 0; i < parts.size(); i += 2) {
         std::vector<WideString> patterns =
             i + 1 < parts.size() ? FilterPatternList(parts[i + 1]) : std::vector<WideString>{};
+        // A filter that ends with a bar leaves an entry of neither name nor patterns: no
+        // file type at all.
+        if (patterns.empty() && parts[i].find_first_not_of(u' ') == WideString::npos) {
+            continue;
+        }
         if (patterns.empty()) {
             patterns.emplace_back(u"*");
         }
@@ -130,7 +135,7 @@ WideString FileFilterToQtForm(std::u16string_view filter)
         }
         result += caption + u" (" + list + u")";
     }
-    return result;
+    return result.empty() ? WideString(u"*") : result;
 }
 
 TMessageBoxRequest

@@ -13,6 +13,7 @@
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/TDialogProvider.h"
 #include "ui/base/TEditFormMultiKnd.h"
+#include "ui/base/ValueLimits.h"
 
 #include <cmath>
 #include <limits>
@@ -82,9 +83,15 @@ bool EditInRanges(IJxProperty *property,
     form.Caption = GetInterfaceItemDisplayName(property);
     form.Min = dMin;
     form.Max = dMax;
-    if (hasValue) {
-        form.EditText = EditFloatText(value, GetAttributeDecimalCount(property));
-    }
+    form.Unit = DisplayUnit(property);
+    // The value as menus show it ("20 µs"); the setting itself may carry more digits than
+    // that text, and OK on the text as it started keeps them.
+    const WideString startText =
+        hasValue ? SettingEditText(
+            value,
+            FirstEditRules(form.ValidateType, form.Min, form.Max, form.DecimalCount, form.Unit))
+                 : WideString();
+    form.EditText = startText;
     form.SetKindCount(static_cast<std::int32_t>(gains.size()) + 1);
     form.Kinds[0] = {u"", dMin, dMax, DisplayUnit(property), TValidateType::vtFloat};
     for (std::size_t i = 0; i < gains.size(); ++i) {
@@ -100,12 +107,19 @@ bool EditInRanges(IJxProperty *property,
     form.SetCurrentKind(0);
     form.AutoConvert = true;
     form.SetIniInputKindID(property->GetItemName());
+    const std::int32_t startKind = form.CurrentKind();
+    const WideString startNumber = WithoutUnit(form.EditText, form.Unit);
+    const double startValue = value;
     if (form.ShowModal() != mrOk) {
         return false;
     }
     attempt.Confirmed = true;
-    const double typed = StrToFloatEx(form.EditText);
     const std::int32_t k = form.CurrentKind();
+    if (hasValue && k == startKind && form.EditText == startNumber) {
+        value = startValue;
+        return true;
+    }
+    const double typed = StrToFloatEx(form.EditText);
     if (k <= 0) {
         value = typed;
     } else {

@@ -126,7 +126,10 @@ bool EditFloatFrom(const WideString &caption,
     if (form.ShowModal() != mrOk) {
         return false;
     }
-    value = StrToFloatEx(form.EditText);
+    // OK on the text as it started keeps the value, also where the text rounds it.
+    if (form.EditText != WithoutUnit(text, unit)) {
+        value = StrToFloatEx(form.EditText);
+    }
     return true;
 }
 
@@ -139,13 +142,24 @@ bool EditFloatValue(const WideString &caption,
                     std::int32_t digits,
                     const WideString &unit)
 {
-    return EditFloatFrom(caption, min, max, value, digits, unit, EditFloatText(value, digits));
+    const WideString text =
+        unit.empty() ? EditFloatText(value, digits)
+                     : SettingEditText(
+                         value, FirstEditRules(TValidateType::vtFloat, min, max, digits, unit));
+    return EditFloatFrom(caption, min, max, value, digits, unit, text);
 }
 
 bool EditFloatValueWithUnit(
     const WideString &caption, double min, double max, double &value, const WideString &unit)
 {
-    return EditFloatFrom(caption, min, max, value, /*digits=*/-1, unit, ValueEditText(value, unit));
+    return EditFloatFrom(
+        caption,
+        min,
+        max,
+        value,
+        /*digits=*/-1,
+        unit,
+        SettingEditText(value, FirstEditRules(TValidateType::vtFloat, min, max, -1, unit)));
 }
 
 bool EditStringValue(const WideString &caption, WideString &value, const TValidateEvent &onValidate)

@@ -59,7 +59,9 @@ protected:
 
 // Value dialogs in one call: true exactly when the user pressed OK, and only then is Value
 // written. Numbers are read as expressions with SI prefixes ("1k5"); `caption` titles the
-// dialog; `unit` (as the user sees it) goes with the limits of a refusal.
+// dialog; `unit` (as the user sees it) goes with the limits of a refusal. A number dialog
+// starts with EditFloatText, or with a unit as menus show the value ("1.5 kHz",
+// SettingEditText); OK on the text as it started leaves the value as it was.
 bool EditIntegerValue(const WideString &caption,
                       std::int64_t min,
                       std::int64_t max,
@@ -72,7 +74,8 @@ bool EditFloatValue(const WideString &caption,
                     std::int32_t digits,
                     const WideString &unit = {});
 // As EditFloatValue without fixed decimals, starting with the value as menus show it: with
-// SI prefix and `unit` ("2 µs", ValueEditText); typed back with or without the unit.
+// SI prefix and `unit` ("2 µs", SettingEditText); typed back with or without the unit. OK on
+// the text as it started leaves `value` as it was.
 bool EditFloatValueWithUnit(
     const WideString &caption, double min, double max, double &value, const WideString &unit);
 bool EditStringValue(const WideString &caption,

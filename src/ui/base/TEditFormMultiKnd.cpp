@@ -5,6 +5,7 @@
 #include "common/StringConversionRoutines.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
+#include "ui/base/ValueLimits.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -67,7 +68,12 @@ void TEditFormMultiKnd::SetCurrentKind(std::int32_t value)
             if (std::isfinite(converted)) {
                 EditText = next.ValidateType == TValidateType::vtInteger
                                ? FloatToStr(std::nearbyint(converted))
-                               : FloatToStr(converted);
+                               : SettingEditText(converted,
+                                                 FirstEditRules(next.ValidateType,
+                                                                next.rMin,
+                                                                next.rMax,
+                                                                DecimalCount,
+                                                                next.wsUnit));
             }
         } catch (const Exception &) {
             // The text stays as it is.

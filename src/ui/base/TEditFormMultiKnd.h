@@ -19,7 +19,8 @@ struct TEditKind
 
 // A value dialog whose value may be typed in one of several kinds (units or ranges), one
 // radio button per kind. Choosing a kind takes its limits and check; with AutoConvert the
-// typed value moves to the same place in the new kind's range. The chosen kind is
+// typed value moves to the same place in the new kind's range, a number written as menus
+// show it with the new kind's unit ("2 µs/div", SettingEditText). The chosen kind is
 // remembered in section "Input kinds" of the settings file under IniInputKindID when the
 // dialog ends with OK.
 class TEditFormMultiKnd : public TEditForm

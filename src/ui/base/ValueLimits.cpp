@@ -10,6 +10,7 @@
 #include "platform/rtl/TextFormat.h"
 #include "platform/rtl/Variant.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -117,9 +118,17 @@ bool LooksPrefixed(const WideString &unit)
 }
 
 // A unit that takes an SI prefix; numbers without a unit, percent, degrees, levels,
-// compound and prefixed units show the plain number.
+// compound and prefixed units show the plain number. A quotient of a plain unit by another
+// ("s/div") takes the prefix on its first unit, as the time per division reads "2 µs/div".
 bool TakesPrefix(const WideString &unit)
 {
+    const std::size_t slash = unit.find(u'/');
+    if (slash != WideString::npos && slash > 0 && slash + 1 < unit.size()
+        && unit.find(u'/', slash + 1) == WideString::npos) {
+        const WideString numerator = unit.substr(0, slash);
+        return IsPlainUnit(numerator) && !LooksPrefixed(numerator)
+               && IsPlainUnit(unit.substr(slash + 1));
+    }
     return !unit.empty() && IsPlainUnit(unit) && !LooksPrefixed(unit);
 }
 
@@ -160,6 +169,31 @@ double LastDigitStep(double value, bool prefix, TShownPrecision precision)
         point == WideString::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
     return std::pow(10.0, -decimals)
            * std::pow(1000.0, SIExponentGroup(value, precision.Digits, precision.Decimals));
+}
+
+bool ReadsBackAs(const WideString &text, double value)
+{
+    double shown = 0;
+    return TryStrToFloatEx(text, shown) && shown == value;
+}
+
+// The shortest general text of 15 to 17 significant digits that reads back as `value` itself.
+WideString ExactNumber(double value)
+{
+    for (int digits = 15; digits < MostShownDigits; ++digits) {
+        WideString text = FloatToStrGeneral(value, digits, FormatSettings);
+        if (ReadsBackAs(text, value)) {
+            return text;
+        }
+    }
+    return FloatToStrGeneral(value, MostShownDigits, FormatSettings);
+}
+
+// Whether `text` reads as a number from `low` to `high`.
+bool ReadsWithin(const WideString &text, double low, double high)
+{
+    double shown = 0;
+    return TryStrToFloatEx(text, shown) && low <= shown && shown <= high;
 }
 
 WideString NumberText(double value, const TValueRules &rules)
@@ -270,6 +304,8 @@ WideString ValueLimitsText(const TValueRules &rules)
     }
     // A range narrower than a step of the last digit shown would show its limits crossed,
     // each moved inwards past the other: more digits are shown until they are in order.
+    // A range a few doubles wide, where even the last step moves a limit past the other end,
+    // shows its limits with all their digits.
     TShownPrecision precision = ShownPrecision;
     for (;;) {
         const WideString low =
@@ -278,9 +314,19 @@ WideString ValueLimitsText(const TValueRules &rules)
             LimitNumber(rules.Max, rules.Max, /*lower=*/false, rules.Unit, precision);
         double lowShown = 0;
         double highShown = 0;
-        if (precision.Digits >= MostShownDigits || !TryStrToFloatEx(low, lowShown)
-            || !TryStrToFloatEx(high, highShown) || lowShown <= highShown) {
+        if (!TryStrToFloatEx(low, lowShown) || !TryStrToFloatEx(high, highShown)) {
             return WithUnit(low, rules.Unit) + u".." + WithUnit(high, rules.Unit);
+        }
+        const bool lowWithin = ReadsWithin(low, rules.LowerBound, rules.Max);
+        const bool highWithin = ReadsWithin(high, rules.LowerBound, rules.Max);
+        if (lowShown <= highShown && lowWithin && highWithin) {
+            return WithUnit(low, rules.Unit) + u".." + WithUnit(high, rules.Unit);
+        }
+        if (precision.Digits >= MostShownDigits) {
+            const bool crossed = lowShown > highShown;
+            return WithUnit(lowWithin && !crossed ? low : ExactNumber(rules.Min), rules.Unit)
+                   + u".."
+                   + WithUnit(highWithin && !crossed ? high : ExactNumber(rules.Max), rules.Unit);
         }
         ++precision.Digits;
         ++precision.Decimals;
@@ -295,18 +341,25 @@ WideString ValueEditText(double value, const WideString &unit)
     if (!std::isfinite(value)) {
         return WithUnit(FloatToStr(value), unit);
     }
-    // A text reads back as the value when it differs in no digit a double holds for sure;
-    // the prefix's power of ten may cost the last bit.
-    const auto readsBack = [value](const WideString &text) {
-        double shown = 0;
-        return TryStrToFloatEx(text, shown) && std::fabs(shown - value) <= 1e-14 * std::fabs(value);
-    };
+    // The number reader takes a prefix as a power of ten of the text, so a short form that
+    // names the value reads back as the very same double.
     WideString number =
         ShownNumber(value, ShowsPrefix(value, unit, ShownPrecision), ShownPrecision);
-    if (!readsBack(number)) {
-        number = FloatToStr(value);
+    if (!ReadsBackAs(number, value)) {
+        number = ExactNumber(value);
     }
     return WithUnit(number, unit);
+}
+
+WideString SettingEditText(double value, const TValueRules &rules)
+{
+    if (!std::isfinite(value) || rules.ValidateType != TValidateType::vtFloat) {
+        return ValueEditText(value, rules.Unit);
+    }
+    const WideString shown = NumberText(value, rules);
+    return JudgeValueText(shown, rules) == TValueVerdict::vvAccepted
+               ? shown
+               : ValueEditText(value, rules.Unit);
 }
 
 WideString

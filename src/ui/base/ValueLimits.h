@@ -74,15 +74,24 @@ TValueVerdict JudgeValueText(std::u16string_view text, const TValueRules &rules)
 // (one rounded outwards) moves inwards by one step of its last digit, so that every limit
 // shown can be typed as it stands, also without the blank before the unit. A range narrower
 // than such a step, whose limits would so cross, is shown with as many more digits and
-// decimals (up to 17 digits) as keep the lower limit shown at or below the upper one.
+// decimals (up to 17 digits) as keep the lower limit shown at or below the upper one; a limit
+// that no step keeps within the range (a range a few doubles wide) is written out with all
+// its digits.
 WideString ValueLimitsText(const TValueRules &rules);
 
 // A number of `unit` as a value dialog starts with it, the form in which menus show values:
 // with SI prefix, up to 6 digits and 3 decimals, and the unit ("2 µs"), where a prefix letter
 // reads back (see ValueLimitsText). A value that this form would round is written out with
-// all its digits ("3.33333333333333E-6 s"), so that OK on the untouched text keeps the value.
-// Empty for NaN.
+// as many digits as read back as the value itself, up to 17 ("3.3333333333333333E-6 s"), so
+// that OK on the untouched text keeps the value wherever it lies. Empty for NaN.
 WideString ValueEditText(double value, const WideString &unit);
+
+// A setting's number as its value dialog starts with it: as menus show it ("20 µs" for a
+// measurement time of 2.00000004E-5 s that the instrument derived from its record length and
+// sample frequency), even where that rounds the value, when the rules accept the text typed
+// back; else ValueEditText. Texts of integer and unchecked fields are ValueEditText's. A
+// caller that must keep the value on OK compares the text that comes back with this one.
+WideString SettingEditText(double value, const TValueRules &rules);
 
 // The error text of a refusal: for vvNotANumber text 0x1000F0 (integers) or 0x1000F1
 // (numbers), for vvOutOfRange the typed number with its unit and that it is out of range;

@@ -145,6 +145,8 @@ TEST_F(LabelTextTest, FormatsWithTheirFallbacks)
     angle.Uncertainty = 0.05;
     TLabelTextSettings exactAngle = angle;
     exactAngle.Uncertainty = 0;
+    TLabelTextSettings general = with(TTextFormat::tfGeneral, u"V");
+    general.Uncertainty = 1e-12;
     TLabelTextSettings fixed2 = with(TTextFormat::tfFixed, u"V");
     fixed2.BeforeDot = 2;
     const TCase cases[] = {
@@ -165,11 +167,48 @@ TEST_F(LabelTextTest, FormatsWithTheirFallbacks)
         {"fixed", with(TTextFormat::tfFixed, u"V"), 0.5, 12.3456, u"12.35"},
         {"fixed, two before the dot", fixed2, 0.5, -0.00001, u"0.000"},
         {"fixed, too many digits", with(TTextFormat::tfFixed, u"V"), 0.5, 123456, u"1.2346E05"},
-        {"general", with(TTextFormat::tfGeneral, u"V"), 0.5, 1.5e-7, u"1.5E-07"},
+        {"general", general, 0.5, 1.5e-7, u"1.5E-07"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FormatLabelText(c.settings, c.position, c.value), c.expected);
+    }
+}
+
+// A time axis whose first sample lies half a sample off a round time (a derivative) labels
+// its divisions with the round times they lie at within a hundredth of a division, as the same
+// axis of the channel does; a larger offset stays in the label.
+TEST_F(LabelTextTest, LinearLabelsReadAsRoundValuesOfTheirStep)
+{
+    TLabelTextSettings wide; // 2 µs a division, 1 ns half a pixel
+    wide.Format = TTextFormat::tfScaled;
+    wide.Unit = u"s";
+    wide.Uncertainty = 1e-9;
+    wide.DivisionStep = 1.999e-6;
+    TLabelTextSettings coarse = wide; // 12.5 ns half a pixel
+    coarse.Uncertainty = 12.5e-9;
+    TLabelTextSettings noGrid = wide;
+    noGrid.DivisionStep = 0;
+    struct TCase
+    {
+        const TLabelTextSettings &Settings;
+        double Value;
+        std::u16string_view Text;
+    };
+    const TCase cases[] = {
+        {wide, -3.995e-6, u"-4.000 \u00B5s"},
+        {wide, -1.995e-6, u"-2.000 \u00B5s"},
+        {wide, 4e-9, u"0 s"},
+        {wide, 2.004e-6, u"2.000 \u00B5s"},
+        {wide, 10.001e-6, u"10.000 \u00B5s"},
+        {wide, -3.9e-6, u"-3.900 \u00B5s"},
+        {coarse, -3.995e-6, u"-4.00 \u00B5s"},
+        {coarse, 4e-9, u"0 s"},
+        {noGrid, -3.995e-6, u"-3.995 \u00B5s"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Value);
+        EXPECT_EQ(FormatLabelText(c.Settings, 0.5, c.Value), c.Text);
     }
 }
 

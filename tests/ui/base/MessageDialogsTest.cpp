@@ -210,6 +210,9 @@ TEST_F(MessageDialogsTest, FileFiltersTakeQtsForm)
         {u"Pictures (*.png)|*.png|Series (*.jxidx) | *.jxidx",
          u"Pictures (*.png);;Series (*.jxidx)"},
         {u"Other (*.a)|*.b", u"Other (*.a) (*.b)"},
+        // The data grid's export list ends with a bar: no unnamed entry after it.
+        {u"CSV (*.csv)|*.csv|Plain text (*.txt)|*.txt|", u"CSV (*.csv);;Plain text (*.txt)"},
+        {u"|", u"*"},
     };
     for (const TCase &c : cases) {
         EXPECT_EQ(FileFilterToQtForm(c.Filter), c.Expected) << WideToUtf8(c.Filter);

@@ -224,7 +224,7 @@ TEST_F(PropertyValueEditingTest, AlternativeRangesOfferOneKindEach)
     EXPECT_TRUE(EditPropertyValue(AsProperty(level).Get()));
     EXPECT_DOUBLE_EQ(Target.FLevel, 0.005);
     EXPECT_EQ(kindCaptions.size(), 2u);
-    EXPECT_EQ(shown, u"0.500") << "fixed-point with the property's three decimals";
+    EXPECT_EQ(shown, u"500 mV") << "as menus show the value";
 
     // A value that the conversion back leaves just below the lower limit is raised to it.
     Dialogs.OnEditForm = [&](TEditForm &form) {
@@ -235,6 +235,80 @@ TEST_F(PropertyValueEditingTest, AlternativeRangesOfferOneKindEach)
     };
     EXPECT_TRUE(EditPropertyValue(AsProperty(level).Get()));
     EXPECT_EQ(Target.FLevel, 0);
+}
+
+// A measurement time derived by the instrument opens as menus show it, with its unit, also
+// per division; OK on that text keeps the setting's own value, and the text typed back is
+// taken as typed.
+TEST_F(PropertyValueEditingTest, ATimeOpensAsMenusShowItAndIsTakenBack)
+{
+    TJxPropertyObject *time = Property("Level");
+    time->AddAttributeFloatMin(1e-8, false);
+    time->AddAttributeFloatMax(1e8, false);
+    time->AddAttributeWideString("Unit", u"s");
+    const double gain[] = {0.1};
+    const double offset[] = {0};
+    const WideString unit[] = {u"s/div"};
+    time->AddAttributeAlternativeRanges(gain, offset, unit, false);
+    const double derived = 2.00000004042522e-5;
+    struct TCase
+    {
+        std::int32_t Kind;         // the kind chosen before OK
+        std::u16string_view Typed; // empty: OK on the text as shown
+        WideString Shown;
+        double Written;
+    };
+    const TCase cases[] = {
+        {0, u"", u"20 \u00B5s", derived},
+        {0, u"20\u00B5s", u"20 \u00B5s", 2e-5},
+        {0, u"200 \u00B5s", u"20 \u00B5s", 2e-4},
+        {1, u"", u"2 \u00B5s/div", 2e-5},
+        {1, u"5 ms/div", u"2 \u00B5s/div", 5e-2},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.Shown) + " " + WideToUtf8(c.Typed));
+        Target.FLevel = derived;
+        WideString shown;
+        Dialogs.Messages.clear();
+        Dialogs.OnEditForm = [&](TEditForm &form) {
+            auto &multi = dynamic_cast<TEditFormMultiKnd &>(form);
+            // The dialog opens in the kind chosen last.
+            EXPECT_EQ(multi.EditText, multi.CurrentKind() == 0 ? u"20 \u00B5s" : u"2 \u00B5s/div");
+            multi.SetCurrentKind(c.Kind);
+            shown = multi.EditText;
+            if (!c.Typed.empty()) {
+                multi.EditText = WideString(c.Typed);
+            }
+            return multi.OKClicked() ? mrOk : mrCancel;
+        };
+        EXPECT_TRUE(EditPropertyValue(AsProperty(time).Get()));
+        EXPECT_TRUE(Dialogs.Messages.empty());
+        EXPECT_EQ(shown, c.Shown);
+        EXPECT_NEAR(Target.FLevel, c.Written, 1e-15 * c.Written);
+        if (c.Kind == 0 && c.Typed.empty()) {
+            EXPECT_EQ(Target.FLevel, derived) << "OK on the untouched text keeps the value";
+        }
+    }
+}
+
+// A number of a unit without further ranges opens as menus show it too, and OK on that text
+// keeps the digits the text leaves out.
+TEST_F(PropertyValueEditingTest, ANumberOfAUnitOpensAsMenusShowIt)
+{
+    TJxPropertyObject *frequency = Property("Level");
+    frequency->AddAttributeFloatMin(1.0132789611816406e-6, false);
+    frequency->AddAttributeFloatMax(40e6, false);
+    frequency->AddAttributeWideString("Unit", u"Hz");
+    frequency->AddAttributeIntDecimalCount(3, false);
+    Target.FLevel = 15.0000000001;
+    WideString shown;
+    Dialogs.OnEditForm = [&](TEditForm &form) {
+        shown = form.EditText;
+        return form.OKClicked() ? mrOk : mrCancel;
+    };
+    EXPECT_TRUE(EditPropertyValue(AsProperty(frequency).Get()));
+    EXPECT_EQ(shown, u"15 Hz");
+    EXPECT_EQ(Target.FLevel, 15.0000000001);
 }
 
 } // namespace

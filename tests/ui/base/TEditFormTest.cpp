@@ -99,7 +99,7 @@ TEST_F(EditFormTest, DialogsAnswerTheNumberTypedWithItsUnit)
     multi.AutoConvert = true;
     multi.EditText = u"75 %";
     multi.SetCurrentKind(1);
-    EXPECT_EQ(multi.EditText, u"5");
+    EXPECT_EQ(multi.EditText, u"5 V");
     EXPECT_TRUE(Dialogs.Messages.empty());
 }
 
@@ -227,17 +227,17 @@ TEST_F(EditFormTest, KindsConvertTheTypedValue)
     form.AutoConvert = true;
     form.EditText = u"50";
     form.SetCurrentKind(1);
-    EXPECT_EQ(form.EditText, u"0");
+    EXPECT_EQ(form.EditText, u"0 V");
     EXPECT_EQ(form.Min, -10);
     form.SetCurrentKind(0);
-    EXPECT_EQ(form.EditText, u"50");
+    EXPECT_EQ(form.EditText, u"50 %");
     EXPECT_EQ(form.KindCaption(1), u"Level [V]");
 
     // Equal limits of the kind left, or an unreadable text: the text stays.
     form.SetCurrentKind(2);
     form.SetCurrentKind(1);
     EXPECT_EQ(form.CurrentKind(), 1);
-    EXPECT_EQ(form.EditText, u"5");
+    EXPECT_EQ(form.EditText, u"5 V");
     form.EditText = u"abc";
     form.SetCurrentKind(0);
     EXPECT_EQ(form.EditText, u"abc");
@@ -351,7 +351,7 @@ TEST_F(EditFormTest, RealDialogStaysOpenOnARefusedValue)
     ASSERT_EQ(multiView.KindRadios().size(), 2u);
     EXPECT_TRUE(multiView.KindRadios()[0]->isChecked());
     multiView.KindRadios()[1]->click();
-    EXPECT_EQ(multiView.Edit()->text(), "5");
+    EXPECT_EQ(multiView.Edit()->text(), "5 V");
     EXPECT_TRUE(multiView.KindRadios()[1]->isChecked());
 }
 

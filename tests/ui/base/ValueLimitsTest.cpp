@@ -175,6 +175,9 @@ TEST_F(ValueLimitsTest, EveryLimitShownIsAcceptedWhenTypedBack)
         {1.0001, 1.0004},
         {-2.00004, -2.00001},
         {0.1, std::nextafter(0.1, 1.0)},
+        {1.0000000000000002, 1.0000000000000009},
+        // The trigger condition time: from 2^-40 s on.
+        {std::ldexp(1.0, -40), std::ldexp(1.0, 24)},
     };
     const TValidateType types[] = {TValidateType::vtFloat, TValidateType::vtInteger};
     const std::int32_t decimals[] = {-1, 0, 2, 3};
@@ -215,6 +218,18 @@ TEST_F(ValueLimitsTest, EveryLimitShownIsAcceptedWhenTypedBack)
                             typed.push_back(number + WideString(unit));
                         }
                         for (const WideString &text : typed) {
+                            EXPECT_EQ(JudgeValueText(text, rules), TValueVerdict::vvAccepted)
+                                << WideToUtf8(text);
+                        }
+                    }
+                    // A dialog opened at either limit takes its own text back as the limit.
+                    if (type == TValidateType::vtFloat) {
+                        for (const double value : {min, max}) {
+                            const WideString text = ValueEditText(value, WideString(unit));
+                            double read = 0;
+                            ASSERT_TRUE(TryStrToFloatEx(WithoutUnit(text, unit), read))
+                                << WideToUtf8(text);
+                            EXPECT_EQ(read, value) << WideToUtf8(text);
                             EXPECT_EQ(JudgeValueText(text, rules), TValueVerdict::vvAccepted)
                                 << WideToUtf8(text);
                         }
@@ -285,7 +300,11 @@ TEST_F(ValueLimitsTest, AFieldStartsWithTheValueAsMenusShowIt)
         {0.01, u"s", u"10 ms"},
         {2, u"s", u"2 s"},
         {0, u"s", u"0 s"},
-        {1e-5 / 3, u"s", u"3.33333333333333E-6 s"},
+        {1e-5 / 3, u"s", u"3.3333333333333337E-6 s"},
+        {std::ldexp(1.0, -40), u"s", u"9.094947017729282E-13 s"},
+        {LowestFrequency, u"Hz", u"1.0132789611816406E-6 Hz"},
+        {-0.1, u"V", u"-100 mV"},
+        {2e-6, u"s/div", u"2 \u00B5s/div"},
         {1e-15, u"s", u"1E-15 s"},
         {12.5, u"%", u"12.5 %"},
         {std::nan(""), u"s", u""},
@@ -297,8 +316,38 @@ TEST_F(ValueLimitsTest, AFieldStartsWithTheValueAsMenusShowIt)
         EXPECT_EQ(text, c.Text);
         if (!std::isnan(c.Value) && c.Unit == u"s") {
             EXPECT_EQ(JudgeValueText(text, time), TValueVerdict::vvAccepted);
-            EXPECT_NEAR(StrToFloatEx(WithoutUnit(text, c.Unit)), c.Value, 1e-14 * c.Value);
         }
+        if (!std::isnan(c.Value)) {
+            EXPECT_EQ(StrToFloatEx(WithoutUnit(text, c.Unit)), c.Value);
+        }
+    }
+}
+
+// A setting's dialog starts with its value as menus show it, rounded or not, as long as
+// that text is accepted typed back; otherwise with all the digits of the value.
+TEST_F(ValueLimitsTest, ASettingStartsAsMenusShowItWhereThatTextIsAccepted)
+{
+    struct TCase
+    {
+        double Value;
+        double Min;
+        double Max;
+        WideString Unit;
+        WideString Text;
+    };
+    const TCase cases[] = {
+        {2.00000004042522e-5, 1e-8, 1e8, u"s", u"20 \u00B5s"},
+        {2.00000004042522e-6, 1e-9, 1e7, u"s/div", u"2 \u00B5s/div"},
+        {0.002, 1e-8, 1e8, u"s", u"2 ms"},
+        {1.0000004e-8, 1.0000004e-8, 1e8, u"s", u"1.0000004E-8 s"},
+        {1e8 - 0.25, 1e-8, 1e8 - 0.25, u"s", u"99999999.75 s"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.Text));
+        const TValueRules rules = FirstEditRules(TValidateType::vtFloat, c.Min, c.Max, -1, c.Unit);
+        const WideString text = SettingEditText(c.Value, rules);
+        EXPECT_EQ(text, c.Text);
+        EXPECT_EQ(JudgeValueText(text, rules), TValueVerdict::vvAccepted);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "common/AppIni.h"
 #include "foundation/IJxProperty.h"
+#include "foundation/InterfaceItemNames.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
 #include "instruments/settings/FixedPoint.h"
@@ -130,7 +131,7 @@ TEST_F(SettingMenuOnDemo, LevelDialogConvertsTheValueIntoTheChosenRange)
     };
     EXPECT_TRUE(EditPropertyValue(level.Get()));
     EXPECT_EQ(captions, (std::vector<WideString>{u"0 .. 100 [%]", u"-4 .. 4 [V]"}));
-    EXPECT_EQ(texts, (std::vector<WideString>{u"25.00", u"-2", u"25"}));
+    EXPECT_EQ(texts, (std::vector<WideString>{u"25 %", u"-2 V", u"25 %"}));
     EXPECT_NEAR(FixedToDouble(TriggerValue(TSettingIndex::si11), FixedFineBits), 0.75, 1e-9);
     FinalizeAppIni();
 }
@@ -170,6 +171,52 @@ TEST_F(SettingMenuOnDemo, TimePerDivisionFieldShowsTheMenusTextAndTakesEitherFor
         EXPECT_NEAR(TimePerDiv(), 2e-6, 1e-12);
     }
     SetDialogProvider(before);
+}
+
+// The graph's time axis offers the instrument's measurement time: its dialog opens with the
+// time as menus show it, in seconds or per division, and keeps the time on OK as it opened.
+TEST_F(SettingMenuOnDemo, MeasurementTimeDialogShowsTheTimeWithItsUnit)
+{
+    testing::TTemporaryFolder folder;
+    SetAppIniFileName(Utf8ToWide((folder / "Kelvara.ini").string()));
+    const TComPtr<IJxInterfaceItemList> items = Query<IJxInterfaceItemList>(Scope->Self());
+    ASSERT_NE(items, nullptr);
+    const TComPtr<IJxProperty> time =
+        Query<IJxProperty>(FindInterfaceItem(items.Get(), "MeasurementTime").Get());
+    ASSERT_NE(time, nullptr);
+    Click(&TMethods::TimePerDivChange, MenuTimeTag(2, -6), 0, Scope->Self());
+    const double before = TimePerDiv();
+    ASSERT_NEAR(before, 2e-6, 1e-12);
+    testing::TScriptedDialogs dialogs;
+    std::vector<WideString> texts;
+    dialogs.OnEditForm = [&](TEditForm &form) {
+        auto &kinds = dynamic_cast<TEditFormMultiKnd &>(form);
+        texts.push_back(form.EditText);
+        kinds.SetCurrentKind(1);
+        texts.push_back(form.EditText);
+        kinds.SetCurrentKind(0);
+        return form.OKClicked() ? mrOk : mrCancel;
+    };
+    EXPECT_TRUE(EditPropertyValue(time.Get()));
+    EXPECT_EQ(texts, (std::vector<WideString>{u"20 \u00B5s", u"2 \u00B5s/div"}));
+    EXPECT_EQ(TimePerDiv(), before);
+    EXPECT_TRUE(dialogs.Messages.empty());
+
+    // Typed back with or without the blank, per division too.
+    for (const std::u16string_view typed : {u"50\u00B5s", u"5 \u00B5s/div"}) {
+        SCOPED_TRACE(WideToUtf8(typed));
+        Click(&TMethods::TimePerDivChange, MenuTimeTag(2, -6), 0, Scope->Self());
+        dialogs.OnEditForm = [&](TEditForm &form) {
+            if (typed.ends_with(u"div")) {
+                dynamic_cast<TEditFormMultiKnd &>(form).SetCurrentKind(1);
+            }
+            form.EditText = WideString(typed);
+            return form.OKClicked() ? mrOk : mrCancel;
+        };
+        EXPECT_TRUE(EditPropertyValue(time.Get()));
+        EXPECT_NEAR(TimePerDiv(), 5e-6, 1e-12);
+    }
+    FinalizeAppIni();
 }
 
 } // namespace

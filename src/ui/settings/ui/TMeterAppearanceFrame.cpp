@@ -68,7 +68,13 @@ TMeterAppearanceFrame::TMeterAppearanceFrame(QWidget *owner)
         if (auto *frame = qobject_cast<QFrame *>(&panel)) {
             frame->setFrameShape(QFrame::NoFrame);
         }
-        panel.setEnabled(false);
+        // Shown, not used: the panel stays enabled, so that its digits light as in a meter
+        // window, and lets no pointer or key reach its controls.
+        panel.setAttribute(Qt::WA_TransparentForMouseEvents);
+        panel.setFocusPolicy(Qt::NoFocus);
+        for (QWidget *child : panel.findChildren<QWidget *>()) {
+            child->setFocusPolicy(Qt::NoFocus);
+        }
         Content().addWidget(&panel, 1);
         panel.show();
     }

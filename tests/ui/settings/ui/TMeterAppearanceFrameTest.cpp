@@ -5,10 +5,13 @@
 #include "display/meters/TMeterSettings.h"
 #include "display/meters/TSinkMeter.h"
 #include "display/meters/ui/TMeterWindowForm.h"
+#include "display/meters/ui/TSegmentDisplay.h"
 #include "processing/blocks/TSourceSignalGenerator.h"
+#include "ui/base/QtColors.h"
 #include "ui/settings/ui/SettingsPageFixture.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QPushButton>
 
 namespace kelvara {
@@ -50,7 +53,29 @@ TEST_F(TMeterAppearanceFrameTest, SchemesShowInThePreviewAndApplyReachesOpenMete
     EXPECT_EQ(page.cbSchemes->currentText(), "Night");
     EXPECT_EQ(page.cbItems->count(), 8);
     ASSERT_NE(MeterWindowForm(page.Meter()), nullptr);
-    EXPECT_FALSE(MeterWindowForm(page.Meter())->Panel().isEnabled());
+    // The preview takes no pointer, and draws its digits lit, as the meter window does.
+    QWidget &panel = MeterWindowForm(page.Meter())->Panel();
+    EXPECT_TRUE(panel.testAttribute(Qt::WA_TransparentForMouseEvents));
+    std::vector<TSegmentDisplay *> displays;
+    for (QWidget *child : panel.findChildren<QWidget *>()) {
+        if (auto *display = dynamic_cast<TSegmentDisplay *>(child)) {
+            displays.push_back(display);
+        }
+    }
+    ASSERT_FALSE(displays.empty());
+    for (TSegmentDisplay *display : displays) {
+        const QImage image = display->grab().toImage();
+        const QRgb lit = ToQColor(display->OnColor()).rgb();
+        const QRgb half = ToQColor(display->HalfColor()).rgb();
+        ASSERT_NE(lit, half);
+        std::int64_t litPixels = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                litPixels += (image.pixel(x, y) & 0xFFFFFF) == (lit & 0xFFFFFF) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(litPixels, 0) << "the digits are drawn in the lit colour";
+    }
     EXPECT_EQ(page.Meter().GetSourceCount(), 1);
     EXPECT_EQ(Background(page.Meter()), night);
 

@@ -58,6 +58,7 @@
 #include <QPointer>
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -357,7 +358,7 @@ TEST_F(TKLVMainFormObjectsTest, DisconnectCommandsOfTheTreeMenuAskThePicker)
     (void)Query<ISink>(sink2.Get())->DisconnectSources();
 }
 
-// A format that accepts every list and notes what it saved.
+// A format that accepts every list, writes how many objects it was given and notes each save.
 class TRecordingDataFormat : public TCustomDataFileFormat
 {
 public:
@@ -368,15 +369,19 @@ public:
                         const WideString &wsFilename,
                         TMemIniFile *) override
     {
-        Saved.emplace_back(objects.size(), wsFilename);
+        std::ofstream(std::filesystem::path(WideToUtf8(wsFilename))) << objects.size();
+        Saved.push_back(objects.size());
         return true;
     }
-    std::vector<std::pair<std::size_t, WideString>> Saved;
+    std::vector<std::size_t> Saved;
 };
+
+// The file the scripted save dialog chooses, in the test's folder.
+std::filesystem::path gChosenFile;
 
 bool ChooseRecordedFile(TDataFileFormats &, TSaveDialogRequest &request)
 {
-    request.FileName = u"/tmp/measured.txt";
+    request.FileName = Utf8ToWide(gChosenFile.string());
     return true;
 }
 
@@ -389,6 +394,7 @@ TEST_F(TKLVMainFormObjectsTest, TheExportCommandSavesTheSelectedObjectsThroughTh
         make(CreateObject<catalogue_test::TSourceSignalGenerator>());
     auto &format = static_cast<TRecordingDataFormat &>(
         DataFileFormats().Add(std::make_unique<TRecordingDataFormat>()));
+    gChosenFile = FFolder / "measured.txt";
     SetSaveDialogRunner(&ChooseRecordedFile);
     TJxMenuItemEx menu;
     Form().BuildObjectMenu(menu, {source1, source2}, u"ObjectTree.PopupMenu.");
@@ -396,8 +402,11 @@ TEST_F(TKLVMainFormObjectsTest, TheExportCommandSavesTheSelectedObjectsThroughTh
     ASSERT_NE(save, nullptr);
     EXPECT_TRUE(save->Enabled());
     save->Click();
-    EXPECT_EQ(format.Saved,
-              (std::vector<std::pair<std::size_t, WideString>>{{2, u"/tmp/measured.rec"}}));
+    // Both objects in one file, named with the format's extension.
+    EXPECT_EQ(format.Saved, std::vector<std::size_t>{2});
+    std::string written;
+    std::ifstream(FFolder / "measured.rec") >> written;
+    EXPECT_EQ(written, "2");
     SetSaveDialogRunner(nullptr);
     DataFileFormats().Remove(&format);
 

@@ -22,6 +22,7 @@
 #include "signals/SignalTestSupport.h"
 #include "signals/SourceDataTestSupport.h"
 #include "signals/TJXDataOutputBase.h"
+#include "support/CatalogueTexts.h"
 #include "support/J1939TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,8 @@ protected:
         : IFF(CreateObject<TIFFStream>(&Stream, false, false))
     {
         SetCurrentMessageLoop(&Loop);
+        // The block takes its name from its kind's text when it is made.
+        test::FillTextTablesFromCatalogue();
         UITexts.AddItem(0x18016A, u"Skipped: %s");
         Block = NewBlock(BlockRef);
     }

@@ -190,12 +190,15 @@ std::vector<Variant> OtherValues(IJxProperty &property)
     return values;
 }
 
-// Sets every settable property of the object to a value other than its current one, where
-// the object takes one; answers the names of those it took.
-std::vector<std::string> ChangeProperties(ISignal *signal)
+// Sets every settable property of the object that is not in `done` to a value other than
+// its current one, where the object takes one; answers the names of those it took.
+std::vector<std::string> ChangeProperties(ISignal *signal, const std::vector<std::string> &done)
 {
     std::vector<std::string> changed;
     for (const TComPtr<IJxProperty> &property : SettableProperties(signal)) {
+        if (std::find(done.begin(), done.end(), property->GetItemName()) != done.end()) {
+            continue;
+        }
         const std::optional<std::string> before = ValueText(*property);
         for (const Variant &value : OtherValues(*property)) {
             try {
@@ -603,6 +606,9 @@ TEST_F(ProgramSettingsWalkTest, EverySettingOfEveryKindComesBackAfterOkASaveAndA
         TKindRecord record;
         record.ClassName = row.ClassName;
         record.ClassGUID = guid;
+        // Set once before it is fed, for what only an object without sources takes (the
+        // layout of a data grid), and once after for what only a fed object offers.
+        record.ChangedItems = ChangeProperties(signal.Get(), {});
         record.Sources = Feed(signal.Get(), offered, FFolder / "files" / record.ClassName);
         if (const TComPtr<ISourceContainer> outputs = Query<ISourceContainer>(signal.Get())) {
             for (std::int32_t i = 0; i < outputs->GetOutputCount(); ++i) {
@@ -611,7 +617,9 @@ TEST_F(ProgramSettingsWalkTest, EverySettingOfEveryKindComesBackAfterOkASaveAndA
         } else if (const TComPtr<ISource> source = Query<ISource>(signal.Get())) {
             offered.push_back(source);
         }
-        record.ChangedItems = ChangeProperties(signal.Get());
+        for (std::string &name : ChangeProperties(signal.Get(), record.ChangedItems)) {
+            record.ChangedItems.push_back(std::move(name));
+        }
         ChangeInSettingsWindow(signal.Get(), record);
         record.Items = PropertySettings(signal.Get());
         records.push_back(std::move(record));

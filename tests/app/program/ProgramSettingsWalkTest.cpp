@@ -562,13 +562,6 @@ protected:
     }
 };
 
-// Settings known to be lost, by kind and item: the record length that the EMI block sets on
-// its oscilloscope through the resolution bandwidth; a loaded oscilloscope that has not
-// measured with the length it was saved with comes back with the length it last measured
-// with.
-const std::vector<std::pair<std::string, std::string>> NotKeptYet{
-    {"TIOEMI", "ResolutionBandwidth"}};
-
 TEST_F(ProgramSettingsWalkTest, EverySettingOfEveryKindComesBackAfterOkASaveAndALoad)
 {
     testing::TScriptedModalWindows modal;
@@ -654,21 +647,7 @@ TEST_F(ProgramSettingsWalkTest, EverySettingOfEveryKindComesBackAfterOkASaveAndA
         const TComPtr<ISink> sink = Query<ISink>(loaded.Get());
         EXPECT_EQ(sink ? sink->GetSourceCount() : 0, record.Sources)
             << record.ClassName << ": fed otherwise after the load";
-        std::vector<std::string> lostItems = Lost(record.Items, PropertySettings(loaded.Get()));
-        // A loss not mended yet must still be seen, so that its mend takes it off the list.
-        for (const auto &[kind, item] : NotKeptYet) {
-            if (kind == record.ClassName && record.Items.count(item) != 0) {
-                const auto found =
-                    std::find_if(lostItems.begin(), lostItems.end(), [&](const std::string &l) {
-                        return l.rfind(item + ": ", 0) == 0;
-                    });
-                EXPECT_NE(found, lostItems.end()) << kind << ": " << item << " is kept now";
-                if (found != lostItems.end()) {
-                    lostItems.erase(found);
-                }
-            }
-        }
-        EXPECT_EQ(lostItems, std::vector<std::string>{})
+        EXPECT_EQ(Lost(record.Items, PropertySettings(loaded.Get())), std::vector<std::string>{})
             << record.ClassName << ": lost by the desktop";
         if (record.HasWindow) {
             EXPECT_EQ(Lost(record.Controls, ShownInSettingsWindow(loaded.Get())),

@@ -66,8 +66,8 @@ public:
 protected:
     void InitSubObjects() override;
 
-    // False while the source description follows a block: its length is the block's, not
-    // a record length to set.
+    // False while the source description follows a block or is loaded: its length is the
+    // block's, not a record length to set.
     bool FDataSizeIsSetting = true;
 
 private:

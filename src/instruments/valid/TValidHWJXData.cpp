@@ -467,7 +467,17 @@ TValidChannelJXData::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t
     if (!settingsOnly) {
         FDataArray.clear();
     }
-    std::uint32_t result = TSignalInterfaced::LoadData(aIFF, aChunk, dwOptions);
+    // The saved source description holds the length of the saved block; the record length
+    // to measure with comes from the saved settings and stays as they set it.
+    FDataSizeIsSetting = false;
+    std::uint32_t result = 0;
+    try {
+        result = TSignalInterfaced::LoadData(aIFF, aChunk, dwOptions);
+    } catch (...) {
+        FDataSizeIsSetting = true;
+        throw;
+    }
+    FDataSizeIsSetting = true;
     FLoadedData = nullptr;
     TValidHWJXData *owner = OwnerJXData();
     if (!settingsOnly && (dwOptions & instrument_load::NoData) == 0 && owner) {

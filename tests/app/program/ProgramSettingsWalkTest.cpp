@@ -8,12 +8,16 @@
 #include "app/registrations/ObjectCatalogue.h"
 #include "foundation/AttributeAccess.h"
 #include "foundation/AttributeNames.h"
+#include "foundation/IHide.h"
 #include "foundation/IJxAction.h"
 #include "foundation/IJxInterfaceItem.h"
 #include "foundation/IJxProperty.h"
 #include "foundation/InterfaceItemNames.h"
 #include "platform/rtl/TypeInfo.h"
 #include "platform/rtl/Variant.h"
+#include "signals/IMIMO.h"
+#include "signals/ISink.h"
+#include "signals/ISource.h"
 #include "support/ScriptedModalWindows.h"
 
 #include <QAbstractButton>
@@ -170,19 +174,31 @@ std::vector<Variant> OtherValues(IJxProperty &property)
         }
         break;
     }
-    default:
-        values.emplace_back(VarToStr(current) + u"1");
+    default: {
+        // A text may take only some characters (an operation per input): its last character
+        // is also swapped for others.
+        const WideString text = VarToStr(current);
+        values.emplace_back(text + u"1");
+        for (const char16_t c : std::u16string_view(u"+-*/01aA")) {
+            if (!text.empty() && text.back() != c) {
+                values.emplace_back(text.substr(0, text.size() - 1) + c);
+            }
+        }
         break;
+    }
     }
     return values;
 }
 
-// Sets every settable property of the object to a value other than its current one, where
-// the object takes one; answers the names of those it took.
-std::vector<std::string> ChangeProperties(ISignal *signal)
+// Sets every settable property of the object that is not in `done` to a value other than
+// its current one, where the object takes one; answers the names of those it took.
+std::vector<std::string> ChangeProperties(ISignal *signal, const std::vector<std::string> &done)
 {
     std::vector<std::string> changed;
     for (const TComPtr<IJxProperty> &property : SettableProperties(signal)) {
+        if (std::find(done.begin(), done.end(), property->GetItemName()) != done.end()) {
+            continue;
+        }
         const std::optional<std::string> before = ValueText(*property);
         for (const Variant &value : OtherValues(*property)) {
             try {
@@ -339,6 +355,7 @@ struct TKindRecord
 {
     std::string ClassName;
     TGUID ClassGUID;
+    std::int32_t Sources = 0;
     std::vector<std::string> ChangedItems;
     TSettings Items;
     std::size_t ChangedControls = 0;
@@ -349,6 +366,89 @@ struct TKindRecord
 class ProgramSettingsWalkTest : public ProgramWalkTest
 {
 protected:
+    // Feeds an object that takes sources from the first of `offered` it takes, else from a
+    // channel of a demonstration oscilloscope of another model, so that what only a fed
+    // object offers is set too. A set-up window that connecting opens is accepted, and a file
+    // name asked for is one in `folder`. Answers how many sources feed it.
+    std::int32_t Feed(ISignal *signal,
+                      std::vector<TComPtr<ISource>> &offered,
+                      const std::filesystem::path &folder)
+    {
+        const TComPtr<ISink> sink = Query<ISink>(signal);
+        if (!sink) {
+            return 0;
+        }
+        testing::TScriptedModalWindows windows;
+        windows.OnOtherWindow = [&folder](QDialog &dialog) {
+            // A name field left empty gets a file name, as the user would type one.
+            for (const auto &[name, control] : SettingControls(dialog)) {
+                auto *edit = qobject_cast<QLineEdit *>(control);
+                if (edit != nullptr && edit->isEnabled() && !edit->isReadOnly()
+                    && edit->text().isEmpty()) {
+                    edit->setText(QString::fromStdString((folder / "fed").string()));
+                }
+            }
+            if (QPushButton *ok = OkButton(dialog)) {
+                ok->click();
+            }
+            return dialog.result() == QDialog::Accepted ? mrOk : mrCancel;
+        };
+        std::filesystem::create_directories(folder);
+        FDialogs->ChosenFileName = Utf8ToWide((folder / "fed").string());
+        const auto connect = [&](const TComPtr<ISource> &source) {
+            if (source && sink->GetSourceCount() == 0 && sink->Compatible(source.Get())) {
+                (void)sink->ConnectSource(source.Get());
+                FLoop.ProcessMessages();
+            }
+            return sink->GetSourceCount() > 0;
+        };
+        if (std::none_of(offered.begin(), offered.end(), connect)) {
+            (void)ConnectDemonstrationChannel(offered, connect);
+        }
+        FDialogs->ChosenFileName.clear();
+        return sink->GetSourceCount();
+    }
+    // Opens a demonstration oscilloscope of each model the instrument menu offers until one
+    // has a channel that `connect` takes; those of no use are closed again, the channels of
+    // the one kept are offered to the kinds after.
+    bool ConnectDemonstrationChannel(std::vector<TComPtr<ISource>> &offered,
+                                     const std::function<bool(const TComPtr<ISource> &)> &connect)
+    {
+        const TJXAction *menu = Form().Actions().Find("FAcCreateDemoInstrument");
+        if (menu == nullptr) {
+            return false;
+        }
+        for (TJXAction *model : Form().Actions().SubActions(*menu)) {
+            const auto before = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+            model->trigger();
+            FLoop.ProcessMessages();
+            TComPtr<IInstrument> scope;
+            for (const TComPtr<IInterface> &device :
+                 GetDeviceList().GetOpenDevices({TDeviceKind::dkScope})) {
+                if (std::find(before.begin(), before.end(), device) == before.end()) {
+                    scope = Query<IInstrument>(device.Get());
+                }
+            }
+            if (!scope) {
+                continue;
+            }
+            std::vector<TComPtr<ISource>> channels;
+            for (std::int32_t i = 0; i < scope->GetChannelCount(); ++i) {
+                channels.push_back(Query<ISource>(scope->GetChannel(i).Get()));
+            }
+            if (std::any_of(channels.begin(), channels.end(), connect)) {
+                offered.insert(offered.end(), channels.begin(), channels.end());
+                return true;
+            }
+            channels.clear();
+            if (const TComPtr<IHide> hide = Query<IHide>(scope.Get())) {
+                scope = nullptr;
+                hide->Hide();
+                FLoop.ProcessMessages();
+            }
+        }
+        return false;
+    }
     // Opens the object's settings window, if it has one, and lets `work` act on it; false
     // when the object has none.
     bool WithSettingsWindow(ISignal *signal, const std::function<TModalResult(QDialog &)> &work)
@@ -474,6 +574,10 @@ TEST_F(ProgramSettingsWalkTest, EverySettingOfEveryKindComesBackAfterOkASaveAndA
     }
     std::vector<TKindRecord> records;
     std::vector<TComPtr<ISignal>> made;
+    // What may feed an object: the demonstration scope's channels, then the outputs of the
+    // objects made before it (a decoder's frames feed what reads frames).
+    std::vector<TComPtr<ISource>> offered{ScopeChannel(0), ScopeChannel(1)};
+    ASSERT_TRUE(offered.front());
     for (const TCatalogueRow &row : ObjectCatalogueRows()) {
         const auto found = registered.find(std::string(row.ClassName));
         if (found == registered.end()) {
@@ -495,7 +599,20 @@ TEST_F(ProgramSettingsWalkTest, EverySettingOfEveryKindComesBackAfterOkASaveAndA
         TKindRecord record;
         record.ClassName = row.ClassName;
         record.ClassGUID = guid;
-        record.ChangedItems = ChangeProperties(signal.Get());
+        // Set once before it is fed, for what only an object without sources takes (the
+        // layout of a data grid), and once after for what only a fed object offers.
+        record.ChangedItems = ChangeProperties(signal.Get(), {});
+        record.Sources = Feed(signal.Get(), offered, FFolder / "files" / record.ClassName);
+        if (const TComPtr<ISourceContainer> outputs = Query<ISourceContainer>(signal.Get())) {
+            for (std::int32_t i = 0; i < outputs->GetOutputCount(); ++i) {
+                offered.push_back(outputs->GetOutput(i));
+            }
+        } else if (const TComPtr<ISource> source = Query<ISource>(signal.Get())) {
+            offered.push_back(source);
+        }
+        for (std::string &name : ChangeProperties(signal.Get(), record.ChangedItems)) {
+            record.ChangedItems.push_back(std::move(name));
+        }
         ChangeInSettingsWindow(signal.Get(), record);
         record.Items = PropertySettings(signal.Get());
         records.push_back(std::move(record));
@@ -506,6 +623,7 @@ TEST_F(ProgramSettingsWalkTest, EverySettingOfEveryKindComesBackAfterOkASaveAndA
     Form().SaveDesktopFile(Utf8ToWide(desktop.string()), u"", 0, false);
     ASSERT_TRUE(std::filesystem::is_regular_file(desktop));
     made.clear();
+    offered.clear();
 
     // The program started afresh on the saved desktop.
     Stop();
@@ -526,9 +644,10 @@ TEST_F(ProgramSettingsWalkTest, EverySettingOfEveryKindComesBackAfterOkASaveAndA
             }
         }
         ASSERT_TRUE(loaded) << record.ClassName << ": not on the loaded desktop";
-        const std::vector<std::string> lostItems =
-            Lost(record.Items, PropertySettings(loaded.Get()));
-        EXPECT_EQ(lostItems, std::vector<std::string>{})
+        const TComPtr<ISink> sink = Query<ISink>(loaded.Get());
+        EXPECT_EQ(sink ? sink->GetSourceCount() : 0, record.Sources)
+            << record.ClassName << ": fed otherwise after the load";
+        EXPECT_EQ(Lost(record.Items, PropertySettings(loaded.Get())), std::vector<std::string>{})
             << record.ClassName << ": lost by the desktop";
         if (record.HasWindow) {
             EXPECT_EQ(Lost(record.Controls, ShownInSettingsWindow(loaded.Get())),
@@ -536,11 +655,13 @@ TEST_F(ProgramSettingsWalkTest, EverySettingOfEveryKindComesBackAfterOkASaveAndA
                 << record.ClassName << ": lost from the settings window by the desktop";
         }
         std::printf(
-            "%s: %zu settings checked (%zu interface items, %zu settings window controls)\n",
+            "%s: %zu settings checked (%zu interface items, %zu settings window controls), fed "
+            "by %d sources\n",
             record.ClassName.c_str(),
             record.ChangedItems.size() + record.ChangedControls,
             record.ChangedItems.size(),
-            record.ChangedControls);
+            record.ChangedControls,
+            record.Sources);
     }
 }
 

@@ -1,5 +1,4 @@
 #include "chunkfiles/ChunkTestSupport.h"
-#include "instruments/InstrumentTestValues.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "common/RangeVariant.h"
 #include "common/TimeStringRoutines.h"
@@ -8,6 +7,7 @@
 #include "data/objects/JXSubData.h"
 #include "data/objects/NestedDataTestSupport.h"
 #include "data/objects/TJXDataNumeric.h"
+#include "instruments/InstrumentTestValues.h"
 #include "instruments/TextTablesFixture.h"
 #include "instruments/settings/FixedPoint.h"
 #include "instruments/valid/TValidHWJXData.h"
@@ -28,10 +28,10 @@ namespace ins = instrument_index;
 namespace ch = channel_index;
 namespace tri = instrument_trigger_index;
 
-using values::Hz;
-using values::Next;
 using values::Device;
 using values::HW;
+using values::Hz;
+using values::Next;
 
 std::int64_t Volts(double value)
 {
@@ -419,12 +419,14 @@ TEST_F(ValidHWJXDataTest, SetDataAnnouncesOnceAndProbeGainRescales)
     EXPECT_EQ(channel.GetDataSize(), 0);
 }
 
-TEST_F(ValidHWJXDataTest, SavedBlocksAndDescriptionComeBack)
+TEST_F(ValidHWJXDataTest, SavedBlocksDescriptionAndNextRecordLengthComeBack)
 {
     ASSERT_EQ(Instrument().Put(ins::DataSize, 3), S_OK);
     ASSERT_EQ(Instrument().Put(ins::MeasureCount, 1), S_OK);
     Scope->Channel(0).Level = 0.5;
     Scope->MeasurementReady();
+    // Set while stopped: the saved block keeps its own length.
+    ASSERT_EQ(Instrument().Put(ins::DataSize, 7), S_OK);
 
     std::string bytes;
     {
@@ -448,6 +450,12 @@ TEST_F(ValidHWJXDataTest, SavedBlocksAndDescriptionComeBack)
     ASSERT_TRUE(data);
     EXPECT_EQ(ValuesOf(data.Get()), (std::vector<double>{0.5, 0.5, 0.5}));
     EXPECT_EQ(loaded->InitState(), 0);
+    EXPECT_EQ(loaded->Store().Value(0, HW, Next, ins::DataSize), 7);
+    EXPECT_EQ(loaded->Store().Value(1, HW, Next, ch::DataSize), 7);
+    std::int64_t next = 0;
+    ASSERT_EQ(loaded->InstrumentSettingsObject(TSettingsGroup::sgNext)->Get(ins::DataSize, next),
+              S_OK);
+    EXPECT_EQ(next, 7);
 }
 
 } // namespace

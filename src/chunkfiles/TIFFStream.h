@@ -140,6 +140,12 @@ public:
                        std::uint32_t offset) override;
     bool
     ReadChunkFrom(PChunkItem chunkItem, TFourChars id, void *buffer, std::uint32_t size) override;
+    // The first chunk, `chunkItem` itself or one inside it in file order, that the stream
+    // does not hold whole: its data runs past the stream's end (a missing last pad byte does
+    // not count), it is a container too short for its type, or it is a container whose
+    // children leave bytes over that the reader could not take as chunks (nesting deeper
+    // than kMaxDepth included). Nil when all of it is whole, and for nil.
+    PChunkItem FirstIncompleteChunk(PChunkItem chunkItem);
     // The data as UTF-16LE (an odd last byte is dropped); false and empty for nil.
     bool ReadChunkDataWS(PChunkItem chunkItem, WideString &text);
     // Copies header and data (size + 8 bytes) to `target` at its position.

@@ -199,6 +199,28 @@ TEST(CommandLineProgramTest, ADamagedDesktopIsNamedAndItsSavesLeaveEveryFileAsIt
     }
 }
 
+// A desktop that is not there saves nothing: the file a save names stays as it was.
+TEST(CommandLineProgramTest, AMissingDesktopLeavesTheSaveTargetsAsTheyWere)
+{
+    TRunFolders folders;
+    const fs::path out = OutputFolder(folders);
+    TTemporaryFolder::WriteFile(out / "keep.jxs", "kept");
+    const TRun run = RunToEnd(
+        folders,
+        {"-d", "no-such.jxs", "-SaveAll", "out/keep.jxs", "-SaveImg", "out/g.png,Index=1"});
+    EXPECT_EQ(run.Status, 1) << run.Text;
+    EXPECT_NE(LineStarting(run.Text, "error: ", "\"no-such.jxs\""), "") << run.Text;
+    const std::string kept = TTemporaryFolder::ReadFile(out / "keep.jxs");
+    EXPECT_TRUE(kept == "kept") << "the file now has " << kept.size() << " bytes";
+    EXPECT_FALSE(fs::exists(out / "g.png"));
+    for (const char *save : {"-SaveAll out/keep.jxs", "-SaveImg out/g.png,Index=1"}) {
+        EXPECT_NE(LineStarting(run.Text, "error: ", save).find("no-such.jxs\" did not load"),
+                  std::string::npos)
+            << save << "\n"
+            << run.Text;
+    }
+}
+
 TEST(CommandLineProgramTest, ASecondStartHasTheRunningInstanceSaveInItsOwnFolder)
 {
     TRunFolders folders;

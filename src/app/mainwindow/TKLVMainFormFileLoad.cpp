@@ -171,6 +171,8 @@ std::int32_t TKLVMainForm::LoadFile(const WideString &fileName,
             if (result == FormLoadMismatch) {
                 ShowLoadError(FormMismatchMessage(loadSwitch, fileName));
             } else if (result == FormLoadDamaged) {
+                // Nothing loaded: the setup stays as it is, the template's signal included.
+                noGenerator = false;
                 ShowLoadError(DamagedFileMessage(fileName));
             } else if (first->sTypeID != kDesktopFormID) {
                 // Only a form that went into something makes the file a recent one.

@@ -46,12 +46,11 @@ bool IsCouplingModel(std::uint32_t productID)
            != CouplingModels.end();
 }
 
-// Reads the chunk's data when it holds at least aSize bytes.
+// Reads the chunk's data when it holds at least aSize bytes; a shorter one is noted on the
+// stream as a short record.
 bool ReadExact(TIFFStream *aIFF, PChunkItem aForm, TFourChars aID, void *aData, std::uint32_t aSize)
 {
-    PChunkItem chunk = aIFF->FindChunkIn(aForm, aID, 0);
-    return chunk != nullptr && aIFF->GetChunkSize(chunk) >= aSize
-           && aIFF->ReadChunkData(chunk, aData, aSize, 0);
+    return TIFFHelper(aIFF, aForm).ReadRecord(aID, aData, aSize, aSize) == aSize;
 }
 
 TOpenDeviceInfo InfoOf(IInstrument &aInstrument)
@@ -412,6 +411,7 @@ std::int32_t LoadDesktopFromIFF(TIFFStream *aIFF,
         return FormLoadDamaged;
     }
     const TLoadingScope loading(*aContext.State);
+    (void)aIFF->TakeShortRecordNote();
     ClearDesktop(aContext);
 
     if (aContext.ShowObjectTree == TShowObjectTree::sotAlwaysSetFileOverrides
@@ -433,6 +433,9 @@ std::int32_t LoadDesktopFromIFF(TIFFStream *aIFF,
 
     for (const TComPtr<IInstrument> &instrument : aContext.State->InstrumentsToStart) {
         instrument->SetMeasureCount(-1);
+    }
+    if (aIFF->TakeShortRecordNote()) {
+        return FormLoadRecordsLeftOut;
     }
     return connected ? 0 : FormLoadConnectionsLeftOut;
 }

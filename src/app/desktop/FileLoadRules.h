@@ -36,6 +36,9 @@ inline constexpr std::int32_t FormLoadDamaged = 124;
 // Answer of a desktop or object-group load that loaded, but could not make every connection
 // its connection list names: the objects concerned stay unconnected.
 inline constexpr std::int32_t FormLoadConnectionsLeftOut = 125;
+// Answer of a desktop load that loaded, but found a settings record too short for what it
+// holds: the settings concerned stay at their defaults.
+inline constexpr std::int32_t FormLoadRecordsLeftOut = 126;
 
 // The kind of the first device letter of the table found anywhere in the switch (case does
 // not matter; "s" is looked for before "g"); -1 when neither occurs.
@@ -69,6 +72,9 @@ WideString UnknownFileMessage(const WideString &fileName);
 // The error shown for a file that loaded without some of its connections (text 0x18013A with
 // the file name).
 WideString ConnectionsLeftOutMessage(const WideString &fileName);
+// The error shown for a file that loaded with a settings record too short to be read (text
+// 0x18013B with the file name).
+WideString RecordsLeftOutMessage(const WideString &fileName);
 
 // Whether a file loads hidden: aHidden 1 never, 2 always, 0 when it is a measurement
 // template.

@@ -224,6 +224,8 @@ void TKLVMainForm::LoadExecute()
                 }
                 if (result == FormLoadConnectionsLeftOut) {
                     ShowErrorMessage(ConnectionsLeftOutMessage(fileName));
+                } else if (result == FormLoadRecordsLeftOut) {
+                    ShowErrorMessage(RecordsLeftOutMessage(fileName));
                 }
             }
             break;

@@ -189,6 +189,8 @@ std::int32_t TKLVMainForm::LoadFile(const WideString &fileName,
             }
             if (result == FormLoadConnectionsLeftOut) {
                 ShowLoadError(ConnectionsLeftOutMessage(fileName));
+            } else if (result == FormLoadRecordsLeftOut) {
+                ShowLoadError(RecordsLeftOutMessage(fileName));
             }
         }
         if (noGenerator) {

@@ -205,6 +205,9 @@ TEST_F(DamagedDesktopWalkTest, ADesktopNotHeldWholeIsRefusedByTheScriptAndByOpen
             c.Outcome == TOutcome::Damaged ? DamagedFileMessage(name) : RecordsLeftOutMessage(name);
 
         // From a script: one error names the file, no save runs, status 1; a whole one saves.
+        // (Each starts with no records, which a writer of a desktop that loaded left.)
+        fs::remove_all(FRun.Path("cwd") / "records");
+        fs::create_directories(FRun.Path("cwd") / "records");
         const std::string saved = "out/" + std::string(c.Name) + "-all.jxs";
         TProgram program(FRun, {"-d", file.string(), "-SaveAll", saved});
         ASSERT_TRUE(program.WaitForLine("[commandline] operations done", 60s)) << program.Text();
@@ -252,8 +255,7 @@ TEST_F(DamagedDesktopWalkTest, ADesktopNotHeldWholeIsRefusedByTheScriptAndByOpen
                   c.Outcome == TOutcome::Damaged ? Bench() : name);
     }
 
-    // The bench itself loads from a script, its writer records, and its desktop is saved
-    // (the writers of the desktops that loaded left their files).
+    // The bench itself loads from a script, its writer records, and its desktop is saved.
     fs::remove_all(FRun.Path("cwd") / "records");
     fs::create_directories(FRun.Path("cwd") / "records");
     TProgram program(FRun, {"-d", WideToUtf8(Bench()), "-SaveAll", "out/whole-all.jxs"});

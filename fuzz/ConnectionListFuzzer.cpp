@@ -2,6 +2,7 @@
 // chunk inside a container, loaded into a connection list. Any crash or sanitizer report is a
 // finding, and so is
 //  - a load that keeps more entries or sources than the bytes hold, or a negative sink position;
+//  - a load that answers whole for bytes its entries do not account for exactly;
 //  - a list that does not save and load back to the same entries.
 // Built by scripts/fuzz-chunks with KELVARA_FUZZER=ConnectionListFuzzer, not part of the test
 // run.
@@ -54,7 +55,7 @@ void Run(const std::uint8_t *data, std::size_t size)
     PChunkItem chunk = iff->WriteChunkIn(
         group, ChunkConnections, data, static_cast<std::uint32_t>(size), /*replace=*/true);
     const TComPtr<IConnectionList> list(CreateObject<TCustomConnectionList>());
-    (void)list->LoadFromIFFStream(iff, chunk, 0);
+    const std::uint32_t result = list->LoadFromIFFStream(iff, chunk, 0);
     const TEntries loaded = Entries(list.Get());
     std::size_t bytes = 4;
     for (std::size_t e = 0; e < loaded.Sinks.size(); ++e) {
@@ -65,6 +66,15 @@ void Run(const std::uint8_t *data, std::size_t size)
     }
     if (!loaded.Sinks.empty() && bytes > size) {
         Finding("more entries kept than the bytes hold");
+    }
+    if (result == 0) {
+        const std::size_t count = size < 4 ? 0
+                                           : std::size_t{data[0]} | std::size_t{data[1]} << 8
+                                                 | std::size_t{data[2]} << 16
+                                                 | std::size_t{data[3]} << 24;
+        if (bytes != size || loaded.Sinks.size() != count) {
+            Finding("a list read whole that its bytes do not match");
+        }
     }
 
     // Written back as a new chunk and read again.

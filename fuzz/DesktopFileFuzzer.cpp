@@ -7,7 +7,9 @@
 //  - an assignment of an open device that does not exist or that two records share;
 //  - a matching that differs when run again;
 //  - a load that leaves the loading flag or the start queue set, or the view without a
-//    graph when the file has no layout form.
+//    graph when the file has no layout form;
+//  - a load refused as damaged that changed the view, or a desktop found whole one of whose
+//    chunks cannot be read to its end.
 // Built by scripts/fuzz-chunks with KELVARA_FUZZER=DesktopFileFuzzer, not part of the test
 // run.
 #include "FuzzChunks.h"
@@ -15,6 +17,7 @@
 #include "app/desktop/DesktopFile.h"
 #include "app/desktop/DesktopLoad.h"
 #include "app/desktop/DesktopRecords.h"
+#include "app/desktop/FileLoadRules.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "signals/SignalTestSupport.h"
 #include "signals/TActiveSignals.h"
@@ -22,6 +25,7 @@
 
 #include <array>
 #include <set>
+#include <vector>
 
 namespace kelvara {
 namespace {
@@ -97,7 +101,10 @@ void Load(TIFFStream *iff, PChunkItem desk)
     context.Registry = registry;
     context.State = &state;
     try {
-        (void)LoadDesktopFromIFF(iff, desk, 0, context);
+        if (LoadDesktopFromIFF(iff, desk, 0, context) == FormLoadDamaged
+            && area.GetGraphCount() != 2) {
+            Finding("a desktop refused as damaged changed the view");
+        }
     } catch (const Exception &) {
         // An object that refuses its form ends the load; the state must still be reset.
     }
@@ -109,6 +116,20 @@ void Load(TIFFStream *iff, PChunkItem desk)
         Finding("a desktop without layout left no graph");
     }
     signals->Clear();
+}
+
+// Every chunk of a desktop found whole reads to its end.
+void CheckWhole(TIFFStream *iff, PChunkItem chunk)
+{
+    std::vector<unsigned char> bytes;
+    for (; chunk != nullptr; chunk = chunk->pLower) {
+        const std::uint32_t size = iff->GetChunkSize(chunk);
+        bytes.resize(size);
+        if (size > 0 && !iff->ReadChunkData(chunk, bytes.data(), size, 0)) {
+            Finding("a chunk of a whole desktop does not read to its end");
+        }
+        CheckWhole(iff, chunk->pDeeper);
+    }
 }
 
 void Run(const std::uint8_t *data, std::size_t size)
@@ -142,6 +163,9 @@ void Run(const std::uint8_t *data, std::size_t size)
             TDesktopFileInfoEx info;
             ReadDesktopFileInfo(iff, form, info);
             (void)ReadDesktopFields(iff, form);
+            if (iff->FirstIncompleteChunk(form) == nullptr) {
+                CheckWhole(iff, form->pDeeper);
+            }
             Load(iff, form);
         }
     } catch (const Exception &) {

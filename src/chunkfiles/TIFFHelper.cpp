@@ -114,6 +114,20 @@ bool TIFFHelper::Read(TFourChars id, void *buffer, std::uint32_t size)
     return FIFF->ReadChunkFrom(FChunk, id, buffer, size);
 }
 
+std::uint32_t
+TIFFHelper::ReadRecord(TFourChars id, void *buffer, std::uint32_t size, std::uint32_t minimum)
+{
+    if (!Contains(id)) {
+        return 0;
+    }
+    const std::uint32_t stored = std::min(GetSize(id), size);
+    if (stored < minimum || stored == 0 || !Read(id, buffer, stored)) {
+        FIFF->NoteShortRecord();
+        return 0;
+    }
+    return stored;
+}
+
 void TIFFHelper::ReadFront(TFourChars id, void *buffer, std::uint32_t size)
 {
     const std::uint32_t stored = std::min(GetSize(id), size);

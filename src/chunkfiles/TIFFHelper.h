@@ -35,6 +35,11 @@ public:
     WriteDef(TFourChars id, const void *buffer, const void *defaultBuffer, std::uint32_t size);
     // True only when the field exists and holds at least `size` bytes.
     bool Read(TFourChars id, void *buffer, std::uint32_t size);
+    // The field into `buffer`, at most `size` bytes; the bytes read. A field shorter than
+    // `minimum` (the fixed part that older versions of the record also hold) reads nothing,
+    // answers 0 and is noted on the stream as a short record; 0 also when there is none.
+    std::uint32_t
+    ReadRecord(TFourChars id, void *buffer, std::uint32_t size, std::uint32_t minimum);
     // The field's first bytes, at most `size`, into `buffer`; the rest of the buffer stays
     // as it is, so a short or missing field leaves the values it lacks.
     void ReadFront(TFourChars id, void *buffer, std::uint32_t size);

@@ -229,6 +229,40 @@ void TIFFStream::ReadTree()
     DoRootOpened();
 }
 
+PChunkItem TIFFStream::FirstIncompleteChunk(PChunkItem chunkItem)
+{
+    CheckAlive(chunkItem);
+    if (!chunkItem || !chunkItem->pParent) {
+        return nullptr;
+    }
+    const std::uint32_t size = ReadHeader(chunkItem->nPosition).Size;
+    if (chunkItem->nPosition + 8 + static_cast<std::int64_t>(size) > FStream->Size()) {
+        return chunkItem;
+    }
+    if (!IsContainerID(chunkItem->sID)) {
+        return nullptr;
+    }
+    if (size < 4) {
+        return chunkItem;
+    }
+    const std::int64_t end = chunkItem->nPosition + 8 + size;
+    std::int64_t pos = chunkItem->nPosition + 12;
+    bool oddLast = false;
+    for (PChunkItem child = chunkItem->pDeeper; child; child = child->pLower) {
+        if (child->nPosition != pos) {
+            return chunkItem;
+        }
+        if (PChunkItem inside = FirstIncompleteChunk(child)) {
+            return inside;
+        }
+        const std::uint32_t childSize = ReadHeader(child->nPosition).Size;
+        pos += 8 + Padded(childSize);
+        oddLast = (childSize & 1) != 0;
+    }
+    // A container may leave its last child's pad byte out of its size.
+    return pos == end || (oddLast && pos == end + 1) ? nullptr : chunkItem;
+}
+
 PChunkItem TIFFStream::FindChunkAtPos(PChunkItem chunkItem, std::int64_t pos)
 {
     CheckAlive(chunkItem);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace kelvara {
 
@@ -140,6 +141,18 @@ public:
                        std::uint32_t offset) override;
     bool
     ReadChunkFrom(PChunkItem chunkItem, TFourChars id, void *buffer, std::uint32_t size) override;
+    // The first chunk, `chunkItem` itself or one inside it in file order, that the stream
+    // does not hold whole: its data runs past the stream's end (a missing last pad byte does
+    // not count), it is a container too short for its type, or it is a container whose
+    // children leave bytes over that the reader could not take as chunks (nesting deeper
+    // than kMaxDepth included). Nil when all of it is whole, and for nil.
+    PChunkItem FirstIncompleteChunk(PChunkItem chunkItem);
+    // A reader that finds a record shorter than the least its content needs notes it here,
+    // takes its defaults and reads on; a load that hands the stream to many readers asks
+    // afterwards whether any record was short.
+    void NoteShortRecord() noexcept { FShortRecord = true; }
+    // Whether a short record was noted since the last call; clears the note.
+    bool TakeShortRecordNote() noexcept { return std::exchange(FShortRecord, false); }
     // The data as UTF-16LE (an odd last byte is dropped); false and empty for nil.
     bool ReadChunkDataWS(PChunkItem chunkItem, WideString &text);
     // Copies header and data (size + 8 bytes) to `target` at its position.
@@ -238,6 +251,7 @@ private:
     bool FClearJunkBeforeClosing = false;
     bool FOpened = false;
     bool FClosed = false;
+    bool FShortRecord = false;
     TNotifyEvent FOnNewRoot;
     TNotifyEvent FOnRootOpened;
     std::deque<TChunkItem> FItems;

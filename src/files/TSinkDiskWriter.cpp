@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <linux/magic.h>
@@ -938,14 +939,12 @@ std::uint32_t TSinkDiskWriter::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std
 {
     const std::uint32_t result = TCustomSink::LoadData(aIFF, aChunk, dwOptions);
     TIFFHelper helper(aIFF, aChunk);
+    // Older records end before the file name options.
     TSettingsRecord record;
-    bool full = helper.Read(ChunkSettings, &record, 32);
-    bool found = full;
-    if (!full) {
-        record = TSettingsRecord();
-        found = helper.Read(ChunkSettings, &record, 24);
-    }
-    if (found) {
+    const std::uint32_t stored = helper.ReadRecord(
+        ChunkSettings, &record, sizeof record, offsetof(TSettingsRecord, FileNameOptions));
+    const bool full = stored == sizeof record;
+    if (stored > 0) {
         std::int32_t index = 0;
         for (std::size_t i = 0; i < FStreamFormats.size(); ++i) {
             if (FStreamFormats[i].GetFileTypeID() == record.FileTypeID) {

@@ -69,12 +69,14 @@ std::uint32_t TCustomConnectionList::LoadFromIFFStream(TIFFStream *aIFF,
     const std::uint32_t size = aIFF->GetChunkSize(aChunk);
     std::vector<unsigned char> bytes(size);
     if (size < 4 || !aIFF->ReadChunkData(aChunk, bytes.data(), size, 0)) {
-        return 0;
+        return ConnectionListIncomplete;
     }
     // Counts are bounded by the bytes that are there; an entry cut short ends the list.
     const std::uint32_t count = GetUInt32(bytes.data());
     std::size_t pos = 4;
-    for (std::uint32_t entry = 0; entry < count && bytes.size() - pos >= EntryHeaderSize; ++entry) {
+    std::uint32_t entry = 0;
+    bool skipped = false;
+    for (; entry < count && bytes.size() - pos >= EntryHeaderSize; ++entry) {
         const TObjectIndices sink = GetIndices(&bytes[pos]);
         const std::uint32_t sources = GetUInt32(&bytes[pos + 8]);
         pos += EntryHeaderSize;
@@ -82,6 +84,7 @@ std::uint32_t TCustomConnectionList::LoadFromIFFStream(TIFFStream *aIFF,
             break;
         }
         const bool usable = sink.nObjectIndex >= 0;
+        skipped = skipped || !usable;
         if (usable) {
             AddEntry(sink);
         }
@@ -91,7 +94,7 @@ std::uint32_t TCustomConnectionList::LoadFromIFFStream(TIFFStream *aIFF,
             }
         }
     }
-    return 0;
+    return entry == count && pos == bytes.size() && !skipped ? 0 : ConnectionListIncomplete;
 }
 
 std::uint32_t TCustomConnectionList::SaveToIFFStream(TIFFStream *aIFF,

@@ -33,6 +33,9 @@ protected:
     ~IConnectionList() = default;
 };
 
+// The result of a connection list's load that did not read its chunk whole.
+inline constexpr std::uint32_t ConnectionListIncomplete = 1;
+
 // A connection list saved as one CLST data chunk: the number of entries, then per entry the
 // sink's position, the number of its sources and their positions (little-endian 32-bit
 // integers). Made for one save or one load; it does not follow later changes.
@@ -50,7 +53,9 @@ public:
     std::int32_t TotalConnectionCount() const noexcept;
 
     // Reads the entries that lie wholly inside the chunk; an entry with a negative sink
-    // position is skipped as damage. Result 0.
+    // position is skipped as damage. Result 0 when the chunk held exactly the entries its
+    // count names, else ConnectionListIncomplete (a count the bytes do not reach, an entry
+    // cut short, bytes over, a skipped entry, or data that cannot be read).
     std::uint32_t
     LoadFromIFFStream(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     // With bParentChunk appends a CLST chunk to aChunk, else writes aChunk itself (removing it

@@ -99,6 +99,39 @@ TEST_F(TIFFHelperTest, DefaultsAreNotStoredAndShortFieldsReadAsDefault)
               "d"s);
 }
 
+TEST_F(TIFFHelperTest, ARecordShorterThanItsFixedPartReadsNothingAndIsNoted)
+{
+    // A record of up to 8 bytes whose first 4 every version holds.
+    struct TCase
+    {
+        const char *Stored;
+        std::uint32_t Size;
+        std::uint32_t Read;
+        bool Noted;
+    };
+    const TCase cases[]{
+        {"\x01\x02\x03", 3, 0, true},
+        {"\x01\x02\x03\x04", 4, 4, false},
+        {"\x01\x02\x03\x04\x05\x06", 6, 6, false},
+        {"\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A", 10, 8, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Size);
+        Helper.Write(ID("REC "), c.Stored, c.Size, true);
+        std::string record(8, 'x');
+        EXPECT_EQ(Helper.ReadRecord(ID("REC "), record.data(), 8, 4), c.Read);
+        EXPECT_EQ(record,
+                  c.Read == 0 ? std::string(8, 'x')
+                              : std::string(c.Stored, c.Read) + std::string(8 - c.Read, 'x'));
+        EXPECT_EQ(File.IFF->TakeShortRecordNote(), c.Noted);
+        EXPECT_FALSE(File.IFF->TakeShortRecordNote());
+    }
+    // None at all is no short record.
+    std::string record(8, 'x');
+    EXPECT_EQ(Helper.ReadRecord(ID("NONE"), record.data(), 8, 4), 0u);
+    EXPECT_FALSE(File.IFF->TakeShortRecordNote());
+}
+
 TEST_F(TIFFHelperTest, TextsAndStreams)
 {
     Helper.WriteWS(ID("NAME"), u"abc", false);

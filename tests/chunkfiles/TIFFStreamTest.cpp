@@ -157,6 +157,61 @@ TEST(TIFFStreamReadTest, MalformedChildrenEndTheirContainer)
     }
 }
 
+// Where the bytes hold less than the chunks claim, the first chunk that is not whole is
+// named, by the position of its header; -1 where all is whole.
+TEST(TIFFStreamReadTest, FirstIncompleteChunkNamesWhatCannotBeReadWhole)
+{
+    using chunk_test::Riff;
+    const std::string inst = Riff("INST", Chunk("NAME", "abc") + Chunk("SETT", "12345678"));
+    const std::string clst = Chunk("CLST", "connection");
+    const std::string desk = Riff("DESK", Chunk("TREE", "1234") + inst + clst);
+    // Offsets inside `desk`: the instrument form at 24, its NAME at 36, the CLST at 64.
+    ASSERT_EQ(desk.substr(24, 4), "RIFF");
+    ASSERT_EQ(desk.substr(36, 4), "NAME");
+    ASSERT_EQ(desk.substr(64, 4), "CLST");
+    const auto withSize = [&](std::size_t at, std::uint32_t size) {
+        std::string bytes = desk;
+        bytes.replace(at + 4, 4, LE(size));
+        return bytes;
+    };
+    struct TCase
+    {
+        const char *Name;
+        std::string Bytes;
+        std::int64_t Incomplete;
+    } cases[] = {
+        {"whole", desk, -1},
+        {"odd sizes, the pad bytes missing at the end",
+         "RIFF\x0F\0\0\0DESK"s + "NAME\x03\0\0\0abc"s,
+         -1},
+        {"a container leaving its last child's pad out",
+         "RIFF\x0F\0\0\0DESK"s + "NAME\x03\0\0\0abc\0"s,
+         -1},
+        {"last byte cut", desk.substr(0, desk.size() - 1), 0},
+        {"instrument size 0", withSize(24, 0), 24},
+        {"instrument size 3", withSize(24, 3), 24},
+        {"instrument size 0x7FFFFFFF", withSize(24, 0x7FFFFFFF), 0},
+        {"instrument size one short",
+         withSize(24, static_cast<std::uint32_t>(inst.size() - 9)),
+         24},
+        {"a field grown into its neighbour", withSize(36, 12), 24},
+        {"bytes over at the end of a container",
+         withSize(0, static_cast<std::uint32_t>(desk.size() - 8 + 4)) + "abcd",
+         0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOpenIFF file(c.Bytes);
+        TIFFStream &iff = *file.IFF;
+        PChunkItem form = iff.GetChunk(iff.Root(), 0);
+        ASSERT_NE(form, nullptr);
+        PChunkItem incomplete = iff.FirstIncompleteChunk(form);
+        EXPECT_EQ(incomplete != nullptr ? incomplete->nPosition : -1, c.Incomplete)
+            << DumpTree(iff);
+        EXPECT_EQ(iff.FirstIncompleteChunk(nullptr), nullptr);
+    }
+}
+
 TEST(TIFFStreamReadTest, DeepNestingIsBounded)
 {
     // 2000 nested lists, each claiming exactly its content.
@@ -173,6 +228,8 @@ TEST(TIFFStreamReadTest, DeepNestingIsBounded)
     }
     EXPECT_EQ(deepest->nDepth, TIFFStream::kMaxDepth);
     EXPECT_THROW(iff.AddChunkIn(deepest, ID("NAME"), 2), EIFFError);
+    // What lies deeper than the reader goes is not read whole.
+    EXPECT_EQ(iff.FirstIncompleteChunk(iff.GetChunk(iff.Root(), 0)), deepest);
 }
 
 TEST(TIFFStreamReadTest, FindingByIDsAndDepth)

@@ -217,6 +217,7 @@ TEST_F(ConnectionListTest, DamagedChunksLoadOnlyTheEntriesThatAreWhole)
         std::vector<unsigned char> Bytes;
         std::int32_t Entries;
         std::int32_t Connections;
+        std::uint32_t Result;
     };
     std::vector<unsigned char> cut(ChainBytes.begin(), ChainBytes.end() - 4);
     std::vector<unsigned char> huge = ChainBytes;
@@ -230,13 +231,16 @@ TEST_F(ConnectionListTest, DamagedChunksLoadOnlyTheEntriesThatAreWhole)
     std::vector<unsigned char> manySources = ChainBytes;
     manySources[12] = 0xff;
     manySources[15] = 0x7f;
+    std::vector<unsigned char> over = ChainBytes;
+    over.insert(over.end(), {0, 0, 0, 0});
     const TCase cases[] = {
-        {"whole", ChainBytes, 2, 2},
-        {"last source cut off", cut, 1, 1},
-        {"entry count beyond the chunk", huge, 2, 2},
-        {"negative sink position skipped", negative, 1, 1},
-        {"source count beyond the chunk", manySources, 0, 0},
-        {"shorter than a count", {0x01, 0x00}, 0, 0},
+        {"whole", ChainBytes, 2, 2, 0},
+        {"last source cut off", cut, 1, 1, ConnectionListIncomplete},
+        {"entry count beyond the chunk", huge, 2, 2, ConnectionListIncomplete},
+        {"negative sink position skipped", negative, 1, 1, ConnectionListIncomplete},
+        {"source count beyond the chunk", manySources, 0, 0, ConnectionListIncomplete},
+        {"shorter than a count", {0x01, 0x00}, 0, 0, ConnectionListIncomplete},
+        {"bytes over after the last entry", over, 2, 2, ConnectionListIncomplete},
     };
     PChunkItem group =
         IFF->AddStdChunkIn(IFF->Root(), TFourChars::FromText("RIFF"), TFourChars::FromText("MSMO"));
@@ -248,7 +252,7 @@ TEST_F(ConnectionListTest, DamagedChunksLoadOnlyTheEntriesThatAreWhole)
                                              /*replace=*/true);
         TCustomConnectionList *list = CreateObject<TCustomConnectionList>();
         const TComPtr<IConnectionList> hold(list);
-        (void)list->LoadFromIFFStream(IFF, chunk, 0);
+        EXPECT_EQ(list->LoadFromIFFStream(IFF, chunk, 0), c.Result) << c.Name;
         EXPECT_EQ(list->GetSinkCount(), c.Entries) << c.Name;
         EXPECT_EQ(list->TotalConnectionCount(), c.Connections) << c.Name;
     }

@@ -2,6 +2,7 @@
 
 #include "app/desktop/DesktopFile.h"
 #include "app/desktop/Desktop_p.h"
+#include "app/desktop/FileLoadRules.h"
 #include "app/desktop/TDesktopGroupHold.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/IIFFLoadSave.h"
@@ -45,12 +46,11 @@ bool IsCouplingModel(std::uint32_t productID)
            != CouplingModels.end();
 }
 
-// Reads the chunk's data when it holds at least aSize bytes.
+// Reads the chunk's data when it holds at least aSize bytes; a shorter one is noted on the
+// stream as a short record.
 bool ReadExact(TIFFStream *aIFF, PChunkItem aForm, TFourChars aID, void *aData, std::uint32_t aSize)
 {
-    PChunkItem chunk = aIFF->FindChunkIn(aForm, aID, 0);
-    return chunk != nullptr && aIFF->GetChunkSize(chunk) >= aSize
-           && aIFF->ReadChunkData(chunk, aData, aSize, 0);
+    return TIFFHelper(aIFF, aForm).ReadRecord(aID, aData, aSize, aSize) == aSize;
 }
 
 TOpenDeviceInfo InfoOf(IInstrument &aInstrument)
@@ -275,8 +275,8 @@ void LoadGeneratorSettings(TIFFStream *aIFF,
 }
 
 // Steps 12 to 14: every object in file order into one group, then the connections between
-// them and the new active signals.
-void LoadObjects(TIFFStream *aIFF,
+// them and the new active signals. False when not every connection could be made.
+bool LoadObjects(TIFFStream *aIFF,
                  PChunkItem aDesk,
                  std::uint32_t dwOptions,
                  const std::vector<TComPtr<IInstrument>> &aInstruments,
@@ -327,12 +327,13 @@ void LoadObjects(TIFFStream *aIFF,
                 registry.CreateSignalFromIFFStream(aIFF, form, dwOptions), *indices, created);
         }
     }
-    hold.LoadConnections(aIFF, aDesk, indices, dwOptions);
+    const bool connected = hold.LoadConnections(aIFF, aDesk, indices, dwOptions);
     for (const TComPtr<ISignal> &signal : created) {
         if (aContext.Signals != nullptr) {
             aContext.Signals->Add(signal.Get());
         }
     }
+    return connected;
 }
 
 } // namespace
@@ -404,7 +405,13 @@ std::int32_t LoadDesktopFromIFF(TIFFStream *aIFF,
                                 std::uint32_t dwOptions,
                                 const TDesktopLoadContext &aContext)
 {
+    // A desktop the file does not hold whole changes nothing.
+    if (aIFF->FirstIncompleteChunk(aDesk) != nullptr
+        || !ConnectionChunkWhole(aIFF, aDesk, dwOptions)) {
+        return FormLoadDamaged;
+    }
     const TLoadingScope loading(*aContext.State);
+    (void)aIFF->TakeShortRecordNote();
     ClearDesktop(aContext);
 
     if (aContext.ShowObjectTree == TShowObjectTree::sotAlwaysSetFileOverrides
@@ -422,12 +429,15 @@ std::int32_t LoadDesktopFromIFF(TIFFStream *aIFF,
         RebuildGraphArea(aIFF, aDesk, *aContext.GraphArea);
     }
     LoadGeneratorSettings(aIFF, aDesk, dwOptions, generators, aContext);
-    LoadObjects(aIFF, aDesk, dwOptions, instruments, aContext);
+    const bool connected = LoadObjects(aIFF, aDesk, dwOptions, instruments, aContext);
 
     for (const TComPtr<IInstrument> &instrument : aContext.State->InstrumentsToStart) {
         instrument->SetMeasureCount(-1);
     }
-    return 0;
+    if (aIFF->TakeShortRecordNote()) {
+        return FormLoadRecordsLeftOut;
+    }
+    return connected ? 0 : FormLoadConnectionsLeftOut;
 }
 
 bool StopInstrumentForLoad(IInstrument *aInstrument)

@@ -110,7 +110,11 @@ void ClearDesktop(const TDesktopLoadContext &aContext);
 // where the file needs them), rebuilds the graph area, loads every object in file order,
 // reconnects them and starts the instruments that should run. The loading flag and the
 // start queue are reset on every way out; an exception of an object's own load ends the
-// load and what was loaded stays. Answers 0.
+// load and what was loaded stays. Answers 0; FormLoadDamaged, having changed nothing, when
+// the file does not hold the form or its connection list whole; FormLoadConnectionsLeftOut
+// when everything loaded but not every connection could be made; FormLoadRecordsLeftOut
+// when a settings record of the desktop or of one of its objects was too short to be read
+// and its defaults stand in for it.
 std::int32_t LoadDesktopFromIFF(TIFFStream *aIFF,
                                 PChunkItem aDesk,
                                 std::uint32_t dwOptions,

@@ -25,6 +25,8 @@ constexpr std::uint32_t TemplateExtensionTextID = 0x100353;
 constexpr std::uint32_t NotFittingTextID = 0x100160;
 constexpr std::uint32_t NoDesktopTextID = 0x1002A6;
 constexpr std::uint32_t UnknownFileTextID = 0x10015F;
+constexpr std::uint32_t ConnectionsLeftOutTextID = 0x18013A;
+constexpr std::uint32_t RecordsLeftOutTextID = 0x18013B;
 // A Dorvik settings file is a small text; more than this is not read to find its channels.
 constexpr std::int64_t DorvikProbeLimit = 1 << 20;
 
@@ -133,6 +135,16 @@ WideString FormMismatchMessage(std::u16string_view loadSwitch, const WideString 
 WideString UnknownFileMessage(const WideString &fileName)
 {
     return UITexts.GetItem(UnknownFileTextID) + u" " + fileName + u".";
+}
+
+WideString ConnectionsLeftOutMessage(const WideString &fileName)
+{
+    return WideFormat(UITexts.GetItem(ConnectionsLeftOutTextID), {Variant(fileName)});
+}
+
+WideString RecordsLeftOutMessage(const WideString &fileName)
+{
+    return WideFormat(UITexts.GetItem(RecordsLeftOutTextID), {Variant(fileName)});
 }
 
 bool IsHiddenLoad(std::int32_t aHidden, bool bIsTemplate) noexcept

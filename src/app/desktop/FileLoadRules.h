@@ -30,6 +30,15 @@ inline constexpr std::int32_t DeviceIndexAll = -2;
 
 // Answer of a form load whose switch does not fit the form: nothing was loaded.
 inline constexpr std::int32_t FormLoadMismatch = 123;
+// Answer of a desktop load whose form the file does not hold whole: nothing was loaded and
+// the setup is as it was.
+inline constexpr std::int32_t FormLoadDamaged = 124;
+// Answer of a desktop or object-group load that loaded, but could not make every connection
+// its connection list names: the objects concerned stay unconnected.
+inline constexpr std::int32_t FormLoadConnectionsLeftOut = 125;
+// Answer of a desktop load that loaded, but found a settings record too short for what it
+// holds: the settings concerned stay at their defaults.
+inline constexpr std::int32_t FormLoadRecordsLeftOut = 126;
 
 // The kind of the first device letter of the table found anywhere in the switch (case does
 // not matter; "s" is looked for before "g"); -1 when neither occurs.
@@ -60,6 +69,12 @@ TFormLoadDecision DecideFormLoad(TFourChars formType, std::u16string_view loadSw
 WideString FormMismatchMessage(std::u16string_view loadSwitch, const WideString &fileName);
 // The error shown for a file of no kind the program loads.
 WideString UnknownFileMessage(const WideString &fileName);
+// The error shown for a file that loaded without some of its connections (text 0x18013A with
+// the file name).
+WideString ConnectionsLeftOutMessage(const WideString &fileName);
+// The error shown for a file that loaded with a settings record too short to be read (text
+// 0x18013B with the file name).
+WideString RecordsLeftOutMessage(const WideString &fileName);
 
 // Whether a file loads hidden: aHidden 1 never, 2 always, 0 when it is a measurement
 // template.

@@ -239,7 +239,7 @@ bool SaveSignalsToIFF(const std::vector<TComPtr<ISignal>> &aObjects,
     return false;
 }
 
-void LoadObjectGroupFromIFF(std::vector<TComPtr<ISignal>> &aObjects,
+bool LoadObjectGroupFromIFF(std::vector<TComPtr<ISignal>> &aObjects,
                             TIFFStream *aIFF,
                             PChunkItem aChunk,
                             std::uint32_t dwOptions)
@@ -256,8 +256,9 @@ void LoadObjectGroupFromIFF(std::vector<TComPtr<ISignal>> &aObjects,
                              *indices,
                              created);
     }
-    hold.LoadConnections(aIFF, aChunk, indices, dwOptions);
+    const bool connected = hold.LoadConnections(aIFF, aChunk, indices, dwOptions);
     aObjects.insert(aObjects.end(), created.begin(), created.end());
+    return connected;
 }
 
 void ApplyTemplateToolbars(const TMemIniFile &aTemplate,

@@ -3,6 +3,7 @@
 #include "app/desktop/Desktop_p.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFStream.h"
+#include "platform/rtl/CategoryLog.h"
 #include "signals/IMSMO.h"
 #include "signals/TCustomConnectionList.h"
 #include "signals/TCustomMSMO.h"
@@ -24,19 +25,56 @@ inline bool AnyConnection(IConnectionList &aList)
     return false;
 }
 
-// Connects the group's objects as the "CLST" chunk directly inside aParent says, stored
-// positions translated through aIndices; nothing without the chunk.
-inline void ApplyConnectionChunk(TIFFStream *aIFF,
-                                 PChunkItem aParent,
-                                 IMSMO *aGroup,
-                                 INewObjectIndices *aIndices,
-                                 std::uint32_t dwOptions)
+// Whether the "CLST" chunk directly inside aParent, when there is one, holds a whole
+// connection list.
+inline bool ConnectionChunkWhole(TIFFStream *aIFF, PChunkItem aParent, std::uint32_t dwOptions)
 {
-    if (PChunkItem chunk = aIFF->FindChunkIn(aParent, TFourChars::FromText("CLST"), 0)) {
-        const TComPtr<IConnectionList> connections(CreateObject<TCustomConnectionList>());
-        (void)connections->LoadFromIFFStream(aIFF, chunk, dwOptions);
-        (void)ApplyConnections(aGroup, connections.Get(), aIndices);
+    PChunkItem chunk = aIFF->FindChunkIn(aParent, TFourChars::FromText("CLST"), 0);
+    const TComPtr<IConnectionList> connections(CreateObject<TCustomConnectionList>());
+    return chunk == nullptr || connections->LoadFromIFFStream(aIFF, chunk, dwOptions) == 0;
+}
+
+// Whether every sink and source the list names is an object of the group: false when a
+// stored position names an object that was left out (a form that could not be made, a
+// device record nothing took) or none at all.
+inline bool
+ConnectionEndsPresent(IMSMO *aGroup, IConnectionList &aConnections, INewObjectIndices *aIndices)
+{
+    for (std::int32_t e = 0; e < aConnections.GetSinkCount(); ++e) {
+        if (!ObjectIndexToSink(aConnections.GetSinkIndices(e), aGroup, aIndices)) {
+            return false;
+        }
+        for (std::int32_t s = 0; s < aConnections.GetConnectionCount(e); ++s) {
+            if (!ObjectIndexToSource(aConnections.GetSourceIndices(e, s), aGroup, aIndices)) {
+                return false;
+            }
+        }
     }
+    return true;
+}
+
+// Connects the group's objects as the "CLST" chunk directly inside aParent says, stored
+// positions translated through aIndices; nothing without the chunk. False when the list was
+// not read whole or names an object that is not there (the connections that can be made
+// are made). A connection that its sink refuses is the sink's to report: it asked the user
+// or said why, so it is only logged here.
+[[nodiscard]] inline bool ApplyConnectionChunk(TIFFStream *aIFF,
+                                               PChunkItem aParent,
+                                               IMSMO *aGroup,
+                                               INewObjectIndices *aIndices,
+                                               std::uint32_t dwOptions)
+{
+    PChunkItem chunk = aIFF->FindChunkIn(aParent, TFourChars::FromText("CLST"), 0);
+    if (chunk == nullptr) {
+        return true;
+    }
+    const TComPtr<IConnectionList> connections(CreateObject<TCustomConnectionList>());
+    const bool whole = connections->LoadFromIFFStream(aIFF, chunk, dwOptions) == 0;
+    const bool present = ConnectionEndsPresent(aGroup, *connections, aIndices);
+    if (!ApplyConnections(aGroup, connections.Get(), aIndices) && whole && present) {
+        LogLine("files", "a stored connection was refused by its sink");
+    }
+    return whole && present;
 }
 
 // The temporary group of a desktop save or load: holds its updates from the start and
@@ -78,14 +116,15 @@ public:
             aCreated.push_back(aSignal);
         }
     }
-    // Ends the update and connects the group's objects as ApplyConnectionChunk does.
-    void LoadConnections(TIFFStream *aIFF,
-                         PChunkItem aParent,
-                         INewObjectIndices *aIndices,
-                         std::uint32_t dwOptions)
+    // Ends the update and connects the group's objects as ApplyConnectionChunk does, with its
+    // answer.
+    [[nodiscard]] bool LoadConnections(TIFFStream *aIFF,
+                                       PChunkItem aParent,
+                                       INewObjectIndices *aIndices,
+                                       std::uint32_t dwOptions)
     {
         EndUpdate();
-        ApplyConnectionChunk(aIFF, aParent, MSMO(), aIndices, dwOptions);
+        return ApplyConnectionChunk(aIFF, aParent, MSMO(), aIndices, dwOptions);
     }
     // Ends the update and writes the connections between the group's objects into aChunk;
     // nothing when no sink of the group is connected.

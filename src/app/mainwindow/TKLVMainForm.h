@@ -816,8 +816,10 @@ public:
     bool ReadDescriptionSwitch();
     // The save switches, in the order SaveAll, SaveScp, SaveGen, SaveObj, SaveImg, each
     // taken with its value while one is left. A value that cannot be saved is reported and
-    // skipped; a file that cannot be written raises and ends the saves.
-    void CommandLineSave();
+    // skipped; a file that cannot be written raises and ends the saves. Once the system asked
+    // the program to end (also while a box of a save was open), no further save begins: the
+    // rest are taken out unsaved and the answer is false.
+    [[nodiscard]] bool CommandLineSave();
     // Whether the command-line saves wait for the oscilloscopes' next blocks.
     bool CommandLineSavesWaiting() const noexcept { return FSaveWait != nullptr; }
     // 0x465: the information message of texts 0x100385 and 0x1002B4.
@@ -863,7 +865,8 @@ private:
     // load (a damaged one, or a locked one whose password was not given).
     void SkipSavesOfUnloadedDesktop(const WideString &fileName);
     // The saves and reports after the command line's loads and reference lines; once the
-    // system asked the program to end, only the report that the saves were not done.
+    // system asked the program to end, before or during the saves, only the one report that
+    // the saves were not done.
     void FinishCommandLineOperations();
     void ChangeReferenceLines(const WideString &text, bool create);
     // Holds the store until each measuring oscilloscope has delivered a new block (at most

@@ -264,6 +264,10 @@ void TKLVMainForm::CheckFileSwitches()
     if (!text.empty()) {
         ReportCommandLineError(text);
     }
+    // No save may write the setup that stands in for the desktop that is not there.
+    if (!check.MissingDesktop.empty()) {
+        SkipSavesOfUnloadedDesktop(check.MissingDesktop);
+    }
 }
 
 bool TKLVMainForm::ReadDescriptionSwitch()

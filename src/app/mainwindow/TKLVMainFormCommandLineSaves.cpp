@@ -255,7 +255,10 @@ void TKLVMainForm::FinishCommandLineOperations()
     }
     ClearFailedDataProtectionKinds();
     try {
-        CommandLineSave();
+        if (!CommandLineSave()) {
+            ReportCommandLineError(UITexts.GetItem(SavesNotDoneTextID));
+            return;
+        }
     } catch (const std::exception &e) {
         // A file that cannot be written ends the saves; the rest is reported as unused.
         ReportCommandLineError(UITexts.GetItem(SaveFailedTextID) + u" " + ExceptionMessage(e));
@@ -265,16 +268,23 @@ void TKLVMainForm::FinishCommandLineOperations()
     LogLine("commandline", "operations done");
 }
 
-void TKLVMainForm::CommandLineSave()
+bool TKLVMainForm::CommandLineSave()
 {
     TAppParamStrings &params = AppParamStrings();
     const TParamStringsHold hold(params);
     for (std::size_t kind = 0; kind < CommandLineSaveSwitches.size(); ++kind) {
         WideString value;
         while (params.ReadSwitchedParam(CommandLineSaveSwitches[kind], value, true, false)) {
+            // A box of an earlier save may have been open when the end request came.
+            if (EndRequested()) {
+                (void)TakeCommandLineSaves(params);
+                LogLine("commandline", "saves given up: the program ends");
+                return false;
+            }
             SaveCommandLineTarget(kind, value);
         }
     }
+    return true;
 }
 
 void TKLVMainForm::SaveCommandLineTarget(std::size_t kind, const WideString &value)

@@ -210,6 +210,8 @@ void TKLVMainForm::LoadExecute()
                     LoadFormChunk(node.IFF, node.Chunk, LoadOptionsForFile(fileName), u"l");
                 if (result == FormLoadMismatch) {
                     ShowErrorMessage(UITexts.GetItem(LoadedFileDoesNotFitTextID) + fileName);
+                } else if (result == FormLoadDamaged) {
+                    ShowErrorMessage(DamagedFileMessage(fileName));
                 } else if (node.Chunk->sTypeID == DesktopForm) {
                     const TDesktopFields fields = ReadDesktopFields(node.IFF, node.Chunk);
                     UpdateDesktopCaption(fileName, fields.Description, fields.SaveOptions, false);
@@ -219,6 +221,11 @@ void TKLVMainForm::LoadExecute()
                     ReadDesktopFileInfo(node.IFF, node.Chunk, *FDesktopFileInfoEx);
                 } else if (node.Chunk == node.IFF->Root()->pDeeper) {
                     AddRecentFile(fileName);
+                }
+                if (result == FormLoadConnectionsLeftOut) {
+                    ShowErrorMessage(ConnectionsLeftOutMessage(fileName));
+                } else if (result == FormLoadRecordsLeftOut) {
+                    ShowErrorMessage(RecordsLeftOutMessage(fileName));
                 }
             }
             break;

@@ -170,6 +170,10 @@ std::int32_t TKLVMainForm::LoadFile(const WideString &fileName,
                         + ", result " + std::to_string(result));
             if (result == FormLoadMismatch) {
                 ShowLoadError(FormMismatchMessage(loadSwitch, fileName));
+            } else if (result == FormLoadDamaged) {
+                // Nothing loaded: the setup stays as it is, the template's signal included.
+                noGenerator = false;
+                ShowLoadError(DamagedFileMessage(fileName));
             } else if (first->sTypeID != kDesktopFormID) {
                 // Only a form that went into something makes the file a recent one.
                 if (FFormLoaded) {
@@ -182,6 +186,11 @@ std::int32_t TKLVMainForm::LoadFile(const WideString &fileName,
                     ApplyTemplateView(fields.TemplateIni);
                 }
                 ReadDesktopFileInfo(iff.get(), first, *FDesktopFileInfoEx);
+            }
+            if (result == FormLoadConnectionsLeftOut) {
+                ShowLoadError(ConnectionsLeftOutMessage(fileName));
+            } else if (result == FormLoadRecordsLeftOut) {
+                ShowLoadError(RecordsLeftOutMessage(fileName));
             }
         }
         if (noGenerator) {
@@ -228,9 +237,9 @@ std::int32_t TKLVMainForm::LoadFormChunk(TIFFStream *aIFF,
         return LoadDesktopFromIFF(aIFF, aForm, dwOptions);
     case TFormLoadTarget::fltObjectGroup: {
         std::vector<TComPtr<ISignal>> objects;
-        LoadObjectGroupFromIFF(objects, aIFF, aForm, dwOptions);
+        const bool connected = LoadObjectGroupFromIFF(objects, aIFF, aForm, dwOptions);
         AddToActiveSignals(objects);
-        return 0;
+        return connected ? 0 : FormLoadConnectionsLeftOut;
     }
     case TFormLoadTarget::fltSingleObject: {
         const TComPtr<ISignal> signal =

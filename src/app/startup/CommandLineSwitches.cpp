@@ -226,6 +226,9 @@ TFileSwitchCheck CheckFileSwitchItems(TParamStrings &params,
     for (std::int32_t i = 1; i < params.Count() - 1;) {
         if (IsFileSwitch(params.Get(i)) && !fileExists(params.Get(i + 1))) {
             check.Missing.push_back(params.Get(i + 1));
+            if (SameTextAscii(SwitchName(params.Get(i)), u"d")) {
+                check.MissingDesktop = params.Get(i + 1);
+            }
             DeleteSwitchAndValue(params, i);
             continue;
         }

@@ -112,11 +112,12 @@ inline constexpr std::uint32_t FileMissingTextID = 0x18011C;
 bool IsFileSwitch(std::u16string_view item) noexcept;
 
 // What the check of the file switches removed: whether more than one desktop switch was
-// given, and the values that named no file, in order.
+// given, the values that named no file, in order, and among them the kept desktop switch's.
 struct TFileSwitchCheck
 {
     bool ExtraDesktops = false;
     std::vector<WideString> Missing;
+    WideString MissingDesktop;
 };
 // Keeps the first d switch and deletes every later one with its value, then deletes each
 // file switch whose value `fileExists` denies, with its value. Items 1 .. count - 2 are

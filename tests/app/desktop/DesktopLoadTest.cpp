@@ -2,6 +2,7 @@
 
 #include "app/desktop/DesktopDevices.h"
 #include "app/desktop/DesktopFakes.h"
+#include "app/desktop/FileLoadRules.h"
 #include "chunkfiles/ChunkTestSupport.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/IIFFLoadSave.h"
@@ -185,6 +186,60 @@ TEST_F(DesktopLoadTest, ALineOnAChannelIsConnectedAgainAndTheScopeStartsAfterwar
     EXPECT_EQ(count, -1);
     EXPECT_FALSE(State.bLoadingDesktop);
     EXPECT_TRUE(State.InstrumentsToStart.empty());
+}
+
+// A desktop whose form or connection list is not held whole is refused before anything
+// changes; one whose connections name an object that is not there loads and says so.
+TEST_F(DesktopLoadTest, ADesktopNotHeldWholeChangesNothingAndLostConnectionsAreNamed)
+{
+    const TComPtr<IInstrument> scope = AddDemoScope();
+    ASSERT_TRUE(scope);
+    const TComPtr<ISource> channel = Query<ISource>(scope->GetChannel(1).Get());
+    ASSERT_EQ(Area.AddLine(0)->ConnectSource(channel.Get()), 0);
+    PChunkItem desk = Save();
+    PChunkItem instrument = IFF->FindStdChunkIn(desk, std::array{kIFFRiffID, ID("INST")}, 0);
+    PChunkItem connections = IFF->FindChunkIn(desk, ID("CLST"), 0);
+    ASSERT_NE(instrument, nullptr);
+    ASSERT_NE(connections, nullptr);
+    const auto writeAt = [&](std::int64_t position, std::uint32_t value) {
+        Stream.SetPosition(position);
+        Stream.WriteBuffer(&value, 4);
+    };
+    std::uint32_t count = 0;
+    ASSERT_TRUE(IFF->ReadChunkData(connections, &count, 4, 0));
+    const std::uint32_t instrumentSize = IFF->GetChunkSize(instrument);
+    struct TCase
+    {
+        const char *Name;
+        std::int64_t Position;
+        std::uint32_t Value;
+        std::uint32_t Restore;
+        std::int32_t Result;
+    } cases[] = {
+        {"instrument size 0", instrument->nPosition + 4, 0, instrumentSize, FormLoadDamaged},
+        {"entries beyond the list", connections->nPosition + 8, count + 1, count, FormLoadDamaged},
+        {"a sink position nothing holds",
+         connections->nPosition + 12,
+         99,
+         0,
+         FormLoadConnectionsLeftOut},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::uint32_t restore = 0;
+        Stream.SetPosition(c.Position);
+        Stream.ReadBuffer(&restore, 4);
+        writeAt(c.Position, c.Value);
+        EXPECT_EQ(LoadDesktopFromIFF(IFF, desk, 0, Context), c.Result);
+        writeAt(c.Position, restore);
+        if (c.Result == FormLoadDamaged) {
+            // Nothing was cleared: the line still shows the channel.
+            ASSERT_EQ(Area.Container(0).GetSinkCount(), 1);
+            EXPECT_EQ(SourceOf(Line(0, 0)), channel.Get());
+        }
+        EXPECT_FALSE(State.bLoadingDesktop);
+    }
+    EXPECT_EQ(LoadDesktopFromIFF(IFF, desk, 0, Context), 0);
 }
 
 TEST_F(DesktopLoadTest, AResamplingBlockBetweenAScopeAndALineComesBackWithItsSettings)

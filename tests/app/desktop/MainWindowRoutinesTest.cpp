@@ -308,9 +308,10 @@ TEST_F(MainWindowRoutinesTest, AGroupOfObjectsIsSavedWithItsConnectionsAndLoaded
     EXPECT_EQ(chunk->sTypeID, TFourChars::FromText("OBGP"));
     EXPECT_NE(iff->FindChunkIn(chunk, TFourChars::FromText("CLST"), 0), nullptr);
 
-    // Only the source's class is known here: the sink is skipped, the source still loads.
+    // Only the source's class is known here: the sink is skipped, the source still loads,
+    // and the connection to the sink is left out.
     std::vector<TComPtr<ISignal>> loaded;
-    LoadObjectGroupFromIFF(loaded, iff, chunk, 0);
+    EXPECT_FALSE(LoadObjectGroupFromIFF(loaded, iff, chunk, 0));
     ASSERT_EQ(loaded.size(), 1U);
     EXPECT_TRUE(Query<ISource>(loaded[0].Get()));
     iff->Free();

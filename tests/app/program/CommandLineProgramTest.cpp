@@ -199,6 +199,56 @@ TEST(CommandLineProgramTest, ADamagedDesktopIsNamedAndItsSavesLeaveEveryFileAsIt
     }
 }
 
+// A desktop that is not there saves nothing: the file a save names stays as it was.
+TEST(CommandLineProgramTest, AMissingDesktopLeavesTheSaveTargetsAsTheyWere)
+{
+    TRunFolders folders;
+    const fs::path out = OutputFolder(folders);
+    TTemporaryFolder::WriteFile(out / "keep.jxs", "kept");
+    const TRun run = RunToEnd(
+        folders,
+        {"-d", "no-such.jxs", "-SaveAll", "out/keep.jxs", "-SaveImg", "out/g.png,Index=1"});
+    EXPECT_EQ(run.Status, 1) << run.Text;
+    EXPECT_NE(LineStarting(run.Text, "error: ", "\"no-such.jxs\""), "") << run.Text;
+    const std::string kept = TTemporaryFolder::ReadFile(out / "keep.jxs");
+    EXPECT_TRUE(kept == "kept") << "the file now has " << kept.size() << " bytes";
+    EXPECT_FALSE(fs::exists(out / "g.png"));
+    for (const char *save : {"-SaveAll out/keep.jxs", "-SaveImg out/g.png,Index=1"}) {
+        EXPECT_NE(LineStarting(run.Text, "error: ", save).find("no-such.jxs\" did not load"),
+                  std::string::npos)
+            << save << "\n"
+            << run.Text;
+    }
+}
+
+// The system asks the program to end while the box of a save's error waits on a display: no
+// later save begins, and the run says once that its saves were not done.
+TEST(CommandLineProgramTest, AnEndRequestDuringASaveBoxGivesUpTheSavesNotBegun)
+{
+    if (!TVirtualDisplay::Available()) {
+        GTEST_SKIP() << "no virtual X server installed";
+    }
+    TRunFolders folders;
+    const fs::path out = OutputFolder(folders);
+    const TVirtualDisplay server;
+    ASSERT_FALSE(server.Display().empty()) << "the virtual X server did not start";
+    TProgram program(folders,
+                     {"-SaveScp", "out/s.jxs,Index=9", "-SaveImg", "out/g.png,Index=1"},
+                     server.Display());
+    ASSERT_TRUE(program.WaitForLine("[prompts] window waits for an answer: ", 60s))
+        << program.Text();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(20s), 1) << program.Text();
+    const std::string &text = program.Text();
+    EXPECT_TRUE(program.Contains("[startup] end requested by the system")) << text;
+    const std::string notDone = "error: The program ended before the command-line saves were done.";
+    const std::size_t first = text.find(notDone);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(notDone, first + 1), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(out / "g.png"));
+    EXPECT_FALSE(fs::exists(out / "s.jxs"));
+}
+
 TEST(CommandLineProgramTest, ASecondStartHasTheRunningInstanceSaveInItsOwnFolder)
 {
     TRunFolders folders;

@@ -31,23 +31,27 @@ TEST(FileSwitchCheckTest, KeepsTheFirstDesktopAndRemovesMissingFiles)
         std::vector<WideString> Items;
         std::vector<WideString> Remaining;
         WideString Text;
+        WideString MissingDesktop;
     };
     const TCase cases[] = {
-        {{u"-d", u"a.jxs", u"-d", u"b.jxs"}, {u"-d", u"a.jxs"}, WideString(ExtraDesktopsText)},
+        {{u"-d", u"a.jxs", u"-d", u"b.jxs"}, {u"-d", u"a.jxs"}, WideString(ExtraDesktopsText), u""},
         // Other switches beside one desktop say nothing.
         {{u"-Description", u"x", u"-DeleteRef", u"1,1", u"-d", u"a.jxs"},
          {u"-Description", u"x", u"-DeleteRef", u"1,1", u"-d", u"a.jxs"},
+         u"",
          u""},
         // Every file switch whose value names no file goes, with the value listed.
         {{u"-l", u"gone.jxo", u"-s1", u"s.jxi", u"-ga", u"my file.jxi", u"-s", u"any"},
          {u"-s1", u"s.jxi", u"-s", u"any"},
-         u"Missing: \"gone.jxo\" \"my file.jxi\""},
+         u"Missing: \"gone.jxo\" \"my file.jxi\"",
+         u""},
         // The later desktop is removed first, so only a missing first one is listed.
         {{u"/D", u"none.jxs", u"-d", u"a.jxs", u"-l", u"x"},
          {},
-         WideString(ExtraDesktopsText) + u"\r\nMissing: \"none.jxs\" \"x\""},
+         WideString(ExtraDesktopsText) + u"\r\nMissing: \"none.jxs\" \"x\"",
+         u"none.jxs"},
         // The last item has no value and is not checked.
-        {{u"-x", u"-l"}, {u"-x", u"-l"}, u""},
+        {{u"-x", u"-l"}, {u"-x", u"-l"}, u"", u""},
     };
     for (const TCase &c : cases) {
         TParamStrings params;
@@ -58,6 +62,7 @@ TEST(FileSwitchCheckTest, KeepsTheFirstDesktopAndRemovesMissingFiles)
         const TFileSwitchCheck check = CheckFileSwitchItems(params, exists);
         EXPECT_EQ(Rest(params), c.Remaining) << WideToUtf8(c.Text);
         EXPECT_EQ(FileSwitchCheckText(check), c.Text);
+        EXPECT_EQ(check.MissingDesktop, c.MissingDesktop) << WideToUtf8(c.Text);
     }
 }
 

@@ -1,0 +1,270 @@
+// Desktops that the file does not hold whole, made from a bench desktop that records
+// channel 1 with a disk writer: a start from a script refuses them and saves nothing, and
+// File > Open in the window names them and keeps the desktop it has. A desktop whole in
+// structure with a record too short for its content loads with that record's defaults, is
+// named as such, and a script saves nothing from it either.
+
+#include "app/desktop/DesktopFile.h"
+#include "app/desktop/FileLoadRules.h"
+#include "app/program/ProgramRun.h"
+#include "app/program/ProgramWalk.h"
+#include "chunkfiles/IFFFiles.h"
+#include "chunkfiles/ui/IFFFileDialogs.h"
+#include "files/TSinkDiskWriter.h"
+#include "signals/ISink.h"
+#include "support/ScriptedModalWindows.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace kelvara {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TTemporaryFolder;
+
+// One chunk of a file as its header says: where the header lies, its ID, the type of a
+// container, its size field and the container that holds it (-1 at the top).
+struct TChunkAt
+{
+    std::size_t Offset = 0;
+    std::string ID;
+    std::string Type;
+    std::uint32_t Size = 0;
+    int Parent = -1;
+};
+
+std::uint32_t SizeAt(const std::string &bytes, std::size_t at)
+{
+    std::uint32_t size = 0;
+    for (int i = 3; i >= 0; --i) {
+        size = size << 8 | static_cast<unsigned char>(bytes[at + 4 + static_cast<std::size_t>(i)]);
+    }
+    return size;
+}
+
+// The chunks from `from` to `to`, in file order, each container followed by what it holds.
+void Walk(const std::string &bytes,
+          std::size_t from,
+          std::size_t to,
+          int parent,
+          std::vector<TChunkAt> &chunks)
+{
+    while (from + 8 <= to) {
+        TChunkAt chunk;
+        chunk.Offset = from;
+        chunk.ID = bytes.substr(from, 4);
+        chunk.Size = SizeAt(bytes, from);
+        chunk.Parent = parent;
+        const std::size_t end = from + 8 + chunk.Size;
+        if (end > to) {
+            return;
+        }
+        const bool container = chunk.ID == "RIFF" || chunk.ID == "LIST";
+        if (container) {
+            chunk.Type = bytes.substr(from + 8, 4);
+        }
+        chunks.push_back(chunk);
+        if (container) {
+            Walk(bytes, from + 12, end, static_cast<int>(chunks.size()) - 1, chunks);
+        }
+        from = end + (chunk.Size & 1);
+    }
+}
+
+std::string WithSize(std::string bytes, std::size_t at, std::uint32_t size)
+{
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[at + 4 + i] = static_cast<char>(size >> (8 * i));
+    }
+    return bytes;
+}
+
+// The bytes with the data of chunks[index] cut to `size` (even, so its pad stays as it
+// was), its size field and those of the containers around it shortened to match: the file
+// stays whole in its structure.
+std::string Shortened(const std::string &bytes,
+                      const std::vector<TChunkAt> &chunks,
+                      int index,
+                      std::uint32_t size)
+{
+    const TChunkAt &chunk = chunks[static_cast<std::size_t>(index)];
+    const std::uint32_t cut = chunk.Size - size;
+    std::string shortened = bytes;
+    shortened.erase(chunk.Offset + 8 + size, cut);
+    shortened = WithSize(shortened, chunk.Offset, size);
+    for (int at = chunk.Parent; at >= 0; at = chunks[static_cast<std::size_t>(at)].Parent) {
+        const TChunkAt &parent = chunks[static_cast<std::size_t>(at)];
+        shortened = WithSize(shortened, parent.Offset, parent.Size - cut);
+    }
+    return shortened;
+}
+
+class DamagedDesktopWalkTest : public ProgramWalkTest
+{
+protected:
+    // Saves the setup with a disk writer that records channel 1 as CSV files named after
+    // records/run in the run's working folder, to bench.jxs there.
+    void SaveBench()
+    {
+        testing::TScriptedModalWindows windows;
+        windows.OnOtherWindow = [](QDialog &) { return mrCancel; };
+        fs::create_directories(FRun.Path("cwd") / "records");
+        fs::create_directories(FRun.Path("cwd") / "out");
+        const TComPtr<ISignal> recorder = AddObject(TSinkDiskWriter::ClassGUID());
+        auto *disk = dynamic_cast<TSinkDiskWriter *>(recorder.Get());
+        ASSERT_NE(disk, nullptr);
+        for (std::size_t i = 0; i < disk->StreamFormats().size(); ++i) {
+            if (disk->StreamFormats()[i].Format() == u"CSV") {
+                disk->SetFormatIndex(static_cast<std::int32_t>(i));
+            }
+        }
+        ASSERT_TRUE(disk->SetBaseFileNameCheck(
+            Utf8ToWide((FRun.Path("cwd") / "records/run").string()), false));
+        const TComPtr<ISource> channel = ScopeChannel(0);
+        ASSERT_TRUE(channel);
+        const TComPtr<ISink> sink = Query<ISink>(recorder.Get());
+        ASSERT_EQ(sink->ConnectSource(channel.Get()), 0);
+        Form().SaveDesktopFile(Bench(), u"", 0, false);
+        (void)sink->DisconnectSources();
+        fs::remove_all(FRun.Path("cwd") / "records");
+        fs::create_directories(FRun.Path("cwd") / "records");
+    }
+    WideString Bench() const { return Utf8ToWide((FRun.Path("cwd") / "bench.jxs").string()); }
+
+    program_test::TRunFolders FRun;
+};
+
+TEST_F(DamagedDesktopWalkTest, ADesktopNotHeldWholeIsRefusedByTheScriptAndByOpen)
+{
+    using namespace program_test;
+    ASSERT_NO_FATAL_FAILURE(SaveBench());
+    const std::string bench = TTemporaryFolder::ReadFile(WideToUtf8(Bench()));
+    std::vector<TChunkAt> chunks;
+    Walk(bench, 0, bench.size(), -1, chunks);
+    ASSERT_FALSE(chunks.empty());
+    ASSERT_EQ(chunks.front().Type, "DESK");
+    // The first oscilloscope's form, the disk writer's settings record and its container,
+    // and the desktop's object tree record.
+    const TChunkAt *instrument = nullptr;
+    const TChunkAt *writerSettings = nullptr;
+    int writerRecord = -1;
+    int tree = -1;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const TChunkAt &chunk = chunks[i];
+        if (instrument == nullptr && chunk.Type == "INST") {
+            instrument = &chunk;
+        }
+        if (chunk.ID == "SIWR") {
+            writerSettings = &chunks[static_cast<std::size_t>(chunk.Parent)];
+            writerRecord = static_cast<int>(i);
+        }
+        if (chunk.ID == "TREE" && chunk.Parent == 0) {
+            tree = static_cast<int>(i);
+        }
+    }
+    ASSERT_NE(instrument, nullptr);
+    ASSERT_NE(writerSettings, nullptr);
+    ASSERT_EQ(chunks[static_cast<std::size_t>(writerRecord)].Size, 32U);
+    ASSERT_NE(tree, -1);
+    ASSERT_EQ(chunks[static_cast<std::size_t>(tree)].Size, 4U);
+    // The connection list ends the desktop: the last byte cut takes a byte of it.
+    ASSERT_EQ(chunks.back().ID, "CLST");
+    ASSERT_EQ(chunks.back().Offset + 8 + chunks.back().Size, bench.size());
+
+    // What a file gives: refused as damaged (nothing changes), loaded with its short records
+    // at their defaults and named, or loaded as whole.
+    enum class TOutcome { Damaged, RecordsLeftOut, Whole };
+    struct TCase
+    {
+        const char *Name;
+        std::string Bytes;
+        TOutcome Outcome;
+    };
+    const std::vector<TCase> cases{
+        {"last-byte-cut", bench.substr(0, bench.size() - 1), TOutcome::Damaged},
+        {"instrument-size-0", WithSize(bench, instrument->Offset, 0), TOutcome::Damaged},
+        {"instrument-size-max", WithSize(bench, instrument->Offset, 0x7FFFFFFF), TOutcome::Damaged},
+        {"writer-settings-size-3", WithSize(bench, writerSettings->Offset, 3), TOutcome::Damaged},
+        // Whole (these load, so they come after the cases that keep the bench desktop) in
+        // structure, but records too short for their fixed part.
+        {"writer-record-20", Shortened(bench, chunks, writerRecord, 20), TOutcome::RecordsLeftOut},
+        {"tree-record-2", Shortened(bench, chunks, tree, 2), TOutcome::RecordsLeftOut},
+        // The writer's record as older versions wrote it, without the file name options.
+        {"writer-record-24", Shortened(bench, chunks, writerRecord, 24), TOutcome::Whole},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path file = FRun.Path("cwd") / (std::string(c.Name) + ".jxs");
+        TTemporaryFolder::WriteFile(file, c.Bytes);
+        const WideString name = Utf8ToWide(file.string());
+        const WideString message =
+            c.Outcome == TOutcome::Damaged ? DamagedFileMessage(name) : RecordsLeftOutMessage(name);
+
+        // From a script: one error names the file, no save runs, status 1; a whole one saves.
+        // (Each starts with no records, which a writer of a desktop that loaded left.)
+        fs::remove_all(FRun.Path("cwd") / "records");
+        fs::create_directories(FRun.Path("cwd") / "records");
+        const std::string saved = "out/" + std::string(c.Name) + "-all.jxs";
+        TProgram program(FRun, {"-d", file.string(), "-SaveAll", saved});
+        ASSERT_TRUE(program.WaitForLine("[commandline] operations done", 60s)) << program.Text();
+        program.Signal(SIGTERM);
+        if (c.Outcome == TOutcome::Whole) {
+            EXPECT_EQ(program.Wait(20s), 0) << program.Text();
+            EXPECT_EQ(LineStarting(program.Text(), "error: "), "") << program.Text();
+            EXPECT_TRUE(fs::is_regular_file(FRun.Path("cwd") / saved));
+        } else {
+            EXPECT_EQ(program.Wait(20s), 1) << program.Text();
+            EXPECT_NE(LineStarting(program.Text(), "error: " + WideToUtf8(message)), "")
+                << program.Text();
+            EXPECT_NE(LineStarting(program.Text(), "error: ", "-SaveAll " + saved)
+                          .find("\" did not load"),
+                      std::string::npos)
+                << program.Text();
+            EXPECT_FALSE(fs::exists(FRun.Path("cwd") / saved));
+        }
+        if (c.Outcome == TOutcome::Damaged) {
+            EXPECT_TRUE(fs::is_empty(FRun.Path("cwd") / "records"));
+        }
+
+        // File > Open: a damaged file is named in a box and the window keeps the bench
+        // desktop; one with short records loads and names them; a whole one loads silently.
+        // (The writer of a desktop that loads shows its window when its files are there.)
+        testing::TScriptedModalWindows windows;
+        windows.OnOtherWindow = [](QDialog &) { return mrCancel; };
+        FDialogs->Messages.clear();
+        FDialogs->OnIFFOpenDialog = [&](TIFFOpenDialogRequest &request) {
+            request.Dialog.Preview(name);
+            return request.Dialog.CanClose(name);
+        };
+        Form().Actions().Find("FAcLoad")->trigger();
+        FLoop.ProcessMessages();
+        // (A desktop that loads may bring its writer's own messages along.)
+        std::size_t named = 0;
+        for (const auto &shown : FDialogs->Messages) {
+            named += shown.Text == message ? 1 : 0;
+        }
+        EXPECT_EQ(named, c.Outcome == TOutcome::Whole ? 0U : 1U);
+        if (c.Outcome == TOutcome::Damaged) {
+            EXPECT_EQ(FDialogs->Messages.size(), 1U);
+        }
+        EXPECT_EQ(Form().DesktopFileInfo().wsFileName,
+                  c.Outcome == TOutcome::Damaged ? Bench() : name);
+    }
+
+    // The bench itself loads from a script, its writer records, and its desktop is saved.
+    fs::remove_all(FRun.Path("cwd") / "records");
+    fs::create_directories(FRun.Path("cwd") / "records");
+    TProgram program(FRun, {"-d", WideToUtf8(Bench()), "-SaveAll", "out/whole-all.jxs"});
+    ASSERT_TRUE(program.WaitForLine("[commandline] operations done", 60s)) << program.Text();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(20s), 0) << program.Text();
+    EXPECT_TRUE(fs::is_regular_file(FRun.Path("cwd") / "out/whole-all.jxs"));
+    EXPECT_FALSE(fs::is_empty(FRun.Path("cwd") / "records"));
+}
+
+} // namespace
+} // namespace kelvara

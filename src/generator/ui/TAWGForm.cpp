@@ -314,13 +314,14 @@ void TAWGForm::SetGenerator(IFunctionGenerator *value)
     BuildToolbars();
     setGeometry(
         FIniBoundsRect.Left, FIniBoundsRect.Top, FIniBoundsRect.Width(), FIniBoundsRect.Height());
-    // Once more after the window manager has placed the shown window.
+    // Once more after the window manager has placed the shown window, inside the screen.
     QTimer::singleShot(0, this, [this] {
         if (FGenerator && isVisible()) {
             setGeometry(FIniBoundsRect.Left,
                         FIniBoundsRect.Top,
                         FIniBoundsRect.Width(),
                         FIniBoundsRect.Height());
+            FitOnScreen();
         }
     });
 }

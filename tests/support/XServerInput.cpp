@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <algorithm>
+#include <poll.h>
 #include <vector>
 
 namespace kelvara::testing {
@@ -96,6 +97,65 @@ bool TXServerInput::HasWindowState(std::uint64_t window, const char *state) cons
     const std::vector<unsigned long> held =
         XWindowPropertyItems(FDisplay, static_cast<Window>(window), states, XA_ATOM, 1024);
     return std::find(held.begin(), held.end(), wanted) != held.end();
+}
+
+bool TXServerInput::Viewable(std::uint64_t window) const
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(FDisplay, static_cast<Window>(window), &attributes) != 0
+           && attributes.map_state == IsViewable;
+}
+
+void TXServerInput::SendWithdrawal(std::uint64_t window) const
+{
+    XEvent event{};
+    event.xunmap.type = UnmapNotify;
+    event.xunmap.event = DefaultRootWindow(FDisplay);
+    event.xunmap.window = static_cast<Window>(window);
+    event.xunmap.from_configure = False;
+    XSendEvent(FDisplay,
+               DefaultRootWindow(FDisplay),
+               False,
+               SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(FDisplay, False);
+}
+
+bool TXServerInput::WaitUntilMapped(std::uint64_t window, std::chrono::milliseconds timeout) const
+{
+    return WaitForMapState(window, /*mapped=*/true, timeout);
+}
+
+bool TXServerInput::WaitUntilUnmapped(std::uint64_t window, std::chrono::milliseconds timeout) const
+{
+    return WaitForMapState(window, /*mapped=*/false, timeout);
+}
+
+bool TXServerInput::WaitForMapState(std::uint64_t window,
+                                    bool mapped,
+                                    std::chrono::milliseconds timeout) const
+{
+    const auto id = static_cast<Window>(window);
+    // Selected before the state is read, so that no change between goes unseen.
+    XSelectInput(FDisplay, id, StructureNotifyMask);
+    XWindowAttributes attributes{};
+    bool done = XGetWindowAttributes(FDisplay, id, &attributes) != 0
+                && (attributes.map_state != IsUnmapped) == mapped;
+    QDeadlineTimer deadline(timeout.count());
+    while (!done && !deadline.hasExpired()) {
+        pollfd connection{ConnectionNumber(FDisplay), POLLIN, 0};
+        (void)poll(&connection, 1, static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0)));
+        while (!done && XPending(FDisplay) > 0) {
+            XEvent event{};
+            XNextEvent(FDisplay, &event);
+            done = mapped ? event.type == MapNotify && event.xmap.window == id
+                          : event.type == UnmapNotify && event.xunmap.window == id;
+        }
+    }
+    XSelectInput(FDisplay, id, NoEventMask);
+    // The events of the window still queued go with the selection.
+    XSync(FDisplay, True);
+    return done;
 }
 
 void TXServerInput::Sync()

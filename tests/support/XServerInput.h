@@ -34,6 +34,18 @@ public:
     // Whether the server's window `window` holds the state `state` ("_NET_WM_STATE_ABOVE")
     // in its _NET_WM_STATE, as the window manager keeps it.
     bool HasWindowState(std::uint64_t window, const char *state) const;
+    // Whether the server shows the window `window`: it and every window it lies in are mapped.
+    bool Viewable(std::uint64_t window) const;
+    // Waits, without running the program's loop, until the window `window` is mapped (by the
+    // window manager, which takes a client's map request); false when it was not within the
+    // time.
+    bool WaitUntilMapped(std::uint64_t window, std::chrono::milliseconds timeout) const;
+    // Sends the window manager the request a client sends when it withdraws the window
+    // `window` (a synthetic UnmapNotify on the root window), as if it came late, from a hide
+    // the program has shown the window again after.
+    void SendWithdrawal(std::uint64_t window) const;
+    // Waits, as WaitUntilMapped, until the window `window` is unmapped.
+    bool WaitUntilUnmapped(std::uint64_t window, std::chrono::milliseconds timeout) const;
 
     void MoveTo(QPoint screen);
     // Button 1 is the left button, 3 the right one.
@@ -54,6 +66,8 @@ public:
                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 private:
+    bool
+    WaitForMapState(std::uint64_t window, bool mapped, std::chrono::milliseconds timeout) const;
     void KeyOf(const char *name, bool down);
     void Sync();
 

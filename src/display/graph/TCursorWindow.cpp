@@ -353,6 +353,11 @@ void TCursorWindow::FitToolbarsWidth()
     const std::int32_t needed = FDock->ToolbarsWidth();
     if (needed > width()) {
         resize(needed, height());
+        // A shown window stays inside its screen; toolbars without room show the rest behind
+        // their overflow buttons.
+        if (isVisible()) {
+            FitOnScreen();
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TOwnForm.h"
+#include "ui/base/TToolbarOverflow.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -120,6 +121,7 @@ QToolBar *NewGraphToolbar(QWidget *parent, std::int32_t iconSize)
     toolbar->setMovable(false);
     toolbar->setIconSize(QSize(iconSize, iconSize));
     toolbar->setContentsMargins(0, 0, 0, 0);
+    // Its buttons are widgets: Qt's own overflow list would leave them out.
     return toolbar;
 }
 

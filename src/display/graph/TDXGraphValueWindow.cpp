@@ -143,12 +143,13 @@ void TDXGraph::CreateCursorWindow()
     if (const TCustomScale *base = BaseScale()) {
         collection->SetShowDateTime(base->TextFormat() == TTextFormat::tfDateTime);
     }
+    // Its kind of window is set before it is shown: new flags would hide and show it again.
+    window->SetAlwaysOnTop(true);
     window->show();
     AutoEnableCursors();
     PlaceCursorWindow(*window, bounds);
     window->FitToolbarsWidth();
     window->SetShowBaseInfo(FCurWinBackupShowBaseInfo);
-    window->SetAlwaysOnTop(true);
 }
 
 void TDXGraph::CreateCursorWindowXY()
@@ -164,6 +165,8 @@ void TDXGraph::CreateCursorWindowXY()
     if (FCurWinXYBackupRect.Width() > 0 && FCurWinXYBackupStdMeasurementsValid) {
         window->SetStdMeasurements(FCurWinXYBackupStdMeasurements);
     }
+    // Its kind of window is set before it is shown: new flags would hide and show it again.
+    window->SetAlwaysOnTop(true);
     window->show();
     AutoEnableCursors();
     window->SetHorizontalCursorEnabled(FShowHCursors);
@@ -171,7 +174,6 @@ void TDXGraph::CreateCursorWindowXY()
     UpdateHCursorValues();
     UpdateVCursorValues();
     PlaceCursorWindow(*window, bounds);
-    window->SetAlwaysOnTop(true);
     for (TSinkLine *line : FLines) {
         window->Add(line->GetSource(0).Get(), line->GetSource(1).Get());
     }

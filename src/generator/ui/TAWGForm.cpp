@@ -36,6 +36,7 @@
 #include "ui/base/TObjectDragObject.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TToolbarItemStore.h"
+#include "ui/base/TToolbarOverflow.h"
 #include "ui/base/UserCommands.h"
 #include "ui/schemes/ToolbarLayouts.h"
 #include "ui/schemes/ui/ToolbarSchemes.h"
@@ -131,6 +132,7 @@ QWidget *NewDock(QWidget *parent, QToolBar *&toolbar, std::u16string_view name)
     toolbar->setFloatable(false);
     toolbar->setIconSize(QSize(iconSize, iconSize));
     toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    TToolbarOverflow::Attach(*toolbar);
     layout->addWidget(toolbar);
     return dock;
 }
@@ -314,13 +316,14 @@ void TAWGForm::SetGenerator(IFunctionGenerator *value)
     BuildToolbars();
     setGeometry(
         FIniBoundsRect.Left, FIniBoundsRect.Top, FIniBoundsRect.Width(), FIniBoundsRect.Height());
-    // Once more after the window manager has placed the shown window.
+    // Once more after the window manager has placed the shown window, inside the screen.
     QTimer::singleShot(0, this, [this] {
         if (FGenerator && isVisible()) {
             setGeometry(FIniBoundsRect.Left,
                         FIniBoundsRect.Top,
                         FIniBoundsRect.Width(),
                         FIniBoundsRect.Height());
+            FitOnScreen();
         }
     });
 }

@@ -1,5 +1,6 @@
 #include "platform/gui/TaskBarButton.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -46,16 +47,91 @@ WindowStates(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t state
     return states;
 }
 
-} // namespace
-
-void SetTaskBarButton(QWindow &window, bool shown)
+xcb_connection_t *X11Connection(const QWindow &window)
 {
     auto *x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
                                    : nullptr;
-    if (x11 == nullptr || x11->connection() == nullptr || window.handle() == nullptr) {
+    if (x11 == nullptr || window.handle() == nullptr) {
+        return nullptr;
+    }
+    return x11->connection();
+}
+
+// The state in the window's WM_STATE (0 withdrawn, 1 normal, 3 iconic); -1 without one.
+std::int64_t WindowManagerState(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t atom)
+{
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, /*_delete=*/0, window, atom, atom, 0, 2);
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr);
+    if (reply == nullptr) {
+        return -1;
+    }
+    std::int64_t state = -1;
+    if (reply->type == atom && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+        state = *static_cast<const std::uint32_t *>(xcb_get_property_value(reply));
+    }
+    std::free(reply);
+    return state;
+}
+
+} // namespace
+
+TWindowManagerNotice
+WindowManagerNotice(const QWindow &window, const QByteArray &eventType, const void *message)
+{
+    if (message == nullptr || eventType != "xcb_generic_event_t") {
+        return TWindowManagerNotice::None;
+    }
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) {
+        return TWindowManagerNotice::None;
+    }
+    xcb_connection_t *connection = X11Connection(window);
+    if (connection == nullptr) {
+        return TWindowManagerNotice::None;
+    }
+    const auto *notify = static_cast<const xcb_property_notify_event_t *>(message);
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    if (notify->window != id) {
+        return TWindowManagerNotice::None;
+    }
+    // Asked once per connection: a window hears of every property that changes.
+    static xcb_connection_t *askedOf = nullptr;
+    static xcb_atom_t stateAtom = XCB_ATOM_NONE;
+    if (askedOf != connection) {
+        stateAtom = InternedAtom(connection, "WM_STATE");
+        askedOf = connection;
+    }
+    if (stateAtom == XCB_ATOM_NONE || notify->atom != stateAtom) {
+        return TWindowManagerNotice::None;
+    }
+    if (notify->state == XCB_PROPERTY_DELETE) {
+        return TWindowManagerNotice::Withdrawn;
+    }
+    // The property as it is now: a later change has its own notice.
+    const std::int64_t state = WindowManagerState(connection, id, stateAtom);
+    if (state < 0) {
+        return TWindowManagerNotice::None;
+    }
+    return state == 0 ? TWindowManagerNotice::Withdrawn : TWindowManagerNotice::Managed;
+}
+
+void MapWindowAgain(QWindow &window)
+{
+    xcb_connection_t *connection = X11Connection(window);
+    if (connection == nullptr) {
         return;
     }
-    xcb_connection_t *connection = x11->connection();
+    xcb_map_window(connection, static_cast<xcb_window_t>(window.winId()));
+    xcb_flush(connection);
+}
+
+void SetTaskBarButton(QWindow &window, bool shown)
+{
+    xcb_connection_t *connection = X11Connection(window);
+    if (connection == nullptr) {
+        return;
+    }
     const auto id = static_cast<xcb_window_t>(window.winId());
     const xcb_atom_t stateAtom = InternedAtom(connection, "_NET_WM_STATE");
     const xcb_atom_t skipAtom = InternedAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
@@ -193,6 +194,27 @@ void TOwnForm::FormToFront()
     }
 }
 
+TFrameMargins TOwnForm::FrameMargins() const
+{
+    if (const QWindow *handle = windowHandle(); handle != nullptr && isVisible()) {
+        const QMargins margins = handle->frameMargins();
+        if (!margins.isNull()) {
+            return {margins.left(), margins.top(), margins.right(), margins.bottom()};
+        }
+    }
+    // A window not framed yet: the main window's frame stands in for its own.
+    const QWidget *main = MainWindow();
+    if (main == nullptr) {
+        return {};
+    }
+    const QRect frame = main->frameGeometry();
+    const QRect client = main->geometry();
+    return {client.left() - frame.left(),
+            client.top() - frame.top(),
+            frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
 void TOwnForm::PlaceNewWindow()
 {
     if (testAttribute(Qt::WA_Moved)) {
@@ -209,14 +231,8 @@ void TOwnForm::PlaceNewWindow()
     TToolWindowPlaceInput input;
     input.Screen = RectOfQRect(screen->availableGeometry());
     if (main != nullptr) {
-        // The new window has no frame yet: the main window's stands in for it.
-        const QRect frame = main->frameGeometry();
-        const QRect client = main->geometry();
-        input.MainFrame = RectOfQRect(frame);
-        input.Margins = {client.left() - frame.left(),
-                         client.top() - frame.top(),
-                         frame.right() - client.right(),
-                         frame.bottom() - client.bottom()};
+        input.MainFrame = RectOfQRect(main->frameGeometry());
+        input.Margins = FrameMargins();
         if (const auto *bar = main->findChild<QMenuBar *>(); bar != nullptr && bar->isVisible()) {
             input.MenuBar = RectOfQRect(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()));
         }
@@ -230,6 +246,30 @@ void TOwnForm::PlaceNewWindow()
     }
     const TRect client = ClientRectOfFrame(PlaceToolWindow(input), input.Margins);
     setGeometry(client.Left, client.Top, client.Width(), client.Height());
+}
+
+void TOwnForm::FitOnScreen()
+{
+    const QRect client = geometry();
+    const QScreen *screen = QGuiApplication::screenAt(client.center());
+    if (screen == nullptr) {
+        screen = this->screen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    const TFrameMargins m = FrameMargins();
+    const TRect frame{client.left() - m.Left,
+                      client.top() - m.Top,
+                      client.right() + 1 + m.Right,
+                      client.bottom() + 1 + m.Bottom};
+    const TPoint minimum{minimumWidth() + m.Left + m.Right, minimumHeight() + m.Top + m.Bottom};
+    const TRect fitted =
+        FitWindowOnScreen(frame, minimum, RectOfQRect(screen->availableGeometry()));
+    if (fitted != frame) {
+        const TRect inside = ClientRectOfFrame(fitted, m);
+        setGeometry(inside.Left, inside.Top, inside.Width(), inside.Height());
+    }
 }
 
 void TOwnForm::setVisible(bool visible)
@@ -284,6 +324,29 @@ void TOwnForm::Help()
     }
 }
 
+bool TOwnForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    if (QWindow *handle = windowHandle()) {
+        switch (WindowManagerNotice(*handle, eventType, message)) {
+        case TWindowManagerNotice::Withdrawn:
+            // A hide that reached the manager after the next show: Qt holds the window for
+            // shown, the manager has let it go and nothing would show it again.
+            if (isVisible() && handle->isVisible() && !isMinimized()) {
+                MapWindowAgain(*handle);
+            }
+            break;
+        case TWindowManagerNotice::Managed:
+            // A manager that let the window go drops the states it held; one written while
+            // it still held the window is lost.
+            ApplyTaskBarButton();
+            break;
+        case TWindowManagerNotice::None:
+            break;
+        }
+    }
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
 bool TOwnForm::event(QEvent *event)
 {
     if (event->type() == QEvent::ShortcutOverride) {
@@ -291,9 +354,13 @@ bool TOwnForm::event(QEvent *event)
         return true;
     }
     if (event->type() == QEvent::Show) {
-        // Placed before the window system shows it, once.
+        // Placed before the window system shows it, once; a window given a place, and one
+        // shown again, opens inside the screen.
         if (!FShown && isWindow()) {
             PlaceNewWindow();
+        }
+        if (isWindow()) {
+            FitOnScreen();
         }
         // The window is made (again) before it is shown, with Qt's transient parent.
         ApplyOwnerWindow();

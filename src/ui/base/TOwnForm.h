@@ -2,6 +2,7 @@
 
 #include "foundation/EventMethodTypes.h"
 #include "foundation/TObject.h"
+#include "ui/base/ToolWindowPlacement.h"
 
 #include <QSize>
 #include <QWidget>
@@ -21,13 +22,16 @@ class TJXAction;
 // the window to the user, and the change event of AlwaysOnTop. Closing the window
 // frees it. A window shown without a place of its own opens over the main window's work
 // area, clear of its menu bar and on the screen (ToolWindowPlacement.h); one given a place
-// before it is shown (a stored one) keeps it. A window the user opens takes the keyboard;
-// one that the program opens on its own (TQuietToolWindows) leaves it where it is. The
-// window claims every key at the short-cut stage, so short cuts of its own menus and widgets
-// never run from Qt's short-cut map; its owner routes keys to the action managers
-// (TOwnActionManagersKeyFilter) instead. AlwaysOnTop and ShowOnTaskBar are published
-// properties, FormToFront and Help published methods, so owners register them as interface
-// items bound by name to the window. Main thread.
+// before it is shown (a stored one) keeps it as far as it lies inside the screen, and is moved
+// (and shrunk, where it is larger) into the screen's available area otherwise. A window the user
+// opens takes the keyboard; one that the program opens on its own (TQuietToolWindows) leaves it
+// where it is. A window that the window manager lets go while it is to be shown (a hide and a show
+// of the window, or new window flags, that crossed the manager's handling of them) is shown again,
+// and the task-bar state is asked again each time the manager takes the window. The window claims
+// every key at the short-cut stage, so short cuts of its own menus and widgets never run from Qt's
+// short-cut map; its owner routes keys to the action managers (TOwnActionManagersKeyFilter)
+// instead. AlwaysOnTop and ShowOnTaskBar are published properties, FormToFront and Help published
+// methods, so owners register them as interface items bound by name to the window. Main thread.
 class TOwnForm : public QWidget, public TObject
 {
 public:
@@ -62,6 +66,11 @@ public:
 
     void setVisible(bool visible) override;
 
+    // Moves the window inside the available area of its screen, shrunk where it is larger,
+    // not below its minimum size (FitWindowOnScreen); a window inside stays where it is. Each
+    // showing does it before the window system shows the window.
+    void FitOnScreen();
+
     // The program's main window, which tool windows without an owner belong to: its shown
     // main window, also while that is minimised; nil without one.
     static QWidget *MainWindow();
@@ -71,6 +80,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
     void ApplyWindowFlags();
@@ -81,6 +91,9 @@ private:
     void ApplyTaskBarButton();
     // The first time the window is shown without a place of its own.
     void PlaceNewWindow();
+    // The frame the window system puts around the window: its own once shown, else the main
+    // window's; none without either.
+    TFrameMargins FrameMargins() const;
 
     bool FAlwaysOnTop = false;
     bool FShowOnTaskBar = true;

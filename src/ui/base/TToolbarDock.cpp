@@ -2,6 +2,7 @@
 
 #include "common/FieldReplace.h"
 #include "platform/rtl/SoftCheck.h"
+#include "ui/base/TToolbarOverflow.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -113,6 +114,9 @@ void TToolbarDock::AddToolbar(QWidget &bar, std::int32_t row, std::int32_t posit
     }
     bar.setParent(this);
     bar.installEventFilter(this);
+    if (auto *toolbar = qobject_cast<QToolBar *>(&bar)) {
+        TToolbarOverflow::Attach(*toolbar);
+    }
     TEntry entry;
     entry.Bar = &bar;
     entry.Row = row;

@@ -137,4 +137,15 @@ TRect GrownToolWindow(const TRect &oldFrame, TPoint newFrameSize, const TRect &s
     return {left, top, left + newFrameSize.X, top + newFrameSize.Y};
 }
 
+TRect FitWindowOnScreen(const TRect &frame, TPoint minimumFrameSize, const TRect &screen) noexcept
+{
+    const std::int32_t width = std::max(std::min(frame.Width(), screen.Width()),
+                                        std::min(minimumFrameSize.X, frame.Width()));
+    const std::int32_t height = std::max(std::min(frame.Height(), screen.Height()),
+                                         std::min(minimumFrameSize.Y, frame.Height()));
+    const std::int32_t left = KeepSpanWithin(frame.Left, width, screen.Left, screen.Right);
+    const std::int32_t top = KeepSpanWithin(frame.Top, height, screen.Top, screen.Bottom);
+    return {left, top, left + width, top + height};
+}
+
 } // namespace kelvara

@@ -60,4 +60,11 @@ TRect ClientRectOfFrame(const TRect &frame, const TFrameMargins &margins) noexce
 // it does not grow.
 TRect GrownToolWindow(const TRect &oldFrame, TPoint newFrameSize, const TRect &screen) noexcept;
 
+// The frame of a window that opens at `frame` (a stored place, or one its owner gave it):
+// inside `screen`, the part of the screen windows may take. A window larger than the screen
+// shrinks to it, not below `minimumFrameSize`; then it moves onto the screen by as little as
+// it must. A window that still does not fit keeps its left and top edges on the screen's, so
+// its title bar stays within reach. A frame inside the screen stays as it is.
+TRect FitWindowOnScreen(const TRect &frame, TPoint minimumFrameSize, const TRect &screen) noexcept;
+
 } // namespace kelvara

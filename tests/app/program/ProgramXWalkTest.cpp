@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/TVTObjectTree.h"
 #include "app/program/ProgramWalk.h"
+#include "display/graph/TCursorWindow.h"
 #include "display/meters/TSinkMeter.h"
 #include "display/meters/ui/TMeterCaption.h"
 #include "foundation/InterfaceRoutines.h"
@@ -29,7 +30,9 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
 
@@ -1018,6 +1021,147 @@ TEST_F(ProgramXWalkTreeMenusTest, AClickOpensOnlyTheMenuOfTheNodeUnderThePointer
         }
     }
     ExpectTheFileMenuOpens();
+}
+
+// A tool window that the window manager lets go while the program holds it for shown (the
+// manager handles a hide after the show that followed it: the program's own hide and show
+// cross the manager's handling, most often when new window flags hide and show the window at
+// once) is shown again, with the task-bar state asked of it. The test sends the manager that
+// late request itself, which the race otherwise sends now and then.
+TEST_F(ProgramXWalkTest, AToolWindowThatTheManagerLetsGoWhileShownIsShownAgain)
+{
+    for (const bool onTop : {false, true}) {
+        SCOPED_TRACE(onTop ? "on top" : "not on top");
+        QPointer<TOwnForm> form = new TOwnForm(&Form());
+        form->resize(320, 200);
+        form->SetAlwaysOnTop(onTop);
+        form->SetShowOnTaskBar(false);
+        form->show();
+        const std::uint64_t id = form->winId();
+        ASSERT_TRUE(WaitUntil([&] {
+            return FInput->Viewable(id) && FInput->HasWindowState(id, "_NET_WM_STATE_SKIP_TASKBAR");
+        })) << "the window did not show";
+        FInput->SendWithdrawal(id);
+        ASSERT_TRUE(FInput->WaitUntilUnmapped(id, std::chrono::seconds(5)))
+            << "the window manager kept the window";
+        EXPECT_TRUE(WaitUntil([&] { return FInput->Viewable(id); }))
+            << "the shown window stays unmapped";
+        EXPECT_TRUE(WaitUntil([&] {
+            return FInput->HasWindowState(id, "_NET_WM_STATE_SKIP_TASKBAR");
+        })) << "the window got a task-bar button";
+        EXPECT_TRUE(form->isVisible());
+        delete form;
+    }
+}
+
+// With the object tree shown, the graph toolbar's value-window button, pressed with the
+// pointer, opens the value window on the screen and closes it again, each time.
+TEST_F(ProgramXWalkTest, TheValueWindowButtonShowsTheValueWindowEveryTime)
+{
+    ShownTree();
+    ASSERT_NE(Form().View(), nullptr);
+    ASSERT_GT(Form().View()->GraphCount(), 0);
+    TDXGraph *graph = Form().View()->GetGraph(0);
+    QToolButton *button = nullptr;
+    for (QToolButton *candidate : graph->Toolbar().findChildren<QToolButton *>()) {
+        if (candidate->defaultAction() == graph->acShowValueWindow) {
+            button = candidate;
+        }
+    }
+    ASSERT_NE(button, nullptr) << "the graph toolbar has no value-window button";
+    for (int opening = 1; opening <= 30; ++opening) {
+        SCOPED_TRACE(opening);
+        const std::optional<QPoint> at = ShownPointOf(*button);
+        ASSERT_TRUE(at.has_value()) << "a window covers the value-window button";
+        FInput->Click(*at);
+        ASSERT_TRUE(WaitUntil([graph] { return graph->CursorWindow() != nullptr; }))
+            << "the button did not open the value window";
+        const QPointer<TCursorWindow> window = graph->CursorWindow();
+        const std::uint64_t id = window->winId();
+        EXPECT_TRUE(WaitUntil([&] { return FInput->Viewable(id); }))
+            << "the value window is not on the screen";
+        // Once the window manager has done whatever it still had to do with the window, the
+        // window shows.
+        Settle();
+        ASSERT_FALSE(window.isNull());
+        EXPECT_TRUE(WaitUntil([&] { return FInput->Viewable(id); }))
+            << "the value window went off the screen";
+        EXPECT_TRUE(graph->acShowValueWindow->isChecked());
+        // The button is the place to click again, clear of the value window.
+        const std::optional<QPoint> again = ShownPointOf(*button);
+        ASSERT_TRUE(again.has_value()) << "the value window covers its button";
+        FInput->Click(*again);
+        ASSERT_TRUE(WaitUntil([&] { return window.isNull(); }))
+            << "the button did not close the value window";
+    }
+}
+
+// In a main window 800 pixels wide, each overflow button ("»") of the main toolbars, clicked
+// with the pointer, opens the list of the items it has no room for; a colour scheme chosen
+// from the Tools toolbar's list through its sub-menu is chosen as from the scheme button.
+TEST_F(ProgramXWalkTest, AtEightHundredPixelsEveryOverflowButtonOfTheMainToolbarsOpensItsList)
+{
+    Form().resize(800 - (Form().frameGeometry().width() - Form().width()), Form().height());
+    ASSERT_TRUE(WaitUntil([this] { return Form().frameGeometry().width() <= 800; }));
+    Settle();
+    auto *dock = Form().findChild<QWidget *>(QStringLiteral("FMainDock"));
+    ASSERT_NE(dock, nullptr);
+    std::vector<QToolButton *> overflows;
+    for (QToolBar *bar : dock->findChildren<QToolBar *>()) {
+        auto *button = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        if (button != nullptr && button->isVisible()) {
+            overflows.push_back(button);
+        }
+    }
+    ASSERT_GE(overflows.size(), 2U) << "the main toolbars have room for all their items";
+    const QAction *firstScheme = Form().Actions().Find("FAcColorSchemes", 0);
+    ASSERT_NE(firstScheme, nullptr);
+    // Opens the list of an overflow button with a click; nil when none opens.
+    const auto openList = [this](QToolButton &button) -> QMenu * {
+        const std::optional<QPoint> at = ShownPointOf(button);
+        if (!at.has_value()) {
+            ADD_FAILURE() << "the overflow button is covered";
+            return nullptr;
+        }
+        FInput->Click(*at);
+        QMenu *list = nullptr;
+        WaitUntil([&list] {
+            list = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            return list != nullptr && list->isVisible() && !list->isEmpty();
+        });
+        return list;
+    };
+    QToolButton *withSchemes = nullptr;
+    QMenu *schemes = nullptr;
+    for (QToolButton *button : overflows) {
+        SCOPED_TRACE(button->parentWidget()->objectName().toStdString());
+        QMenu *list = openList(*button);
+        ASSERT_NE(list, nullptr) << "the overflow button opens nothing";
+        for (QAction *item : list->actions()) {
+            if (item->menu() != nullptr && item->menu()->actions().contains(firstScheme)) {
+                withSchemes = button;
+                schemes = item->menu();
+            }
+        }
+        FInput->Key("Escape");
+        EXPECT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+    }
+    ASSERT_NE(withSchemes, nullptr) << "no list offers the colour schemes";
+    QMenu *list = openList(*withSchemes);
+    ASSERT_NE(list, nullptr);
+    FInput->Click(list->mapToGlobal(list->actionGeometry(schemes->menuAction()).center()));
+    ASSERT_TRUE(WaitUntil([schemes] { return schemes->isVisible(); }))
+        << "the colour schemes' sub-menu does not open";
+    ASSERT_GT(schemes->actions().size(), 1);
+    QAction *second = schemes->actions()[1];
+    bool chosen = false;
+    const QMetaObject::Connection heard =
+        QObject::connect(second, &QAction::triggered, [&chosen] { chosen = true; });
+    Settle();
+    FInput->Click(schemes->mapToGlobal(schemes->actionGeometry(second).center()));
+    EXPECT_TRUE(WaitUntil([&chosen] { return chosen; })) << "the scheme was not chosen";
+    QObject::disconnect(heard);
+    EXPECT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
 }
 
 } // namespace

@@ -27,11 +27,16 @@
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TOwnActionManager.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 #include <map>
@@ -91,6 +96,45 @@ protected:
     std::unique_ptr<TDXView> View;
     std::vector<TComPtr<graph_test::TSampleSource>> Sources;
 };
+
+// In a narrow graph window the graph toolbar's overflow button opens the list of the buttons
+// it has no room for (all of them buttons held as widgets), each as its command.
+TEST_F(DXGraphActionsTest, TheToolbarsOverflowButtonListsTheCommandsWithoutRoom)
+{
+    View->resize(200, 300);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QToolBar &toolbar = Graph().Toolbar();
+    auto *extension = toolbar.findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(extension, nullptr);
+    ASSERT_TRUE(extension->isVisible()) << "the toolbar has room for all its buttons";
+    EXPECT_TRUE(extension->isEnabled());
+    std::vector<QAction *> hidden;
+    for (QToolButton *button : toolbar.findChildren<QToolButton *>()) {
+        if (button != extension && !button->isVisibleTo(&toolbar) && button->defaultAction()
+            && button->defaultAction()->isVisible()) {
+            hidden.push_back(button->defaultAction());
+        }
+    }
+    ASSERT_FALSE(hidden.empty());
+    QMouseEvent press(QEvent::MouseButtonPress,
+                      QPointF(2, 2),
+                      extension->mapToGlobal(QPointF(2, 2)),
+                      Qt::LeftButton,
+                      Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(extension, &press);
+    auto *list = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(list, nullptr) << "the overflow button opens nothing";
+    const QList<QAction *> items = list->actions();
+    for (QAction *command : hidden) {
+        SCOPED_TRACE(command->objectName().toStdString());
+        // The command itself, or the sub-menu of a button with a menu, under its name.
+        EXPECT_TRUE(std::any_of(items.begin(), items.end(), [command](QAction *item) {
+            return item == command || (item->menu() != nullptr && item->text() == command->text());
+        }));
+    }
+    list->hide();
+}
 
 TEST_F(DXGraphActionsTest, EveryCommandIsCreatedWithItsTableProperties)
 {

@@ -22,6 +22,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QMenu>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -296,9 +297,13 @@ TEST_F(DXGraphCursorsTest, TheValueWindowSwitchesOnlyTheCursorsItSwitchedOn)
     EXPECT_EQ(Graph->ValueCollection()->GetCaption(), u"Values 100");
     EXPECT_TRUE(Graph->ValueCollection()->GetUseSubRange());
     ASSERT_NE(Graph->CursorWindow(), nullptr);
-    // At least its first width, and as wide as its toolbars.
-    EXPECT_EQ(Graph->CursorWindow()->width(),
-              std::max(535, Graph->CursorWindow()->Dock()->ToolbarsWidth()));
+    // At least its first width, and as wide as its toolbars as far as the screen holds it.
+    const TCursorWindow &window = *Graph->CursorWindow();
+    const int frame = window.frameGeometry().width() - window.width();
+    EXPECT_EQ(window.width(),
+              std::min(std::max(535, window.Dock()->ToolbarsWidth()),
+                       window.screen()->availableGeometry().width() - frame));
+    EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()));
     EXPECT_TRUE(Graph->acShowValueWindow->isChecked());
     // The window shows the cursors' interval.
     Graph->SetVerticalCursorPositions(0.25, 0.5);

@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScreen>
 #include <QToolBar>
 
 #include <algorithm>
@@ -251,12 +252,18 @@ TEST_F(GeneratorWindowTest, WindowOpensBesideTheMainWindowAndReopensWhereItWasLe
     const TRect expected = GeneratorWindowDefaultBounds(
         {mainPlace.left(), mainPlace.top(), mainPlace.right() + 1, mainPlace.bottom() + 1});
     EXPECT_EQ(form->IniBoundsRect(), expected);
-    EXPECT_EQ(form->geometry(), QRect(expected.Left, expected.Top, 750, 375));
+    // The place beside the main window passes the right edge of the 800-pixel screen: the
+    // window moves back left onto it.
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    ASSERT_GT(expected.Right, screen.right() + 1);
+    EXPECT_EQ(form->frameGeometry().right(), screen.right());
+    EXPECT_TRUE(screen.contains(form->frameGeometry()));
+    EXPECT_EQ(form->size(), QSize(750, 375));
     EXPECT_TRUE(form->AlwaysOnTop());
     const TComPtr<IJXObject> object = Query<IJXObject>(generator.Get());
     EXPECT_EQ(form->windowTitle().toStdU16String(), object->GetName(0, {}));
 
-    form->setGeometry(100, 120, 700, 300);
+    form->setGeometry(100, 120, 600, 300);
     form->SetAlwaysOnTop(false);
     form->close();
     RunDeferred();
@@ -271,11 +278,59 @@ TEST_F(GeneratorWindowTest, WindowOpensBesideTheMainWindowAndReopensWhereItWasLe
     RunDeferred();
     form = OpenWindow();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->geometry(), QRect(100, 120, 700, 300));
+    EXPECT_EQ(form->geometry(), QRect(100, 120, 600, 300));
     EXPECT_FALSE(form->AlwaysOnTop());
     generator->CloseControlForm();
     RunDeferred();
     EXPECT_EQ(OpenWindow(), nullptr);
+}
+
+// On a screen 800 pixels wide (the test's screen) the window opens inside the screen's
+// available area, whole, whether its place comes from a main window larger than the screen or from
+// a stored place off the screen; smaller than the screen, it keeps its size.
+TEST_F(GeneratorWindowTest, OnASmallScreenTheWindowOpensInsideIt)
+{
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(screen.width(), 800);
+    struct TCase
+    {
+        const char *name;
+        QRect main;
+        const char *stored;
+    };
+    const TCase cases[] = {
+        {"beside a main window larger than the screen", {0, 0, 1200, 900}, ""},
+        {"beside a main window as wide as the screen", {0, 0, 800, 600}, ""},
+        {"stored off the screen", {0, 0, 800, 600}, "Left=2000\nTop=1500\nWidth=700\nHeight=300\n"},
+        {"stored partly off the screen",
+         {0, 0, 800, 600},
+         "Left=400\nTop=620\nWidth=700\nHeight=300\n"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QMainWindow main;
+        main.setGeometry(c.main);
+        main.show();
+        const TComPtr<IFunctionGenerator> generator = NewGenerator();
+        const TComPtr<IJXObject> object = Query<IJXObject>(generator.Get());
+        const std::string section = WideToUtf8(GeneratorWindowSection(object->GetNumber()));
+        FinalizeAppIni();
+        TTemporaryFolder::WriteFile(Folder / "Kelvara.ini",
+                                    "[" + section + "]\n" + std::string(c.stored));
+        SetAppIniFileName(Utf8ToWide((Folder / "Kelvara.ini").string()));
+        generator->ShowControlForm();
+        RunDeferred();
+        TAWGForm *form = OpenWindow();
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(screen.contains(form->frameGeometry()))
+            << form->frameGeometry().x() << ", " << form->frameGeometry().y() << " "
+            << form->frameGeometry().width() << " x " << form->frameGeometry().height();
+        const QSize expected =
+            std::string_view(c.stored).empty() ? QSize(750, 375) : QSize(700, 300);
+        EXPECT_EQ(form->size(), expected);
+        generator->CloseControlForm();
+        RunDeferred();
+    }
 }
 
 TEST_F(GeneratorWindowTest, ASettingFileOpensTheWindowWhereItWasSaved)
@@ -286,7 +341,7 @@ TEST_F(GeneratorWindowTest, ASettingFileOpensTheWindowWhereItWasSaved)
     RunDeferred();
     TAWGForm *form = OpenWindow();
     ASSERT_NE(form, nullptr);
-    form->setGeometry(100, 120, 700, 300);
+    form->setGeometry(100, 120, 600, 300);
     (void)SaveObjectToFile(Query<IIFFLoadSave>(generator.Get()).Get(), settingFile, 0, 0, {});
     // The window closes elsewhere; its own settings remember that place.
     form->setGeometry(300, 320, 600, 250);
@@ -298,7 +353,7 @@ TEST_F(GeneratorWindowTest, ASettingFileOpensTheWindowWhereItWasSaved)
     RunDeferred();
     form = OpenWindow();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->geometry(), QRect(100, 120, 700, 300));
+    EXPECT_EQ(form->geometry(), QRect(100, 120, 600, 300));
     generator->CloseControlForm();
     RunDeferred();
 }

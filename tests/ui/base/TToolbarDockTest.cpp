@@ -149,6 +149,70 @@ TEST_F(TToolbarDockTest, AToolbarTooWideForTheDockOffersTheRestBehindItsExtensio
     EXPECT_GT(shown, 0);
 }
 
+// Where only buttons held as widgets have no room (buttons with menus), the overflow button
+// still opens: its list holds a command as the command and a button's menu as a sub-menu, and
+// an item there acts as its button.
+TEST_F(TToolbarDockTest, TheOverflowButtonListsEveryItemWithoutRoomAndEachActsAsItsButton)
+{
+    QAction *command = Second->addAction(QStringLiteral("Command"));
+    Second->addSeparator();
+    auto *schemes = new QToolButton(Second);
+    auto *schemesMenu = new QMenu(schemes);
+    QAction *scheme = schemesMenu->addAction(QStringLiteral("Dark"));
+    auto *holder = new QAction(QStringLiteral("Schemes"), schemes);
+    schemes->setDefaultAction(holder);
+    schemes->setMenu(schemesMenu);
+    schemes->setPopupMode(QToolButton::InstantPopup);
+    Second->addWidget(schemes);
+    Second->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const auto *extension =
+        Second->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(extension, nullptr);
+    QMenu *list = extension->findChild<QMenu *>(QStringLiteral("OverflowMenu"));
+    ASSERT_NE(list, nullptr) << "the dock did not give the toolbar its overflow list";
+
+    struct TCase
+    {
+        const char *name;
+        QAction *lastOnToolbar;
+        std::vector<QString> listed;
+    };
+    const TCase cases[] = {
+        {"only the button with a menu has no room", command, {QStringLiteral("Schemes")}},
+        {"the command and the button",
+         Second->actions().front(),
+         {QStringLiteral("Command"), QString(), QStringLiteral("Schemes")}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Room up to the end of the last item that stays on the toolbar, and the extension.
+        const QWidget *last = Second->widgetForAction(c.lastOnToolbar);
+        ASSERT_NE(last, nullptr);
+        Dock.resize(Second->x() + last->geometry().right() + extension->sizeHint().width() + 8,
+                    Dock.height());
+        Dock.ArrangeToolbars();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_FALSE(schemes->isVisible());
+        ASSERT_TRUE(extension->isVisible());
+        EXPECT_TRUE(extension->isEnabled()) << "the overflow button is switched off";
+        SendMouse(*const_cast<QToolButton *>(extension), QEvent::MouseButtonPress, QPoint(2, 2));
+        ASSERT_TRUE(list->isVisible()) << "a press on the overflow button opens nothing";
+        std::vector<QString> listed;
+        for (QAction *item : list->actions()) {
+            listed.push_back(item->isSeparator() ? QString() : item->text());
+        }
+        EXPECT_EQ(listed, c.listed);
+        // The command itself, and the very menu of the button.
+        if (c.listed.size() > 1) {
+            EXPECT_EQ(list->actions().front(), command);
+        }
+        QAction *sub = list->actions().back();
+        ASSERT_EQ(sub->menu(), schemesMenu) << "the button's menu is not a sub-menu of the list";
+        EXPECT_TRUE(sub->menu()->actions().contains(scheme));
+        list->hide();
+    }
+}
+
 TEST_F(TToolbarDockTest, TheDockPopupOpensAfterItsHookAndTheHookDockIsProgramWide)
 {
     QMenu popup;

@@ -182,5 +182,50 @@ TEST(ToolWindowPlacementTest, GrowingWindowStaysOnItsScreen)
     }
 }
 
+TEST(ToolWindowPlacementTest, AWindowGivenAPlaceOpensInsideTheScreen)
+{
+    // An 800 x 600 screen under a 24-pixel panel.
+    constexpr TRect Small{0, 24, 800, 600};
+    struct TCase
+    {
+        const char *name;
+        TRect frame;
+        TPoint minimum;
+        TRect fitted;
+    };
+    const TCase cases[] = {
+        {"inside stays", {100, 100, 500, 400}, {50, 50}, {100, 100, 500, 400}},
+        {"on the edges stays", {0, 24, 800, 600}, {50, 50}, {0, 24, 800, 600}},
+        {"past the right and bottom moves back whole",
+         {213, 205, 965, 605},
+         {300, 200},
+         {48, 200, 800, 600}},
+        {"past the left and top moves in", {-40, 0, 360, 300}, {50, 50}, {0, 24, 400, 324}},
+        {"off the screen entirely comes onto it",
+         {2000, 1500, 2300, 1700},
+         {50, 50},
+         {500, 400, 800, 600}},
+        {"taller than the screen shrinks to it", {10, 10, 210, 1010}, {50, 50}, {10, 24, 210, 600}},
+        {"wider than the screen shrinks to it",
+         {-90, 100, 1110, 300},
+         {50, 50},
+         {0, 100, 800, 300}},
+        {"not below its minimum, title bar on the screen",
+         {300, 300, 1300, 1300},
+         {900, 700},
+         {0, 24, 900, 724}},
+        {"a minimum larger than the window does not grow it",
+         {100, 100, 300, 200},
+         {900, 700},
+         {100, 100, 300, 200}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRect fitted = FitWindowOnScreen(c.frame, c.minimum, Small);
+        EXPECT_EQ(fitted, c.fitted)
+            << fitted.Left << ", " << fitted.Top << ", " << fitted.Right << ", " << fitted.Bottom;
+    }
+}
+
 } // namespace
 } // namespace kelvara

@@ -122,6 +122,7 @@ QToolBar *NewGraphToolbar(QWidget *parent, std::int32_t iconSize)
     toolbar->setIconSize(QSize(iconSize, iconSize));
     toolbar->setContentsMargins(0, 0, 0, 0);
     // Its buttons are widgets: Qt's own overflow list would leave them out.
+    TToolbarOverflow::Attach(*toolbar);
     return toolbar;
 }
 

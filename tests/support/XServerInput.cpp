@@ -9,7 +9,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <algorithm>
+#include <cstdlib>
 #include <poll.h>
+#include <string_view>
 #include <vector>
 
 namespace kelvara::testing {
@@ -236,6 +238,27 @@ bool TXServerInput::WaitUntil(const std::function<bool()> &done,
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
+}
+
+std::string XWalkUnusable(std::optional<TXServerInput> &input)
+{
+    if (!TXServerInput::OnXServer()) {
+        return "not on an X server";
+    }
+    input.emplace();
+    if (!input->Unusable().empty()) {
+        return input->Unusable();
+    }
+    if (!input->WindowManagerRuns()) {
+        return "no window manager runs on the X server";
+    }
+    return {};
+}
+
+bool XWalkRequired()
+{
+    const char *required = std::getenv("KELVARA_REQUIRE_X_WALK");
+    return required != nullptr && std::string_view(required) == "1";
 }
 
 } // namespace kelvara::testing

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 struct _XDisplay;
@@ -75,5 +76,13 @@ private:
     std::string FUnusable;
     QPoint FAt;
 };
+
+// Why the walk through the X server cannot run here, empty where it can: makes `input` where
+// there is an X server, and asks it for its test extension and its window manager.
+std::string XWalkUnusable(std::optional<TXServerInput> &input);
+
+// Whether the run asks that the walk through the X server runs (KELVARA_REQUIRE_X_WALK=1, as
+// scripts/test sets it), so that a walk that cannot run fails instead of being skipped.
+bool XWalkRequired();
 
 } // namespace kelvara::testing

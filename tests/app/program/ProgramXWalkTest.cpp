@@ -53,20 +53,8 @@ protected:
     {
         // Where the walk must run (scripts/test sets KELVARA_REQUIRE_X_WALK=1), a test that
         // cannot drive the X server fails with the reason; elsewhere it is skipped.
-        const char *required = std::getenv("KELVARA_REQUIRE_X_WALK");
-        const bool mustRun = required != nullptr && std::string_view(required) == "1";
-        std::string unusable;
-        if (!TXServerInput::OnXServer()) {
-            unusable = "not on an X server";
-        } else {
-            FInput.emplace();
-            if (!FInput->Unusable().empty()) {
-                unusable = FInput->Unusable();
-            } else if (!FInput->WindowManagerRuns()) {
-                unusable = "no window manager runs on the X server";
-            }
-        }
-        if (!unusable.empty() && mustRun) {
+        const std::string unusable = testing::XWalkUnusable(FInput);
+        if (!unusable.empty() && testing::XWalkRequired()) {
             GTEST_FAIL() << "the X walk cannot run: " << unusable
                          << " (KELVARA_REQUIRE_X_WALK=1 asks for it)";
         }

@@ -156,11 +156,15 @@ PChunkItem WriteNumberDef(TIFFHelper &helper, TFourChars id, T value, bool equal
     return WriteNumber(helper, id, value, /*replace=*/true);
 }
 
+// A number's field is as wide as its type in every version: a shorter one is damaged, reads
+// as the default and is noted as a short record.
 template <class T>
 T ReadNumber(TIFFHelper &helper, TFourChars id, T defaultValue)
 {
     std::array<unsigned char, sizeof(T)> bytes{};
-    return helper.Read(id, bytes.data(), sizeof(T)) ? FromLittleEndian<T>(bytes) : defaultValue;
+    return helper.ReadRecord(id, bytes.data(), sizeof(T), sizeof(T)) == sizeof(T)
+               ? FromLittleEndian<T>(bytes)
+               : defaultValue;
 }
 
 } // namespace
@@ -301,7 +305,7 @@ PChunkItem TIFFHelper::WriteGUIDDef(TFourChars id, const TGUID &value, const TGU
 TGUID TIFFHelper::ReadGUID(TFourChars id, const TGUID &defaultValue)
 {
     std::array<unsigned char, 16> bytes{};
-    if (!Read(id, bytes.data(), 16)) {
+    if (ReadRecord(id, bytes.data(), 16, 16) != 16) {
         return defaultValue;
     }
     TGUID guid;

@@ -14,7 +14,8 @@ class TIFFStream;
 
 // Typed reader and writer of the fields of one chunk: each field is a direct child data
 // chunk named by its ID, holding the value little-endian with no terminator or length
-// prefix. A missing or too short field reads as the caller's default; the writes ending in
+// prefix. A missing or too short field reads as the caller's default (a number or GUID field
+// shorter than its type is also noted on the stream as a short record); the writes ending in
 // Def store nothing (and remove the field) when the value equals its default. True is
 // written with all bits set. Short-lived, owns nothing; the bound chunk must stay alive
 // while it is used. Writing into nil or into a data chunk raises EIFFError.

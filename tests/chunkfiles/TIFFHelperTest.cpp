@@ -78,8 +78,19 @@ TEST_F(TIFFHelperTest, DefaultsAreNotStoredAndShortFieldsReadAsDefault)
 
     Helper.Write(ID("SHRT"), "\x01\x02", 2, false);
     Helper.Write(ID("LONG"), "\x01\x02\x03\x04\x05\x06", 6, false);
-    EXPECT_EQ(Helper.ReadDWORD(ID("SHRT"), 77), 77u);
+    EXPECT_FALSE(File.IFF->TakeShortRecordNote());
     EXPECT_EQ(Helper.ReadDWORD(ID("LONG"), 77), 0x04030201u);
+    EXPECT_EQ(Helper.ReadDWORD(ID("NONE"), 77), 77u);
+    EXPECT_FALSE(File.IFF->TakeShortRecordNote());
+    // A number or GUID field shorter than its type is damaged: the default, and noted.
+    EXPECT_EQ(Helper.ReadDWORD(ID("SHRT"), 77), 77u);
+    EXPECT_TRUE(File.IFF->TakeShortRecordNote());
+    EXPECT_EQ(Helper.ReadDouble(ID("LONG"), 0.5), 0.5);
+    EXPECT_TRUE(File.IFF->TakeShortRecordNote());
+    EXPECT_EQ(Helper.ReadGUID(ID("LONG"), TGUID()), TGUID());
+    EXPECT_TRUE(File.IFF->TakeShortRecordNote());
+    EXPECT_EQ(Helper.ReadWord(ID("SHRT"), 7), 0x0201u);
+    EXPECT_FALSE(File.IFF->TakeShortRecordNote());
     EXPECT_EQ(Helper.GetSize(ID("LONG")), 6u);
     EXPECT_EQ(Helper.GetSize(ID("NONE")), 0u);
     Helper.Remove(ID("NONE"));

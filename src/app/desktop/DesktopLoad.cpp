@@ -250,8 +250,9 @@ void RebuildGraphArea(TIFFStream *aIFF, PChunkItem aDesk, IDesktopGraphArea &aAr
     aArea.AfterLayoutLoaded();
 }
 
-// Step 11: the generators' settings, record m into the generator assigned to it.
-void LoadGeneratorSettings(TIFFStream *aIFF,
+// Step 11: the generators' settings, record m into the generator assigned to it. Answers
+// whether every record went into a generator.
+bool LoadGeneratorSettings(TIFFStream *aIFF,
                            PChunkItem aDesk,
                            std::uint32_t dwOptions,
                            const std::vector<TComPtr<IFunctionGenerator>> &aAssigned,
@@ -259,28 +260,36 @@ void LoadGeneratorSettings(TIFFStream *aIFF,
 {
     const std::size_t openCount = aContext.Devices->GetOpenGenerators().size();
     std::size_t m = 0;
+    bool all = true;
     for (PChunkItem form = aDesk->pDeeper; form != nullptr; form = form->pLower) {
         if (!IsForm(form, desktop_files::FormGenerator)) {
             continue;
         }
         if (m >= openCount || m >= aAssigned.size()) {
-            break;
+            return false;
         }
+        // A generator's own result says only whether it was running when saved, which the
+        // start rule of the load has already acted on.
         if (const TComPtr<IIFFLoadSave> loader = Query<IIFFLoadSave>(aAssigned[m].Get())) {
             (void)LoadObjectFromChunk(
                 loader.Get(), aIFF, form, dwOptions, aContext.GeneratorStartAfterLoad);
+        } else {
+            all = false;
         }
         ++m;
     }
+    return all;
 }
 
 // Steps 12 to 14: every object in file order into one group, then the connections between
-// them and the new active signals. False when not every connection could be made.
-bool LoadObjects(TIFFStream *aIFF,
-                 PChunkItem aDesk,
-                 std::uint32_t dwOptions,
-                 const std::vector<TComPtr<IInstrument>> &aInstruments,
-                 const TDesktopLoadContext &aContext)
+// them and the new active signals. Answers the left-out bits of what could not be loaded:
+// instrument records without an instrument, objects that could not be made, enabled channels
+// an instrument lacks and connections that could not be made.
+std::int32_t LoadObjects(TIFFStream *aIFF,
+                         PChunkItem aDesk,
+                         std::uint32_t dwOptions,
+                         const std::vector<TComPtr<IInstrument>> &aInstruments,
+                         const TDesktopLoadContext &aContext)
 {
     TAvailableSignals &registry =
         aContext.Registry != nullptr ? *aContext.Registry : GetAvailableSignals();
@@ -290,18 +299,22 @@ bool LoadObjects(TIFFStream *aIFF,
     std::vector<TComPtr<ISignal>> created;
     std::size_t p = 0;
     std::int32_t k = 0;
+    std::int32_t leftOut = 0;
     for (PChunkItem form = aDesk->pDeeper; form != nullptr; form = form->pLower) {
         if (IsForm(form, FormInstrument)) {
             IInstrument *instrument = p < aInstruments.size() ? aInstruments[p].Get() : nullptr;
             const TComPtr<ISourceContainer> channels = Query<ISourceContainer>(instrument);
             indices->Add(static_cast<bool>(channels));
             if (instrument != nullptr) {
-                (void)LoadInstrumentSettings(instrument,
-                                             aIFF,
-                                             form,
-                                             dwOptions,
-                                             aContext.InstrumentStartAfterLoad,
-                                             *aContext.State);
+                leftOut |=
+                    LeftOutOfDeviceLoad(LoadInstrumentSettings(instrument,
+                                                               aIFF,
+                                                               form,
+                                                               dwOptions,
+                                                               aContext.InstrumentStartAfterLoad,
+                                                               *aContext.State));
+            } else {
+                leftOut |= FormLoadObjectsLeftOut;
             }
             if (channels) {
                 hold.Group().AddSourceContainer(channels.Get());
@@ -323,17 +336,23 @@ bool LoadObjects(TIFFStream *aIFF,
             }
             ++k;
         } else if (IsSignalForm(form)) {
-            hold.AddLoadedSignal(
-                registry.CreateSignalFromIFFStream(aIFF, form, dwOptions), *indices, created);
+            const TComPtr<ISignal> signal =
+                registry.CreateSignalFromIFFStream(aIFF, form, dwOptions);
+            if (!signal) {
+                leftOut |= FormLoadObjectsLeftOut;
+            }
+            hold.AddLoadedSignal(signal, *indices, created);
         }
     }
-    const bool connected = hold.LoadConnections(aIFF, aDesk, indices, dwOptions);
+    if (!hold.LoadConnections(aIFF, aDesk, indices, dwOptions)) {
+        leftOut |= FormLoadConnectionsLeftOut;
+    }
     for (const TComPtr<ISignal> &signal : created) {
         if (aContext.Signals != nullptr) {
             aContext.Signals->Add(signal.Get());
         }
     }
-    return connected;
+    return leftOut;
 }
 
 } // namespace
@@ -428,16 +447,24 @@ std::int32_t LoadDesktopFromIFF(TIFFStream *aIFF,
     if (aContext.GraphArea != nullptr) {
         RebuildGraphArea(aIFF, aDesk, *aContext.GraphArea);
     }
-    LoadGeneratorSettings(aIFF, aDesk, dwOptions, generators, aContext);
-    const bool connected = LoadObjects(aIFF, aDesk, dwOptions, instruments, aContext);
+    std::int32_t leftOut = 0;
+    if (!LoadGeneratorSettings(aIFF, aDesk, dwOptions, generators, aContext)) {
+        leftOut |= FormLoadObjectsLeftOut;
+    }
+    leftOut |= LoadObjects(aIFF, aDesk, dwOptions, instruments, aContext);
 
     for (const TComPtr<IInstrument> &instrument : aContext.State->InstrumentsToStart) {
         instrument->SetMeasureCount(-1);
     }
     if (aIFF->TakeShortRecordNote()) {
-        return FormLoadRecordsLeftOut;
+        leftOut |= FormLoadRecordsLeftOut;
     }
-    return connected ? 0 : FormLoadConnectionsLeftOut;
+    return leftOut;
+}
+
+std::int32_t LeftOutOfDeviceLoad(std::uint32_t aResult) noexcept
+{
+    return (aResult & instrument_load::MissingChannelEnabled) != 0 ? FormLoadChannelsLeftOut : 0;
 }
 
 bool StopInstrumentForLoad(IInstrument *aInstrument)

@@ -111,14 +111,19 @@ void ClearDesktop(const TDesktopLoadContext &aContext);
 // reconnects them and starts the instruments that should run. The loading flag and the
 // start queue are reset on every way out; an exception of an object's own load ends the
 // load and what was loaded stays. Answers 0; FormLoadDamaged, having changed nothing, when
-// the file does not hold the form or its connection list whole; FormLoadConnectionsLeftOut
-// when everything loaded but not every connection could be made; FormLoadRecordsLeftOut
-// when a settings record of the desktop or of one of its objects was too short to be read
-// and its defaults stand in for it.
+// the file does not hold the form or its connection list whole; otherwise a left-out answer
+// (FileLoadRules.h) naming what the rest was loaded without: connections that could not be
+// made, settings records that could not be read, objects, instruments or generators that
+// could not be made, enabled channels that the instrument taking them lacks.
 std::int32_t LoadDesktopFromIFF(TIFFStream *aIFF,
                                 PChunkItem aDesk,
                                 std::uint32_t dwOptions,
                                 const TDesktopLoadContext &aContext);
+
+// What an instrument's or generator's own load result says was left out: the channels
+// answer when the instrument lacks enabled channels that the file holds; 0 otherwise (that
+// the device was measuring or running when saved is no loss).
+std::int32_t LeftOutOfDeviceLoad(std::uint32_t aResult) noexcept;
 
 // Stops a running automatic set-up of the instrument, then the instrument, before its
 // settings are replaced; answers whether it was measuring.

@@ -25,8 +25,8 @@ constexpr std::uint32_t TemplateExtensionTextID = 0x100353;
 constexpr std::uint32_t NotFittingTextID = 0x100160;
 constexpr std::uint32_t NoDesktopTextID = 0x1002A6;
 constexpr std::uint32_t UnknownFileTextID = 0x10015F;
-constexpr std::uint32_t ConnectionsLeftOutTextID = 0x18013A;
-constexpr std::uint32_t RecordsLeftOutTextID = 0x18013B;
+// The sentences of a left-out answer, in the order of its bits.
+constexpr std::array<std::uint32_t, 4> LeftOutTextIDs{0x18013A, 0x18013B, 0x18013C, 0x18013D};
 // A Dorvik settings file is a small text; more than this is not read to find its channels.
 constexpr std::int64_t DorvikProbeLimit = 1 << 20;
 
@@ -137,14 +137,22 @@ WideString UnknownFileMessage(const WideString &fileName)
     return UITexts.GetItem(UnknownFileTextID) + u" " + fileName + u".";
 }
 
-WideString ConnectionsLeftOutMessage(const WideString &fileName)
+WideString LeftOutMessage(std::int32_t result, const WideString &fileName)
 {
-    return WideFormat(UITexts.GetItem(ConnectionsLeftOutTextID), {Variant(fileName)});
-}
-
-WideString RecordsLeftOutMessage(const WideString &fileName)
-{
-    return WideFormat(UITexts.GetItem(RecordsLeftOutTextID), {Variant(fileName)});
+    WideString text;
+    if (!IsLeftOutAnswer(result)) {
+        return text;
+    }
+    for (std::size_t bit = 0; bit < LeftOutTextIDs.size(); ++bit) {
+        if ((result & (1 << bit)) == 0) {
+            continue;
+        }
+        if (!text.empty()) {
+            text += u" ";
+        }
+        text += WideFormat(UITexts.GetItem(LeftOutTextIDs[bit]), {Variant(fileName)});
+    }
+    return text;
 }
 
 bool IsHiddenLoad(std::int32_t aHidden, bool bIsTemplate) noexcept

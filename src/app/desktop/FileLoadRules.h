@@ -33,12 +33,25 @@ inline constexpr std::int32_t FormLoadMismatch = 123;
 // Answer of a desktop load whose form the file does not hold whole: nothing was loaded and
 // the setup is as it was.
 inline constexpr std::int32_t FormLoadDamaged = 124;
-// Answer of a desktop or object-group load that loaded, but could not make every connection
-// its connection list names: the objects concerned stay unconnected.
-inline constexpr std::int32_t FormLoadConnectionsLeftOut = 125;
-// Answer of a desktop load that loaded, but found a settings record too short for what it
-// holds: the settings concerned stay at their defaults.
-inline constexpr std::int32_t FormLoadRecordsLeftOut = 126;
+// Answers of a load that loaded, but left out some of what the file holds: FormLoadLeftOut
+// with a bit for each kind of part left out, ORed when several were.
+inline constexpr std::int32_t FormLoadLeftOut = 0x10000;
+// Not every connection the connection list names could be made: the objects concerned stay
+// unconnected.
+inline constexpr std::int32_t FormLoadConnectionsLeftOut = FormLoadLeftOut | 0x1;
+// A settings record too short (or not of the size its contents need) to be read: the
+// settings concerned stay as they were.
+inline constexpr std::int32_t FormLoadRecordsLeftOut = FormLoadLeftOut | 0x2;
+// Objects, instruments or generators that could not be made, or that no device took.
+inline constexpr std::int32_t FormLoadObjectsLeftOut = FormLoadLeftOut | 0x4;
+// Enabled channels that the instrument taking their settings lacks.
+inline constexpr std::int32_t FormLoadChannelsLeftOut = FormLoadLeftOut | 0x8;
+
+// Whether the answer of a load says that some of the file was left out.
+constexpr bool IsLeftOutAnswer(std::int32_t result) noexcept
+{
+    return (result & ~0xF) == FormLoadLeftOut && result != FormLoadLeftOut;
+}
 
 // The kind of the first device letter of the table found anywhere in the switch (case does
 // not matter; "s" is looked for before "g"); -1 when neither occurs.
@@ -69,12 +82,11 @@ TFormLoadDecision DecideFormLoad(TFourChars formType, std::u16string_view loadSw
 WideString FormMismatchMessage(std::u16string_view loadSwitch, const WideString &fileName);
 // The error shown for a file of no kind the program loads.
 WideString UnknownFileMessage(const WideString &fileName);
-// The error shown for a file that loaded without some of its connections (text 0x18013A with
-// the file name).
-WideString ConnectionsLeftOutMessage(const WideString &fileName);
-// The error shown for a file that loaded with a settings record too short to be read (text
-// 0x18013B with the file name).
-WideString RecordsLeftOutMessage(const WideString &fileName);
+// The error shown for a file that loaded without some of what it holds: for each part the
+// left-out answer names, in the order of its bits, one sentence with the file name (texts
+// 0x18013A connections, 0x18013B settings records, 0x18013C objects, 0x18013D channels),
+// joined by spaces; empty for an answer that left out nothing.
+WideString LeftOutMessage(std::int32_t result, const WideString &fileName);
 
 // Whether a file loads hidden: aHidden 1 never, 2 always, 0 when it is a measurement
 // template.

@@ -1,6 +1,7 @@
 #include "app/desktop/MainWindowRoutines.h"
 
 #include "app/desktop/Desktop_p.h"
+#include "app/desktop/FileLoadRules.h"
 #include "app/desktop/TDesktopGroupHold.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFFiles.h"
@@ -239,26 +240,32 @@ bool SaveSignalsToIFF(const std::vector<TComPtr<ISignal>> &aObjects,
     return false;
 }
 
-bool LoadObjectGroupFromIFF(std::vector<TComPtr<ISignal>> &aObjects,
-                            TIFFStream *aIFF,
-                            PChunkItem aChunk,
-                            std::uint32_t dwOptions)
+std::int32_t LoadObjectGroupFromIFF(std::vector<TComPtr<ISignal>> &aObjects,
+                                    TIFFStream *aIFF,
+                                    PChunkItem aChunk,
+                                    std::uint32_t dwOptions)
 {
     TDesktopGroupHold hold;
     auto *indices = CreateObject<TObjectIndicesLoadToLive>();
     const TComPtr<INewObjectIndices> holdIndices(indices);
     std::vector<TComPtr<ISignal>> created;
+    std::int32_t leftOut = 0;
     for (PChunkItem form = aChunk->pDeeper; form != nullptr; form = form->pLower) {
         if (!IsSignalForm(form)) {
             continue;
         }
-        hold.AddLoadedSignal(GetAvailableSignals().CreateSignalFromIFFStream(aIFF, form, dwOptions),
-                             *indices,
-                             created);
+        const TComPtr<ISignal> signal =
+            GetAvailableSignals().CreateSignalFromIFFStream(aIFF, form, dwOptions);
+        if (!signal) {
+            leftOut |= FormLoadObjectsLeftOut;
+        }
+        hold.AddLoadedSignal(signal, *indices, created);
     }
-    const bool connected = hold.LoadConnections(aIFF, aChunk, indices, dwOptions);
+    if (!hold.LoadConnections(aIFF, aChunk, indices, dwOptions)) {
+        leftOut |= FormLoadConnectionsLeftOut;
+    }
     aObjects.insert(aObjects.end(), created.begin(), created.end());
-    return connected;
+    return leftOut;
 }
 
 void ApplyTemplateToolbars(const TMemIniFile &aTemplate,

@@ -69,11 +69,12 @@ bool SaveSignalsToIFF(const std::vector<TComPtr<ISignal>> &aObjects,
                       bool bWithConnections);
 // Creates the objects of the signal forms directly inside aChunk (instrument and graph forms
 // are skipped), connects them as its connection list says and appends them to aObjects.
-// False when the connection list was not read whole or not every connection could be made.
-[[nodiscard]] bool LoadObjectGroupFromIFF(std::vector<TComPtr<ISignal>> &aObjects,
-                                          TIFFStream *aIFF,
-                                          PChunkItem aChunk,
-                                          std::uint32_t dwOptions);
+// Answers 0, or the left-out answer (FileLoadRules.h) for objects that could not be made and
+// connections that could not be made (also when the connection list was not read whole).
+[[nodiscard]] std::int32_t LoadObjectGroupFromIFF(std::vector<TComPtr<ISignal>> &aObjects,
+                                                  TIFFStream *aIFF,
+                                                  PChunkItem aChunk,
+                                                  std::uint32_t dwOptions);
 
 // The first sink of the source at nIndex or later that supports the interface aIID; nIndex
 // becomes its position. Nil when none.

@@ -222,10 +222,8 @@ void TKLVMainForm::LoadExecute()
                 } else if (node.Chunk == node.IFF->Root()->pDeeper) {
                     AddRecentFile(fileName);
                 }
-                if (result == FormLoadConnectionsLeftOut) {
-                    ShowErrorMessage(ConnectionsLeftOutMessage(fileName));
-                } else if (result == FormLoadRecordsLeftOut) {
-                    ShowErrorMessage(RecordsLeftOutMessage(fileName));
+                if (IsLeftOutAnswer(result)) {
+                    ShowErrorMessage(LeftOutMessage(result, fileName));
                 }
             }
             break;

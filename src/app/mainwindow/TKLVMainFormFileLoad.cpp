@@ -187,11 +187,7 @@ std::int32_t TKLVMainForm::LoadFile(const WideString &fileName,
                 }
                 ReadDesktopFileInfo(iff.get(), first, *FDesktopFileInfoEx);
             }
-            if (result == FormLoadConnectionsLeftOut) {
-                ShowLoadError(ConnectionsLeftOutMessage(fileName));
-            } else if (result == FormLoadRecordsLeftOut) {
-                ShowLoadError(RecordsLeftOutMessage(fileName));
-            }
+            ShowLoadError(LeftOutMessage(result, fileName));
         }
         if (noGenerator) {
             MoveDemoSignalToGenerator();
@@ -227,6 +223,12 @@ std::int32_t TKLVMainForm::LoadFormChunk(TIFFStream *aIFF,
 {
     TLoadingStatusScope status;
     const TFormLoadDecision decision = DecideFormLoad(aForm->sTypeID, loadSwitch);
+    (void)aIFF->TakeShortRecordNote();
+    // What a load of one object, group or device form left out of the file: its own answer
+    // and the settings records too short to be read.
+    const auto leftOut = [aIFF](std::int32_t result) {
+        return aIFF->TakeShortRecordNote() ? result | FormLoadRecordsLeftOut : result;
+    };
     switch (decision.Target) {
     case TFormLoadTarget::fltMismatch:
         return FormLoadMismatch;
@@ -237,20 +239,22 @@ std::int32_t TKLVMainForm::LoadFormChunk(TIFFStream *aIFF,
         return LoadDesktopFromIFF(aIFF, aForm, dwOptions);
     case TFormLoadTarget::fltObjectGroup: {
         std::vector<TComPtr<ISignal>> objects;
-        const bool connected = LoadObjectGroupFromIFF(objects, aIFF, aForm, dwOptions);
+        const std::int32_t result = LoadObjectGroupFromIFF(objects, aIFF, aForm, dwOptions);
         AddToActiveSignals(objects);
-        return connected ? 0 : FormLoadConnectionsLeftOut;
+        return leftOut(result);
     }
     case TFormLoadTarget::fltSingleObject: {
         const TComPtr<ISignal> signal =
             GetAvailableSignals().CreateSignalFromIFFStream(aIFF, aForm, 0);
-        if (signal) {
-            AddToActiveSignals({signal});
+        if (!signal) {
+            return leftOut(FormLoadObjectsLeftOut);
         }
-        return 0;
+        AddToActiveSignals({signal});
+        return leftOut(0);
     }
     case TFormLoadTarget::fltDeviceForm:
-        return LoadDeviceForm(decision.DeviceKind, decision.DeviceIndex, aIFF, aForm, dwOptions);
+        return leftOut(LeftOutOfDeviceLoad(static_cast<std::uint32_t>(
+            LoadDeviceForm(decision.DeviceKind, decision.DeviceIndex, aIFF, aForm, dwOptions))));
     }
     return 0;
 }
@@ -303,14 +307,14 @@ std::int32_t TKLVMainForm::LoadDeviceForm(std::int32_t kind,
         for (const TComPtr<IInstrument> &scope : targetsOf(
                  &GetOpenOscilloscopes, &CreateDemoInstrumentFromInfo, SelectInstrumentTextID)) {
             FFormLoaded = true;
-            result = static_cast<std::int32_t>(
+            result |= static_cast<std::int32_t>(
                 LoadInstrumentSettings(scope.Get(), aIFF, aForm, dwOptions));
         }
     } else {
         for (const TComPtr<IFunctionGenerator> &generator :
              targetsOf(&GetOpenGenerators, &CreateDemoGeneratorFromInfo, SelectGeneratorTextID)) {
             FFormLoaded = true;
-            result = static_cast<std::int32_t>(LoadObjectFromChunk(
+            result |= static_cast<std::int32_t>(LoadObjectFromChunk(
                 Query<IIFFLoadSave>(generator.Get()).Get(), aIFF, aForm, dwOptions));
         }
     }
@@ -456,8 +460,8 @@ void TKLVMainForm::MoveDemoSignalToGenerator()
         } release{*settings};
         settings->SetBurstMode(TBurstMode::bmDisabled);
         if (const auto generatorItems = Query<IJxInterfaceItemList>(generators.front().Get())) {
-            if (const auto sweep =
-                    Query<IJxProperty>(FindInterfaceItem(generatorItems.Get(), "SweepMode").Get())) {
+            if (const auto sweep = Query<IJxProperty>(
+                    FindInterfaceItem(generatorItems.Get(), "SweepMode").Get())) {
                 sweep->SetValue(Variant(std::int32_t{0}));
             }
         }

@@ -592,7 +592,13 @@ void TCustomFG::LoadWindow(TIFFStream *aIFF, PChunkItem aChunk)
             FForm->SetBoundsRect(rect);
             FForm->SetAlwaysOnTop(helper.ReadDWORD(OnTopID, 0) != 0);
         }
-    } else if (aChunk && aChunk->sTypeID == AwgTypeID) {
+        return;
+    }
+    // A cut window rectangle is noted; without a whole one the window is closed.
+    if (helper.Contains(RectID) && helper.GetSize(RectID) < 16) {
+        aIFF->NoteShortRecord();
+    }
+    if (aChunk && aChunk->sTypeID == AwgTypeID) {
         CloseControlForm();
     }
 }
@@ -632,7 +638,8 @@ void TCustomFG::LoadSamples(TIFFStream *aIFF, PChunkItem aChunk)
     TIFFHelper helper(aIFF, aChunk);
     if (aChunk && aChunk->sID == kIFFRiffID && (type == AwgTypeID || type == SrcTypeID)) {
         std::array<std::uint8_t, FormatRecordSize> format{};
-        if (helper.Read(FormatID, format.data(), FormatRecordSize)) {
+        if (helper.ReadRecord(FormatID, format.data(), FormatRecordSize, FormatRecordSize)
+            == FormatRecordSize) {
             sampleType = VarTypeToDataType(Word(&format[4]));
         }
         sampleBytes = static_cast<std::uint64_t>(std::max(DataTypeSize(sampleType), 0));
@@ -640,7 +647,7 @@ void TCustomFG::LoadSamples(TIFFStream *aIFF, PChunkItem aChunk)
         normalize = type == SrcTypeID;
     } else if (aChunk && aChunk->sID == kIFFRiffID && type == WaveTypeID) {
         std::array<std::uint8_t, 16> format{};
-        if (helper.Read(WaveFormatID, format.data(), 16)) {
+        if (helper.ReadRecord(WaveFormatID, format.data(), 16, 16) == 16) {
             const std::uint16_t channels = Word(&format[2]);
             const std::uint16_t bits = Word(&format[14]);
             if (channels >= 1 && channels <= 16) {

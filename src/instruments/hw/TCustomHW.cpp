@@ -392,15 +392,17 @@ HRESULT TCustomHW::GetNextOwn(TSettingIndex setting, std::int64_t &value)
 
 void TCustomHW::CreateSubObjects()
 {
-    FSettings[0] = CreateOwned<TInstrumentSettings>(Self(),
-                                                    TPutFunction(this, &TCustomHW::PutCurrentOwn),
-                                                    TGetFunction(this, &TCustomHW::GetCurrentOwn),
-                                                    TGetSupports(this, &TCustomHW::GetNativeSupportsCurrent));
-    FSettings[1] = CreateOwned<TInstrumentSettings>(Self(),
-                                                    TPutFunction(this, &TCustomHW::PutNextOwn),
-                                                    TGetFunction(this, &TCustomHW::GetNextOwn),
-                                                    TGetSupports(this, &TCustomHW::GetNativeSupportsNext),
-                                                    TGetFunction(this, &TCustomHW::VerifyNextSetting));
+    FSettings[0] =
+        CreateOwned<TInstrumentSettings>(Self(),
+                                         TPutFunction(this, &TCustomHW::PutCurrentOwn),
+                                         TGetFunction(this, &TCustomHW::GetCurrentOwn),
+                                         TGetSupports(this, &TCustomHW::GetNativeSupportsCurrent));
+    FSettings[1] =
+        CreateOwned<TInstrumentSettings>(Self(),
+                                         TPutFunction(this, &TCustomHW::PutNextOwn),
+                                         TGetFunction(this, &TCustomHW::GetNextOwn),
+                                         TGetSupports(this, &TCustomHW::GetNativeSupportsNext),
+                                         TGetFunction(this, &TCustomHW::VerifyNextSetting));
     for (const TOwned<TInstrumentSettings> &settings : FSettings) {
         settings->SetCachable(TSettingMask::FromBits(ScopeSettingsCachable));
         settings->SetCachableIndices(TSettingMask::FromBits(ScopeSettingsCachableIndices));
@@ -408,12 +410,12 @@ void TCustomHW::CreateSubObjects()
     TCustomDevice::CreateSubObjects();
     InterfaceItems().RegisterInterfaceItem(this, "Clear", ClearTextID, ClearCategory);
     // Picture 13 stands for a combined instrument.
-    FImageIndex = GetProductID() == 2
-                      ? 13
-                      : GetDeviceImageIndex(
-                            ScopeTypeFromProductID(static_cast<std::int32_t>(GetProductID()),
-                                                   static_cast<std::int32_t>(GetSubID())),
-                            TDeviceKinds{TDeviceKind::dkScope});
+    FImageIndex =
+        GetProductID() == 2
+            ? 13
+            : GetDeviceImageIndex(ScopeTypeFromProductID(static_cast<std::int32_t>(GetProductID()),
+                                                         static_cast<std::int32_t>(GetSubID())),
+                                  TDeviceKinds{TDeviceKind::dkScope});
     RegisterSettingItems();
 }
 
@@ -717,8 +719,10 @@ std::uint32_t TCustomHW::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint
             || form->sTypeID != TFourChars::FromText("SRC ")) {
             continue;
         }
+        // A form without its channel index is passed over; a cut index is also noted.
         std::int32_t index = 0;
-        if (!TIFFHelper(aIFF, form).Read(ChannelIndexID, &index, sizeof index)) {
+        if (TIFFHelper(aIFF, form).ReadRecord(ChannelIndexID, &index, sizeof index, sizeof index)
+            != sizeof index) {
             continue;
         }
         // A negative index is a channel that does not exist, as one beyond the count.

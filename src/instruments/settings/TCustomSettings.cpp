@@ -56,8 +56,7 @@ TCustomSettings::TCustomSettings(IInterface *controller,
     , FGetFunction(getFunction)
     , FNativeSupportsGetFunction(nativeSupportsGetFunction)
     , FVerifyFunction(verifyFunction)
-{
-}
+{}
 
 TCustomSettings::~TCustomSettings() = default;
 
@@ -247,17 +246,23 @@ TCustomSettings::LoadFromIFFStream(TIFFStream *iff, TChunkItem *chunk, TSettingM
     if (!chunk) {
         return TSettingMask::All();
     }
+    // A chunk that does not hold what its mask names is damaged: nothing is restored, and the
+    // stream notes it as a short record.
+    const auto damaged = [iff] {
+        iff->NoteShortRecord();
+        return TSettingMask::All();
+    };
     const std::uint32_t size = iff->GetChunkSize(chunk);
     if (size < 8 * HeaderWords || size > MaxChunkSize) {
-        return TSettingMask::All();
+        return damaged();
     }
     std::array<unsigned char, MaxChunkSize> bytes{};
     if (!iff->ReadChunkData(chunk, bytes.data(), size, 0)) {
-        return TSettingMask::All();
+        return damaged();
     }
     const std::uint64_t mask = WordAt(&bytes[16]);
     if (size != ChunkSizeFor(mask)) {
-        return TSettingMask::All();
+        return damaged();
     }
     std::uint64_t result = 0;
     std::uint64_t todo = bitsToDo.Bits();

@@ -78,7 +78,8 @@ public:
     // `chunk` (resized, or appended when there is none), otherwise into `chunk` itself.
     void SaveToIFFStream(TIFFStream *iff, TChunkItem *chunk, bool parentChunk, TFourChars id);
     // Restores the indices of `bitsToDo` from a settings chunk and answers those that were
-    // not restored: all bits for a chunk of the wrong size (nothing changes then), the
+    // not restored: all bits for a chunk of the wrong size (nothing changes then, and the
+    // stream notes a short record), the
     // indices that the owner refused or adjusted otherwise. Subscribers get one
     // notification for the whole load.
     virtual TSettingMask

@@ -90,6 +90,40 @@ TEST_F(FileLoadRulesTest, AMismatchNamesTheFirstDeviceLetterOfTheSwitch)
     }
 }
 
+TEST_F(FileLoadRulesTest, ALeftOutAnswerNamesEachPartLeftOutOnce)
+{
+    const WideString file = u"/data/bench.jxs";
+    const WideString connections =
+        u"Not every connection that \"/data/bench.jxs\" holds could be made: the objects "
+        u"concerned stay unconnected.";
+    const WideString objects =
+        u"Some objects that \"/data/bench.jxs\" holds could not be made: they were left out.";
+    const WideString channels = u"Some channels enabled in \"/data/bench.jxs\" are missing on "
+                                u"the instrument that took their settings: they were left out.";
+    struct TCase
+    {
+        std::int32_t Result;
+        WideString Message;
+    };
+    const TCase cases[] = {
+        {0, u""},
+        {FormLoadMismatch, u""},
+        {FormLoadDamaged, u""},
+        {FormLoadLeftOut, u""},
+        {0x2000000, u""},
+        {FormLoadConnectionsLeftOut, connections},
+        {FormLoadObjectsLeftOut | FormLoadConnectionsLeftOut, connections + u" " + objects},
+        {FormLoadChannelsLeftOut, channels},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Result);
+        EXPECT_EQ(IsLeftOutAnswer(c.Result), !c.Message.empty());
+        EXPECT_EQ(LeftOutMessage(c.Result, file), c.Message);
+    }
+    EXPECT_NE(LeftOutMessage(FormLoadRecordsLeftOut, file).find(u"\"/data/bench.jxs\""),
+              WideString::npos);
+}
+
 TEST_F(FileLoadRulesTest, HiddenFlagAndLoadOptionsFollowTheName)
 {
     EXPECT_TRUE(IsHiddenLoad(0, true));
@@ -173,8 +207,12 @@ TEST_F(FileLoadRulesTest, ADeviceFormGoesToTheDevicesItsIndexNames)
 
 TEST_F(FileLoadRulesTest, TheDemonstrationSignalMovesOnlyWhereItFits)
 {
-    const auto move = [](std::int32_t scopes, bool signal, std::int32_t generators, bool demo,
-                         double amplitude, double offset) {
+    const auto move = [](std::int32_t scopes,
+                         bool signal,
+                         std::int32_t generators,
+                         bool demo,
+                         double amplitude,
+                         double offset) {
         TDemoSignalMove m;
         m.OpenOscilloscopes = scopes;
         m.ChannelHasDemoSignal = signal;

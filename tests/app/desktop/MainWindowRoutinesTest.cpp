@@ -1,6 +1,7 @@
 #include "app/desktop/MainWindowRoutines.h"
 
 #include "app/desktop/DesktopDevices.h"
+#include "app/desktop/FileLoadRules.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFStream.h"
@@ -309,9 +310,10 @@ TEST_F(MainWindowRoutinesTest, AGroupOfObjectsIsSavedWithItsConnectionsAndLoaded
     EXPECT_NE(iff->FindChunkIn(chunk, TFourChars::FromText("CLST"), 0), nullptr);
 
     // Only the source's class is known here: the sink is skipped, the source still loads,
-    // and the connection to the sink is left out.
+    // and the sink and its connection are named as left out.
     std::vector<TComPtr<ISignal>> loaded;
-    EXPECT_FALSE(LoadObjectGroupFromIFF(loaded, iff, chunk, 0));
+    EXPECT_EQ(LoadObjectGroupFromIFF(loaded, iff, chunk, 0),
+              FormLoadObjectsLeftOut | FormLoadConnectionsLeftOut);
     ASSERT_EQ(loaded.size(), 1U);
     EXPECT_TRUE(Query<ISource>(loaded[0].Get()));
     iff->Free();

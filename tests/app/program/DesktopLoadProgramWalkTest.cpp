@@ -1,8 +1,9 @@
 // Desktops that the file does not hold whole, made from a bench desktop that records
 // channel 1 with a disk writer: a start from a script refuses them and saves nothing, and
 // File > Open in the window names them and keeps the desktop it has. A desktop whole in
-// structure with a record too short for its content loads with that record's defaults, is
-// named as such, and a script saves nothing from it either.
+// structure that the program cannot take all of (a record too short for its content, an
+// object of a class it does not know, a channel the instrument lacks) loads the rest, names
+// what was left out, and a script saves nothing from it either.
 
 #include "app/desktop/DesktopFile.h"
 #include "app/desktop/FileLoadRules.h"
@@ -73,6 +74,39 @@ void Walk(const std::string &bytes,
         }
         from = end + (chunk.Size & 1);
     }
+}
+
+// The bytes with the four data bytes of the chunk at `at` replaced by `value`.
+std::string WithValue(std::string bytes, std::size_t at, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[at + 8 + i] = static_cast<char>(value >> (8 * i));
+    }
+    return bytes;
+}
+
+// The bytes with the channel settings chunk at `at` saying that its channel is enabled. The
+// chunk holds four 8-byte header words (the third the mask of the values saved), then the
+// value of each index from 2 on that the mask names, in index order; "enabled" is index 6.
+std::string WithChannelEnabled(std::string bytes, std::size_t at)
+{
+    const std::size_t data = at + 8;
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        mask |= std::uint64_t{static_cast<unsigned char>(bytes[data + 16 + i])} << (8 * i);
+    }
+    constexpr int Enabled = 6;
+    if ((mask >> Enabled & 1) == 0) {
+        return bytes;
+    }
+    std::size_t offset = 32;
+    for (int i = 2; i < Enabled; ++i) {
+        offset += (mask >> i & 1) * 8;
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+        bytes[data + offset + i] = static_cast<char>(i == 0 ? 1 : 0);
+    }
+    return bytes;
 }
 
 std::string WithSize(std::string bytes, std::size_t at, std::uint32_t size)
@@ -147,54 +181,95 @@ TEST_F(DamagedDesktopWalkTest, ADesktopNotHeldWholeIsRefusedByTheScriptAndByOpen
     Walk(bench, 0, bench.size(), -1, chunks);
     ASSERT_FALSE(chunks.empty());
     ASSERT_EQ(chunks.front().Type, "DESK");
-    // The first oscilloscope's form, the disk writer's settings record and its container,
-    // and the desktop's object tree record.
-    const TChunkAt *instrument = nullptr;
-    const TChunkAt *writerSettings = nullptr;
-    int writerRecord = -1;
-    int tree = -1;
-    for (std::size_t i = 0; i < chunks.size(); ++i) {
-        const TChunkAt &chunk = chunks[i];
-        if (instrument == nullptr && chunk.Type == "INST") {
-            instrument = &chunk;
+    // The first oscilloscope's form with its next settings and first channel's index, the
+    // generator's settings and window-on-top field, the disk writer's settings record, its
+    // container and class, and the desktop's object tree record.
+    const auto find = [&](const char *id, int parent) {
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            if ((chunks[i].ID == id || chunks[i].Type == id)
+                && (parent < 0 || chunks[i].Parent == parent)) {
+                return static_cast<int>(i);
+            }
         }
-        if (chunk.ID == "SIWR") {
-            writerSettings = &chunks[static_cast<std::size_t>(chunk.Parent)];
-            writerRecord = static_cast<int>(i);
-        }
-        if (chunk.ID == "TREE" && chunk.Parent == 0) {
-            tree = static_cast<int>(i);
-        }
-    }
-    ASSERT_NE(instrument, nullptr);
-    ASSERT_NE(writerSettings, nullptr);
-    ASSERT_EQ(chunks[static_cast<std::size_t>(writerRecord)].Size, 32U);
+        return -1;
+    };
+    const auto at = [&](int index) -> const TChunkAt & {
+        return chunks[static_cast<std::size_t>(index)];
+    };
+    const int instrumentForm = find("INST", -1);
+    ASSERT_NE(instrumentForm, -1);
+    const TChunkAt *instrument = &at(instrumentForm);
+    const int nextSettings = find("SANE", instrumentForm);
+    const int generatorForm = find("AWG ", 0);
+    ASSERT_NE(generatorForm, -1);
+    const int generatorSettings = find("FGCU", generatorForm);
+    const int onTop = find("ATOP", generatorForm);
+    ASSERT_NE(generatorSettings, -1);
+    const int firstChannel = find("SRC ", instrumentForm);
+    ASSERT_NE(nextSettings, -1);
+    ASSERT_NE(onTop, -1);
+    ASSERT_EQ(at(onTop).Size, 4U);
+    ASSERT_NE(firstChannel, -1);
+    const int channelIndex = find("OUT#", firstChannel);
+    const int channelSettings = find("SACU", firstChannel);
+    ASSERT_NE(channelIndex, -1);
+    ASSERT_NE(channelSettings, -1);
+    ASSERT_EQ(at(channelIndex).Size, 4U);
+    const int writerRecord = find("SIWR", -1);
+    ASSERT_NE(writerRecord, -1);
+    const TChunkAt *writerSettings = &at(at(writerRecord).Parent);
+    ASSERT_EQ(at(writerRecord).Size, 32U);
+    const int writerClass = find("CLID", at(writerRecord).Parent);
+    ASSERT_NE(writerClass, -1);
+    ASSERT_EQ(at(writerClass).Size, 16U);
+    const int tree = find("TREE", 0);
     ASSERT_NE(tree, -1);
-    ASSERT_EQ(chunks[static_cast<std::size_t>(tree)].Size, 4U);
+    ASSERT_EQ(at(tree).Size, 4U);
     // The connection list ends the desktop: the last byte cut takes a byte of it.
     ASSERT_EQ(chunks.back().ID, "CLST");
     ASSERT_EQ(chunks.back().Offset + 8 + chunks.back().Size, bench.size());
 
-    // What a file gives: refused as damaged (nothing changes), loaded with its short records
-    // at their defaults and named, or loaded as whole.
-    enum class TOutcome { Damaged, RecordsLeftOut, Whole };
+    // What a file gives: refused as damaged (nothing changes), loaded without what the
+    // left-out answer names and named, or loaded as whole (0).
     struct TCase
     {
         const char *Name;
         std::string Bytes;
-        TOutcome Outcome;
+        std::int32_t Outcome;
     };
+    constexpr std::int32_t Damaged = FormLoadDamaged;
+    constexpr std::int32_t Whole = 0;
     const std::vector<TCase> cases{
-        {"last-byte-cut", bench.substr(0, bench.size() - 1), TOutcome::Damaged},
-        {"instrument-size-0", WithSize(bench, instrument->Offset, 0), TOutcome::Damaged},
-        {"instrument-size-max", WithSize(bench, instrument->Offset, 0x7FFFFFFF), TOutcome::Damaged},
-        {"writer-settings-size-3", WithSize(bench, writerSettings->Offset, 3), TOutcome::Damaged},
+        {"last-byte-cut", bench.substr(0, bench.size() - 1), Damaged},
+        {"instrument-size-0", WithSize(bench, instrument->Offset, 0), Damaged},
+        {"instrument-size-max", WithSize(bench, instrument->Offset, 0x7FFFFFFF), Damaged},
+        {"writer-settings-size-3", WithSize(bench, writerSettings->Offset, 3), Damaged},
         // Whole (these load, so they come after the cases that keep the bench desktop) in
-        // structure, but records too short for their fixed part.
-        {"writer-record-20", Shortened(bench, chunks, writerRecord, 20), TOutcome::RecordsLeftOut},
-        {"tree-record-2", Shortened(bench, chunks, tree, 2), TOutcome::RecordsLeftOut},
+        // structure, but records too short for their fixed part, a number field cut, settings
+        // that do not hold what their mask names.
+        {"writer-record-20", Shortened(bench, chunks, writerRecord, 20), FormLoadRecordsLeftOut},
+        {"tree-record-2", Shortened(bench, chunks, tree, 2), FormLoadRecordsLeftOut},
+        {"generator-on-top-2", Shortened(bench, chunks, onTop, 2), FormLoadRecordsLeftOut},
+        {"generator-settings-cut",
+         Shortened(bench, chunks, generatorSettings, at(generatorSettings).Size - 8),
+         FormLoadRecordsLeftOut},
+        {"instrument-settings-cut",
+         Shortened(bench, chunks, nextSettings, at(nextSettings).Size - 8),
+         FormLoadRecordsLeftOut},
+        {"channel-index-2", Shortened(bench, chunks, channelIndex, 2), FormLoadRecordsLeftOut},
+        // A recorder of a class the program does not know: it and its connection are left out.
+        {"writer-class-unknown",
+         WithValue(bench, at(writerClass).Offset, 0x0BADC1A5),
+         FormLoadObjectsLeftOut | FormLoadConnectionsLeftOut},
+        // The first channel, enabled, as a channel the instrument lacks; not enabled, it is
+        // passed over without a word.
+        {"channel-index-9-enabled",
+         WithValue(
+             WithChannelEnabled(bench, at(channelSettings).Offset), at(channelIndex).Offset, 9),
+         FormLoadChannelsLeftOut},
+        {"channel-index-9", WithValue(bench, at(channelIndex).Offset, 9), Whole},
         // The writer's record as older versions wrote it, without the file name options.
-        {"writer-record-24", Shortened(bench, chunks, writerRecord, 24), TOutcome::Whole},
+        {"writer-record-24", Shortened(bench, chunks, writerRecord, 24), Whole},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -202,7 +277,7 @@ TEST_F(DamagedDesktopWalkTest, ADesktopNotHeldWholeIsRefusedByTheScriptAndByOpen
         TTemporaryFolder::WriteFile(file, c.Bytes);
         const WideString name = Utf8ToWide(file.string());
         const WideString message =
-            c.Outcome == TOutcome::Damaged ? DamagedFileMessage(name) : RecordsLeftOutMessage(name);
+            c.Outcome == Damaged ? DamagedFileMessage(name) : LeftOutMessage(c.Outcome, name);
 
         // From a script: one error names the file, no save runs, status 1; a whole one saves.
         // (Each starts with no records, which a writer of a desktop that loaded left.)
@@ -212,7 +287,7 @@ TEST_F(DamagedDesktopWalkTest, ADesktopNotHeldWholeIsRefusedByTheScriptAndByOpen
         TProgram program(FRun, {"-d", file.string(), "-SaveAll", saved});
         ASSERT_TRUE(program.WaitForLine("[commandline] operations done", 60s)) << program.Text();
         program.Signal(SIGTERM);
-        if (c.Outcome == TOutcome::Whole) {
+        if (c.Outcome == Whole) {
             EXPECT_EQ(program.Wait(20s), 0) << program.Text();
             EXPECT_EQ(LineStarting(program.Text(), "error: "), "") << program.Text();
             EXPECT_TRUE(fs::is_regular_file(FRun.Path("cwd") / saved));
@@ -226,7 +301,7 @@ TEST_F(DamagedDesktopWalkTest, ADesktopNotHeldWholeIsRefusedByTheScriptAndByOpen
                 << program.Text();
             EXPECT_FALSE(fs::exists(FRun.Path("cwd") / saved));
         }
-        if (c.Outcome == TOutcome::Damaged) {
+        if (c.Outcome == Damaged) {
             EXPECT_TRUE(fs::is_empty(FRun.Path("cwd") / "records"));
         }
 
@@ -247,12 +322,11 @@ TEST_F(DamagedDesktopWalkTest, ADesktopNotHeldWholeIsRefusedByTheScriptAndByOpen
         for (const auto &shown : FDialogs->Messages) {
             named += shown.Text == message ? 1 : 0;
         }
-        EXPECT_EQ(named, c.Outcome == TOutcome::Whole ? 0U : 1U);
-        if (c.Outcome == TOutcome::Damaged) {
+        EXPECT_EQ(named, c.Outcome == Whole ? 0U : 1U);
+        if (c.Outcome == Damaged) {
             EXPECT_EQ(FDialogs->Messages.size(), 1U);
         }
-        EXPECT_EQ(Form().DesktopFileInfo().wsFileName,
-                  c.Outcome == TOutcome::Damaged ? Bench() : name);
+        EXPECT_EQ(Form().DesktopFileInfo().wsFileName, c.Outcome == Damaged ? Bench() : name);
     }
 
     // The bench itself loads from a script, its writer records, and its desktop is saved.

@@ -4,7 +4,6 @@
 #include "platform/com/TInterfacedObject.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace kelvara::test {
@@ -195,8 +194,7 @@ TEST_F(SettingsObjectTest, FailuresAndUncachableIndicesAreReadEveryTime)
     Settings->SetCachable(Mask(0x1));
     (void)Settings->Get(TSettingIndex::si4, value);
     (void)Settings->Get(TSettingIndex::si4, value);
-    EXPECT_EQ(Device.Log,
-              (std::vector<std::string>{"get 0", "get 3", "get 3", "get 4", "get 4"}));
+    EXPECT_EQ(Device.Log, (std::vector<std::string>{"get 0", "get 3", "get 3", "get 4", "get 4"}));
 
     // Dropping a cachable index drops its cached value.
     Settings->SetCachable(TSettingMask{});
@@ -265,8 +263,8 @@ TEST_F(SettingsChunkTest, SavesMasksAndReadableValuesAsLittleEndianWords)
     TOpenIFF file(Container(""));
     PChunkItem riff = file.IFF->Root()->pDeeper;
     Settings->SaveToIFFStream(file.IFF, riff, /*parentChunk=*/true, ID("SACU"));
-    const std::string data = Word(0xFF) + Word(0x0F) + Word(0x23) + Word(0x21)
-                             + Word(static_cast<std::uint64_t>(-7));
+    const std::string data =
+        Word(0xFF) + Word(0x0F) + Word(0x23) + Word(0x21) + Word(static_cast<std::uint64_t>(-7));
     ASSERT_EQ(data.size(), 40u);
     EXPECT_EQ(file.Bytes(), Container(Chunk("SACU", data)));
 
@@ -309,11 +307,14 @@ TEST_F(SettingsChunkTest, LoadReportsWhatWasNotRestored)
         std::set<int> RefusePut;
         std::uint64_t Result;
         std::vector<std::string> Log;
+        // A chunk that does not hold what its mask names is noted as damaged on the stream.
+        bool Noted = false;
     };
     const std::string valid = Word(0) + Word(0) + Word(0x23) + Word(0x21) + Word(9);
     const TCase cases[] = {
-        {"31 bytes", valid.substr(0, 31), ~0ull, {}, ~0ull, {}},
-        {"48 bytes for mask 0x23", valid + Word(1), ~0ull, {}, ~0ull, {}},
+        {"31 bytes", valid.substr(0, 31), ~0ull, {}, ~0ull, {}, true},
+        {"48 bytes for mask 0x23", valid + Word(1), ~0ull, {}, ~0ull, {}, true},
+        {"32 bytes for mask 0x23", valid.substr(0, 32), ~0ull, {}, ~0ull, {}, true},
         {"nothing asked", valid, 0, {}, 0, {}},
         {"index 0 refused",
          valid,
@@ -332,9 +333,9 @@ TEST_F(SettingsChunkTest, LoadReportsWhatWasNotRestored)
         TOwned<TCachedSettings> settings = device.MakeSettings();
         TOpenIFF file(Container(Chunk("SACU", c.Data)));
         PChunkItem chunk = file.IFF->Root()->pDeeper->pDeeper;
-        EXPECT_EQ(settings->LoadFromIFFStream(file.IFF, chunk, Mask(c.BitsToDo)).Bits(),
-                  c.Result);
+        EXPECT_EQ(settings->LoadFromIFFStream(file.IFF, chunk, Mask(c.BitsToDo)).Bits(), c.Result);
         EXPECT_EQ(device.Log, c.Log);
+        EXPECT_EQ(file.IFF->TakeShortRecordNote(), c.Noted);
     }
 }
 

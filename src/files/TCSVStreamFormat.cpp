@@ -1,5 +1,6 @@
 #include "files/TCSVStreamFormat.h"
 
+#include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/FieldReplace.h"
 #include "files/MATFields.h"
@@ -173,9 +174,9 @@ void TCSVStreamFormat::SetFloatFormat(TFloatTextFormat format,
 std::uint32_t TCSVStreamFormat::LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t)
 {
     std::array<std::uint8_t, 16> bytes{';', 0, '.', 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 8, 0};
-    if (const PChunkItem chunk = aIFF->FindChunkIn(aChunk, CSVSettingsID, 1)) {
-        (void)aIFF->ReadChunkData(chunk, bytes.data(), 16, 0);
-    }
+    // Settings without the column separator are short; longer ones keep the defaults of
+    // what they do not reach.
+    (void)TIFFHelper(aIFF, aChunk).ReadRecord(CSVSettingsID, bytes.data(), 16, 2);
     auto word = [&](std::size_t at) {
         return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8);
     };

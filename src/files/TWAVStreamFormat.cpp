@@ -1,5 +1,6 @@
 #include "files/TWAVStreamFormat.h"
 
+#include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/SampleRoutines.h"
 #include "common/TextTable.h"
@@ -214,9 +215,10 @@ void TWAVStreamFormat::SetMaxResolution(std::int32_t value) noexcept
 std::uint32_t TWAVStreamFormat::LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t)
 {
     std::array<std::int32_t, 3> values{0, 16, -1};
-    if (const PChunkItem chunk = aIFF->FindChunkIn(aChunk, WAVSettingsID, 1)) {
-        std::array<std::uint8_t, 12> bytes{0, 0, 0, 0, 16, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
-        (void)aIFF->ReadChunkData(chunk, bytes.data(), 12, 0);
+    // Settings without the output data type are short; longer ones keep the defaults of what
+    // they do not reach.
+    std::array<std::uint8_t, 12> bytes{0, 0, 0, 0, 16, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    if (TIFFHelper(aIFF, aChunk).ReadRecord(WAVSettingsID, bytes.data(), 12, 4) > 0) {
         for (std::size_t i = 0; i < values.size(); ++i) {
             values[i] = static_cast<std::int32_t>(
                 bytes[4 * i] | bytes[4 * i + 1] << 8 | bytes[4 * i + 2] << 16

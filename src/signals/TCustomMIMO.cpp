@@ -658,7 +658,9 @@ std::uint32_t TCustomMIMO::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::ui
             continue;
         }
         std::uint32_t index = 0;
-        if (!TIFFHelper(aIFF, child).Read(SignalChunkOutputIndex, &index, sizeof index)) {
+        if (TIFFHelper(aIFF, child)
+                .ReadRecord(SignalChunkOutputIndex, &index, sizeof index, sizeof index)
+            != sizeof index) {
             continue;
         }
         if (index < FOutputs.size()) {

@@ -655,7 +655,8 @@ void TCustomSource::LoadDescription(TIFFStream *aIFF, PChunkItem aChunk, std::ui
                                   GlobalUnitText(SourceTextDefaultUnit)));
     FUnitLocked = fields.ReadDWORD(ChunkUnitLocked, 0) != 0;
     double bounds[2] = {};
-    if (fields.Read(SourceChunkBounds, bounds, sizeof bounds)) {
+    if (fields.ReadRecord(SourceChunkBounds, bounds, sizeof bounds, sizeof bounds)
+        == sizeof bounds) {
         SetMinMaxVal(bounds[0], bounds[1], /*bForce=*/true);
     }
     // An output saved inside its processing object may find its range flags beside it.
@@ -700,7 +701,8 @@ bool TCustomSource::LoadSamples(TIFFStream *aIFF, PChunkItem aChunk, std::uint32
     void *buffer = GetDataPointer();
     std::uint8_t format[FormatSize];
     if (buffer == nullptr || (dwOptions & LoadSaveWithoutData) != 0
-        || !TIFFHelper(aIFF, aChunk).Read(SourceChunkFormat, format, FormatSize)
+        || TIFFHelper(aIFF, aChunk).ReadRecord(SourceChunkFormat, format, FormatSize, FormatSize)
+               != FormatSize
         || GetLE(format, 4) != 0) {
         return false;
     }

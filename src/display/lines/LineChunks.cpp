@@ -17,12 +17,13 @@ TLineFields ReadLineFields(TIFFStream *iff, PChunkItem chunk)
     TIFFHelper fields(iff, chunk);
     TLineFields result;
     TBounds bounds{0, 1};
-    if (fields.Read(VisibleRangeFieldID, &bounds, sizeof bounds)) {
+    if (fields.ReadRecord(VisibleRangeFieldID, &bounds, sizeof bounds, sizeof bounds)
+        == sizeof bounds) {
         result.VisibleRange = bounds;
     }
     result.Visible = fields.ReadDWORD(VisibleID, 1) != 0;
     std::int32_t color = 0;
-    if (fields.Read(ColorID, &color, sizeof color)) {
+    if (fields.ReadRecord(ColorID, &color, sizeof color, sizeof color) == sizeof color) {
         result.Color = color;
     }
     return result;

@@ -44,8 +44,9 @@ TBounds ReadVisibleRange(TIFFStream *iff, PChunkItem chunk)
     TBounds bounds{0, 1};
     TIFFHelper fields(iff, chunk);
     TBounds stored;
-    if (fields.Read(VisibleRangeFieldID, &stored, sizeof stored) && std::isfinite(stored.rLow)
-        && std::isfinite(stored.rHigh)) {
+    if (fields.ReadRecord(VisibleRangeFieldID, &stored, sizeof stored, sizeof stored)
+            == sizeof stored
+        && std::isfinite(stored.rLow) && std::isfinite(stored.rHigh)) {
         bounds = stored;
     }
     return bounds;

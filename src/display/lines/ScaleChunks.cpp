@@ -22,8 +22,8 @@ TScaleFields ReadScaleFields(TIFFStream *iff, PChunkItem chunk)
     TIFFHelper fields(iff, chunk);
     TScaleFields result;
     TBounds bounds;
-    if (fields.Read(BoundsID, &bounds, sizeof bounds) && std::isfinite(bounds.rLow)
-        && std::isfinite(bounds.rHigh)) {
+    if (fields.ReadRecord(BoundsID, &bounds, sizeof bounds, sizeof bounds) == sizeof bounds
+        && std::isfinite(bounds.rLow) && std::isfinite(bounds.rHigh)) {
         result.ValueRange = bounds;
     }
     result.RangeFixed = fields.ReadDWORD(FixedID, 0) != 0;

@@ -510,8 +510,8 @@ TIOSignalGenerator::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t 
         const std::uint32_t result = TInterfaced::LoadData(aIFF, aChunk, dwOptions);
         TIFFHelper helper(aIFF, aChunk);
         TSettingsRecord record{};
-        if (helper.GetSize(ChunkSettings) >= sizeof record
-            && helper.Read(ChunkSettings, &record, sizeof record)) {
+        if (helper.ReadRecord(ChunkSettings, &record, sizeof record, sizeof record)
+            == sizeof record) {
             if (record.SignalType >= static_cast<std::int32_t>(TSignalTypeSoft::ssSine)
                 && record.SignalType <= static_cast<std::int32_t>(TSignalTypeSoft::ssNoise)) {
                 SetSignalType(static_cast<TSignalTypeSoft>(record.SignalType));

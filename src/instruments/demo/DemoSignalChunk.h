@@ -12,6 +12,8 @@ namespace kelvara {
 // sine, 1 square, 2 triangle), 4 bytes of padding (written as zeros), then Doubles:
 // frequency, amplitude, offset, phase in radians, noise factor, symmetry.
 inline constexpr std::size_t DemoSignalChunkSize = 56;
+// Older entries end before the symmetry.
+inline constexpr std::size_t DemoSignalOlderChunkSize = 48;
 
 std::array<std::byte, DemoSignalChunkSize> EncodeDemoSignal(const TDemoSignal &signal) noexcept;
 

@@ -492,14 +492,11 @@ void TDemoChannel::ReceiveMeasurement()
 void TDemoChannel::LoadDemoSignal(TIFFStream *aStream, PChunkItem aChunk)
 {
     SetDemoSignalSource(TDemoSignalSource::dssInternal);
-    TIFFHelper helper(aStream, aChunk);
-    const std::uint32_t size = helper.GetSize(SignalID);
-    if (size == 0) {
-        return;
-    }
     std::array<std::byte, DemoSignalChunkSize> bytes{};
-    const std::uint32_t read = std::min<std::uint32_t>(size, DemoSignalChunkSize);
-    if (!helper.Read(SignalID, bytes.data(), read)) {
+    const std::uint32_t read =
+        TIFFHelper(aStream, aChunk)
+            .ReadRecord(SignalID, bytes.data(), DemoSignalChunkSize, DemoSignalOlderChunkSize);
+    if (read == 0) {
         return;
     }
     const TDecodedDemoSignal d = DecodeDemoSignal(std::span(bytes.data(), read));

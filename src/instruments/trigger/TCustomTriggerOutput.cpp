@@ -67,11 +67,10 @@ void TCustomTriggerOutput::SetID(std::uint32_t value)
 
 void TCustomTriggerOutput::LoadFromIFFStream(TIFFStream *iff, TChunkItem *chunk)
 {
-    // A short field keeps the preset values of the words it lacks.
+    // A field without the enabled word is short; a longer one keeps the preset values of
+    // the words it lacks.
     TOutputSettings settings;
-    if (TChunkItem *saved = iff->FindChunkIn(chunk, OutputSettingsChunkID, 1)) {
-        (void)iff->ReadChunkData(saved, &settings, sizeof settings, 0);
-    }
+    (void)TIFFHelper(iff, chunk).ReadRecord(OutputSettingsChunkID, &settings, sizeof settings, 4);
     SetEnabled(settings.Enabled != 0);
     const std::int32_t event = StoredOrdinal(settings.Events, 64);
     SetEvent(static_cast<TTriggerOutputEvent>(

@@ -8,7 +8,8 @@ namespace kelvara {
 std::optional<std::uint32_t> ReadTriggerID(TIFFStream *iff, TChunkItem *container, TFourChars id)
 {
     std::uint32_t value = 0;
-    if (!TIFFHelper(iff, container).Read(id, &value, sizeof value)) {
+    if (TIFFHelper(iff, container).ReadRecord(id, &value, sizeof value, sizeof value)
+        != sizeof value) {
         return std::nullopt;
     }
     return value;

@@ -154,17 +154,14 @@ TJxPropertyObject *TCustomFloatBlock::AddFloatItem(const char *name,
 void TCustomFloatBlock::ReadRecord(TIFFStream *aIFF,
                                    PChunkItem aChunk,
                                    TFourChars id,
-                                   std::span<std::uint8_t> record)
+                                   std::span<std::uint8_t> record,
+                                   std::uint32_t minimum)
 {
-    TIFFHelper fields(aIFF, aChunk);
-    if (!fields.Contains(id)) {
-        return;
-    }
-    std::vector<std::uint8_t> bytes(fields.GetSize(id));
-    if (!fields.Read(id, bytes.data(), static_cast<std::uint32_t>(bytes.size()))) {
-        return;
-    }
-    std::copy_n(bytes.begin(), std::min(bytes.size(), record.size()), record.begin());
+    std::vector<std::uint8_t> bytes(record.size());
+    const std::uint32_t stored =
+        TIFFHelper(aIFF, aChunk)
+            .ReadRecord(id, bytes.data(), static_cast<std::uint32_t>(bytes.size()), minimum);
+    std::copy_n(bytes.begin(), stored, record.begin());
 }
 
 void TCustomFloatBlock::WriteRecord(TIFFStream *aIFF,
@@ -188,13 +185,11 @@ std::array<std::uint8_t, 16> DoublePairRecord(const std::pair<double, double> &v
 
 } // namespace
 
-TCustomFloatBlock::TDoublePair TCustomFloatBlock::ReadDoublePair(TIFFStream *aIFF,
-                                                                 PChunkItem aChunk,
-                                                                 TFourChars id,
-                                                                 TDoublePair defaults)
+TCustomFloatBlock::TDoublePair TCustomFloatBlock::ReadDoublePair(
+    TIFFStream *aIFF, PChunkItem aChunk, TFourChars id, TDoublePair defaults, std::uint32_t minimum)
 {
     std::array<std::uint8_t, 16> record = DoublePairRecord(defaults);
-    ReadRecord(aIFF, aChunk, id, record);
+    ReadRecord(aIFF, aChunk, id, record, minimum);
     std::memcpy(&defaults.first, record.data(), 8);
     std::memcpy(&defaults.second, record.data() + 8, 8);
     return defaults;

@@ -105,15 +105,22 @@ protected:
                                     std::span<const double> offered,
                                     const WideString &unit = {});
     // Reads the fixed record `id` over `record`, which holds the defaults: as many bytes as
-    // the chunk holds, at most the record's size. Nothing when the chunk is missing.
+    // the chunk holds, at most the record's size. Nothing when the chunk is missing; a chunk
+    // shorter than `minimum` (what every version of the record holds) reads nothing and is
+    // noted on the stream as a short record.
     static void ReadRecord(TIFFStream *aIFF,
                            PChunkItem aChunk,
                            TFourChars id,
-                           std::span<std::uint8_t> record);
-    // A record of two doubles over the defaults given, and its writing.
+                           std::span<std::uint8_t> record,
+                           std::uint32_t minimum);
+    // A record of two doubles over the defaults given (a chunk shorter than `minimum` is
+    // noted and reads nothing), and its writing.
     using TDoublePair = std::pair<double, double>;
-    static TDoublePair
-    ReadDoublePair(TIFFStream *aIFF, PChunkItem aChunk, TFourChars id, TDoublePair defaults);
+    static TDoublePair ReadDoublePair(TIFFStream *aIFF,
+                                      PChunkItem aChunk,
+                                      TFourChars id,
+                                      TDoublePair defaults,
+                                      std::uint32_t minimum);
     static void
     WriteDoublePair(TIFFStream *aIFF, PChunkItem aChunk, TFourChars id, TDoublePair values);
     // Writes the record `id`, replacing an existing one.

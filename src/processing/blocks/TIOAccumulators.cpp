@@ -36,12 +36,18 @@ constexpr std::uint32_t FrequencyResetFlags = 0x3C;
 // A record of four 32-bit words, little-endian.
 using TWords = std::array<std::uint32_t, 4>;
 
-TWords ReadWords(TIFFStream *aIFF, PChunkItem aChunk, TFourChars id, TWords defaults,
-                 void (*read)(TIFFStream *, PChunkItem, TFourChars, std::span<std::uint8_t>))
+// A record without its first word is noted as short; a shorter one of whole words keeps the
+// defaults of the words it lacks.
+TWords ReadWords(
+    TIFFStream *aIFF,
+    PChunkItem aChunk,
+    TFourChars id,
+    TWords defaults,
+    void (*read)(TIFFStream *, PChunkItem, TFourChars, std::span<std::uint8_t>, std::uint32_t))
 {
     std::array<std::uint8_t, 16> bytes{};
     std::memcpy(bytes.data(), defaults.data(), bytes.size());
-    read(aIFF, aChunk, id, bytes);
+    read(aIFF, aChunk, id, bytes, 4);
     std::memcpy(defaults.data(), bytes.data(), bytes.size());
     return defaults;
 }
@@ -471,7 +477,7 @@ TIOMinimumMaximum::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t d
     const double factor = 0;
     std::memcpy(record.data(), &mode, 4);
     std::memcpy(record.data() + 8, &factor, 8);
-    ReadRecord(aIFF, aChunk, ChunkMinMax, record);
+    ReadRecord(aIFF, aChunk, ChunkMinMax, record, 4);
     std::int32_t storedMode;
     double storedFactor;
     std::memcpy(&storedMode, record.data(), 4);

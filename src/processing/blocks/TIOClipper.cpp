@@ -95,7 +95,7 @@ void TIOClipper::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
 std::uint32_t TIOClipper::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const std::uint32_t result = TInterfaced::LoadData(aIFF, aChunk, dwOptions);
-    const auto [min, max] = ReadDoublePair(aIFF, aChunk, ChunkBounds, {FMin, FMax});
+    const auto [min, max] = ReadDoublePair(aIFF, aChunk, ChunkBounds, {FMin, FMax}, 16);
     SetClipBounds(min, max);
     return result;
 }

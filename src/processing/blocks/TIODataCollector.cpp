@@ -805,9 +805,7 @@ TIODataCollector::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dw
     }
     std::uint32_t record[2] = {1, 0};
     TIFFHelper fields(aIFF, aChunk);
-    if (fields.Contains(ChunkOptions) && fields.GetSize(ChunkOptions) >= sizeof record) {
-        (void)fields.Read(ChunkOptions, record, sizeof record);
-    } else {
+    if (fields.ReadRecord(ChunkOptions, record, sizeof record, sizeof record) != sizeof record) {
         record[0] = 1;
         record[1] = 0;
     }

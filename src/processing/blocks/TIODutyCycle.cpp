@@ -294,14 +294,14 @@ std::uint32_t TIODutyCycle::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::u
 {
     std::uint32_t result = LoadDataSizedByStoredSamples(aIFF, aChunk, dwOptions);
     std::array<std::uint8_t, 4> type{};
-    ReadRecord(aIFF, aChunk, ChunkDutyType, type);
+    ReadRecord(aIFF, aChunk, ChunkDutyType, type, 4);
     std::uint32_t code = 0;
     std::memcpy(&code, type.data(), 4);
     SetDutyType(code == 1 ? TDutyType::dtInverted : TDutyType::dtNormal);
     if (TIFFHelper(aIFF, aChunk).Contains(ChunkMidLevel)) {
         std::array<std::uint8_t, 8> level{};
         std::memcpy(level.data(), &FMidLevel, 8);
-        ReadRecord(aIFF, aChunk, ChunkMidLevel, level);
+        ReadRecord(aIFF, aChunk, ChunkMidLevel, level, 8);
         double value = 0;
         std::memcpy(&value, level.data(), 8);
         SetMidLevel(value);

@@ -269,7 +269,8 @@ std::uint32_t TIOGainOffset::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::
 {
     const std::uint32_t result = TInterfaced::LoadData(aIFF, aChunk, dwOptions);
     std::array<std::uint8_t, GainOffsetRecordSize> bytes = ToBytes(TGainOffsetRecord{});
-    ReadRecord(aIFF, aChunk, ChunkGainOffset, bytes);
+    // Older records end after the input offset, the gain and the output offset.
+    ReadRecord(aIFF, aChunk, ChunkGainOffset, bytes, 24);
     const TGainOffsetRecord record = FromBytes(bytes);
     SetInputOffset(record.InputOffset);
     SetGain(record.Gain);

@@ -554,16 +554,13 @@ void TIORPM::NewData(ISource *aSource)
 std::uint32_t TIORPM::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     std::uint32_t result = LoadDataSizedByStoredSamples(aIFF, aChunk, dwOptions);
-    TIFFHelper fields(aIFF, aChunk);
-    if (!fields.Contains(ChunkRPM)) {
-        return result;
-    }
-    const std::uint32_t size = fields.GetSize(ChunkRPM);
-    if (size < 16) {
-        return result;
-    }
+    // The oldest record ends after the integer pulses per revolution and its reserved word.
     std::array<std::uint8_t, RecordSize> bytes{};
-    ReadRecord(aIFF, aChunk, ChunkRPM, bytes);
+    const std::uint32_t size =
+        TIFFHelper(aIFF, aChunk).ReadRecord(ChunkRPM, bytes.data(), RecordSize, 16);
+    if (size == 0) {
+        return result;
+    }
     const std::uint8_t *b = bytes.data();
     double pulses = 0;
     double mid = 0;

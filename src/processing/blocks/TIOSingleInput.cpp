@@ -201,7 +201,7 @@ std::uint32_t TIOIntegrate::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::u
 {
     const std::uint32_t result = TInterfaced::LoadData(aIFF, aChunk, dwOptions);
     std::array<std::uint8_t, 8> record{};
-    ReadRecord(aIFF, aChunk, ChunkIntegrate, record);
+    ReadRecord(aIFF, aChunk, ChunkIntegrate, record, 8);
     SetPoleFrequency(std::bit_cast<double>(record));
     return result;
 }
@@ -310,7 +310,7 @@ void TIOLowPass::NewData(ISource *aSource, std::uint32_t dwChanges)
 std::uint32_t TIOLowPass::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const std::uint32_t result = TInterfaced::LoadData(aIFF, aChunk, dwOptions);
-    const auto [frequency, gain] = ReadDoublePair(aIFF, aChunk, ChunkLowPass, {1000.0, 1.0});
+    const auto [frequency, gain] = ReadDoublePair(aIFF, aChunk, ChunkLowPass, {1000.0, 1.0}, 8);
     SetFilterFrequency(frequency);
     SetGain(gain);
     return result;
@@ -468,7 +468,7 @@ void TIOLog::NewData(ISource *aSource)
 std::uint32_t TIOLog::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const std::uint32_t result = TInterfaced::LoadData(aIFF, aChunk, dwOptions);
-    const auto [gain, base] = ReadDoublePair(aIFF, aChunk, ChunkLog, {20.0, 10.0});
+    const auto [gain, base] = ReadDoublePair(aIFF, aChunk, ChunkLog, {20.0, 10.0}, 8);
     SetGain(gain);
     SetBase(base);
     return result;

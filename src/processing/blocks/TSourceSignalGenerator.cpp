@@ -463,11 +463,8 @@ TSourceSignalGenerator::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint3
     SetDataTypeSI(dtFloat64);
     SetResolution(GetResolution());
     TIFFHelper fields(aIFF, aChunk);
-    if (!fields.Contains(ChunkSettings) || fields.GetSize(ChunkSettings) < SettingsSize) {
-        return result;
-    }
     std::uint8_t record[SettingsSize]{};
-    if (!fields.Read(ChunkSettings, record, SettingsSize)) {
+    if (fields.ReadRecord(ChunkSettings, record, SettingsSize, SettingsSize) != SettingsSize) {
         return result;
     }
     const auto read = [&](std::size_t offset) {

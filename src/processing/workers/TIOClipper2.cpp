@@ -109,7 +109,9 @@ std::uint32_t TIOClipper2::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::ui
 {
     const std::uint32_t result = TInterfaced::LoadData(aIFF, aChunk, dwOptions);
     std::array<double, 2> bounds{};
-    if (TIFFHelper(aIFF, aChunk).Read(ChunkClipBounds, bounds.data(), sizeof bounds)) {
+    if (TIFFHelper(aIFF, aChunk)
+            .ReadRecord(ChunkClipBounds, bounds.data(), sizeof bounds, sizeof bounds)
+        == sizeof bounds) {
         SetClipBounds(bounds[0], bounds[1]);
     }
     return result;

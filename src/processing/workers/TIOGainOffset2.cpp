@@ -237,15 +237,13 @@ std::uint32_t TIOGainOffset2::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std:
 {
     TSettingsHold hold(*this);
     const std::uint32_t result = TInterfaced::LoadData(aIFF, aChunk, dwOptions);
-    // A shorter field keeps the defaults for what it does not reach.
+    // An older field ends after the output offset and keeps the defaults for what it does
+    // not reach; a field shorter than that is noted and read as missing.
     std::array<unsigned char, GainOffsetFieldSize> bytes{};
     const double defaultGain = 1;
     std::memcpy(bytes.data() + 8, &defaultGain, sizeof defaultGain);
-    TIFFHelper fields(aIFF, aChunk);
-    const std::uint32_t size = std::min(fields.GetSize(ChunkGainOffset), GainOffsetFieldSize);
-    if (size > 0) {
-        (void)fields.Read(ChunkGainOffset, bytes.data(), size);
-    }
+    (void)TIFFHelper(aIFF, aChunk)
+        .ReadRecord(ChunkGainOffset, bytes.data(), GainOffsetFieldSize, 24);
     double inputOffset = 0;
     double gain = 0;
     double outputOffset = 0;

@@ -67,7 +67,9 @@ TResampleSettings ReadSettings(TIFFStream *aIFF, PChunkItem aChunk)
     TResampleSettings settings;
     std::array<std::uint8_t, ResampleSettingsSize> bytes{};
     if (aChunk
-        && TIFFHelper(aIFF, aChunk).Read(ChunkResampleSettings, bytes.data(), bytes.size())) {
+        && TIFFHelper(aIFF, aChunk)
+                   .ReadRecord(ChunkResampleSettings, bytes.data(), bytes.size(), bytes.size())
+               == bytes.size()) {
         settings.nMode = ReadLE<std::int32_t>(&bytes[0]);
         settings.dRatio = ReadLE<double>(&bytes[8]);
         settings.dOutputSampleFrequency = ReadLE<double>(&bytes[16]);

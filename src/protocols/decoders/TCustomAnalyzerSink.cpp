@@ -126,7 +126,8 @@ void TCustomAnalyzerSink::LoadWindowPlace(TIFFStream *aIFF, PChunkItem aChunk)
 {
     TIFFHelper helper(aIFF, aChunk);
     std::int32_t rect[4] = {};
-    if (helper.GetSize(ChunkBounds) == sizeof rect && helper.Read(ChunkBounds, rect, sizeof rect)) {
+    if (helper.GetSize(ChunkBounds) <= sizeof rect
+        && helper.ReadRecord(ChunkBounds, rect, sizeof rect, sizeof rect) == sizeof rect) {
         TRect bounds{rect[0], rect[1], rect[2], rect[3]};
         EnsureRectOnDesktop(bounds);
         FBounds = bounds;

@@ -126,7 +126,10 @@ std::uint32_t TIOCANDecoder::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::
         WriteSettingsField<double>(&bytes[8 * i], DefaultSettings[i]);
     }
     if (aChunk) {
-        TIFFHelper(aIFF, aChunk).ReadFront(CANChunkSettings, bytes.data(), CANSettingsSize);
+        // A record without the bit rate is short; a longer one keeps the defaults of what it
+        // does not reach.
+        (void)TIFFHelper(aIFF, aChunk)
+            .ReadRecord(CANChunkSettings, bytes.data(), CANSettingsSize, 8);
     }
     // A stored level that is no finite number loads as the default rather than failing the
     // whole load.

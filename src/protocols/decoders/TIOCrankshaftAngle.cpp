@@ -134,10 +134,12 @@ TIOCrankshaftAngle::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t 
     std::array<std::uint8_t, SettingsSize> bytes{};
     int version = 0;
     if (aChunk) {
-        TIFFHelper fields(aIFF, aChunk);
-        if (fields.Read(ChunkAngle, bytes.data(), SettingsSize)) {
+        const std::uint32_t stored =
+            TIFFHelper(aIFF, aChunk)
+                .ReadRecord(ChunkAngle, bytes.data(), SettingsSize, SettingsSizeWithoutTDC);
+        if (stored == SettingsSize) {
             version = 2;
-        } else if (fields.Read(ChunkAngle, bytes.data(), SettingsSizeWithoutTDC)) {
+        } else if (stored > 0) {
             version = 1;
         }
     }

@@ -150,7 +150,9 @@ std::uint32_t TIOPulseDecoder::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std
 {
     const std::uint32_t result = TCustomWorkerMISO::LoadData(aIFF, aChunk, dwOptions);
     std::uint8_t bytes[LevelsSize]{};
-    if (aChunk && TIFFHelper(aIFF, aChunk).Read(ChunkLevels, bytes, LevelsSize)) {
+    if (aChunk
+        && TIFFHelper(aIFF, aChunk).ReadRecord(ChunkLevels, bytes, LevelsSize, LevelsSize)
+               == LevelsSize) {
         FWorkerPulseDecoder->SetHighLevel(ReadSettingsField<double>(&bytes[4]));
         FWorkerPulseDecoder->SetLowLevel(ReadSettingsField<double>(&bytes[12]));
     }

@@ -164,7 +164,10 @@ std::uint32_t TIOSPI::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_
     const std::uint32_t result = TInterfaced::LoadData(aIFF, aChunk, dwOptions);
     TSettingsBytes bytes = SettingsBytes(0, DefaultHighLevel, DefaultLowLevel, 0, 8);
     if (aChunk) {
-        TIFFHelper(aIFF, aChunk).ReadFront(SPIChunkSettings, bytes.data(), SPISettingsSize);
+        // A record without the mode is short; a longer one keeps the defaults of what it
+        // does not reach.
+        (void)TIFFHelper(aIFF, aChunk)
+            .ReadRecord(SPIChunkSettings, bytes.data(), SPISettingsSize, 4);
     }
     const auto finiteOr = [](double value, double fallback) { return std::isfinite(value) ? value : fallback; };
     HoldSettingsChanges();

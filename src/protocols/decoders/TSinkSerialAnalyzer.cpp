@@ -550,10 +550,12 @@ TSinkSerialAnalyzer::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t
             continue;
         }
         TIFFHelper fields(aIFF, child);
+        // A configuration without its bit rate is short; a longer one keeps the defaults of
+        // what it does not reach.
         TSerialAnalyzerSettingsBytes bytes{};
         const std::uint32_t size =
-            std::min<std::uint32_t>(fields.GetSize(ChunkConfig), SerialAnalyzerSettingsSize);
-        const bool read = size > 0 && fields.Read(ChunkConfig, bytes.data(), size);
+            fields.ReadRecord(ChunkConfig, bytes.data(), SerialAnalyzerSettingsSize, 4);
+        const bool read = size > 0;
         if (first) {
             if (read) {
                 SettingsFromBytes(FDefaultConfig, bytes.data(), size);

@@ -65,7 +65,7 @@ void WriteRectChunk(TIFFHelper &fields, const TRect &r)
 bool ReadRectChunk(TIFFHelper &fields, TRect &r)
 {
     std::array<std::uint8_t, 16> bytes{};
-    if (!fields.Read(ChunkRect, bytes.data(), 16)) {
+    if (fields.ReadRecord(ChunkRect, bytes.data(), 16, 16) != 16) {
         return false;
     }
     r = {static_cast<std::int32_t>(GetLE32(&bytes[0])),
@@ -223,7 +223,7 @@ void TDataGridFrame::LoadFromIFFStream(TIFFStream *iff, TChunkItem *chunk)
             }
             const std::int32_t index = AddTranslator(std::move(translator));
             std::uint32_t token = 0;
-            if (inner.GetSize(ChunkToken) == 4 && inner.Read(ChunkToken, &token, 4)) {
+            if (inner.GetSize(ChunkToken) <= 4 && inner.ReadRecord(ChunkToken, &token, 4, 4) == 4) {
                 FTranslators[static_cast<std::size_t>(index)].PendingToken =
                     GetLE32(reinterpret_cast<const std::uint8_t *>(&token));
             }

@@ -289,6 +289,41 @@ TEST_F(DemoScopeTest, SignalsAndModelAreSavedAndLoaded)
     EXPECT_EQ(loaded->DemoChannel(1)->Signal().Kind, TDemoSignalKind::dkBlock);
 }
 
+// A channel's signal entry cut inside its values is noted as short and leaves the channel's
+// signal; one that ends before the symmetry, as older entries do, loads with symmetry 0.5.
+TEST_F(DemoScopeTest, ASignalEntryCutInsideItsValuesIsNotedAndAnOlderOneLoads)
+{
+    MakeScope(u"CS31");
+    Channel(0).SetSignalTypeDemo(TDemoSignalKind::dkTriangle);
+    Channel(0).SetFrequencyDemo(2500);
+    Channel(0).SetSymmetryDemo(0.3);
+    TContainer saved("INST");
+    PChunkItem chunk = saved.Chunk;
+    bool parent = false;
+    (void)Scope->SaveToIFFStream(saved.IFF, chunk, parent, 0);
+    const TFourChars entryID = TFourChars::FromText("DCSI");
+    const PChunkItem entry = saved.IFF->FindChunkIn(saved.Chunk, entryID, -1);
+    ASSERT_NE(entry, nullptr);
+    TIFFHelper channel(saved.IFF, entry->pParent);
+    std::string bytes(56, '\0');
+    ASSERT_TRUE(channel.Read(entryID, bytes.data(), 56));
+
+    for (const std::uint32_t size : {47u, 48u}) {
+        SCOPED_TRACE(size);
+        (void)channel.Write(entryID, bytes.data(), size, /*replaceIfPresent=*/true);
+        (void)saved.IFF->TakeShortRecordNote();
+        TDemoHW *loaded = CreateObject<TDemoHW>(u"CS31");
+        const TComPtr<IInterface> loadedHold = loaded->Self();
+        (void)loaded->LoadFromIFFStream(saved.IFF, saved.Chunk, 0);
+        const bool whole = size == 48;
+        EXPECT_EQ(saved.IFF->TakeShortRecordNote(), !whole);
+        const TDemoSignal &s = loaded->DemoChannel(0)->Signal();
+        EXPECT_EQ(s.Kind == TDemoSignalKind::dkTriangle, whole);
+        EXPECT_EQ(s.Frequency == 2500, whole);
+        EXPECT_EQ(s.Symmetry, 0.5);
+    }
+}
+
 TEST_F(DemoScopeTest, DemonstrationScopesAreNumberedFromOne)
 {
     // Each demonstration oscilloscope's serial number is its object number: 1 for the first

@@ -103,7 +103,8 @@ std::optional<TFloatPoint> ReadCommentAnchor(TIFFStream *iff, PChunkItem chunk)
 {
     TIFFHelper fields(iff, chunk);
     std::array<std::uint8_t, PointSize> bytes{};
-    if (fields.GetSize(AnchorID) != PointSize || !fields.Read(AnchorID, bytes.data(), PointSize)) {
+    if (fields.GetSize(AnchorID) > PointSize
+        || fields.ReadRecord(AnchorID, bytes.data(), PointSize, PointSize) != PointSize) {
         return std::nullopt;
     }
     return GetPoint(bytes.data());

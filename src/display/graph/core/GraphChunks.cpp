@@ -52,8 +52,8 @@ void WriteBounds(TIFFHelper &fields, TFourChars id, const TBounds &bounds)
 std::optional<TBounds> ReadPair(TIFFHelper &fields, TFourChars id)
 {
     double values[2] = {0, 0};
-    if (!fields.Read(id, values, sizeof values) || !std::isfinite(values[0])
-        || !std::isfinite(values[1])) {
+    if (fields.ReadRecord(id, values, sizeof values, sizeof values) != sizeof values
+        || !std::isfinite(values[0]) || !std::isfinite(values[1])) {
         return std::nullopt;
     }
     return TBounds{values[0], values[1]};
@@ -62,7 +62,7 @@ std::optional<TBounds> ReadPair(TIFFHelper &fields, TFourChars id)
 std::optional<bool> ReadSwitch(TIFFHelper &fields, TFourChars id)
 {
     std::uint8_t bytes[2] = {0, 0};
-    if (!fields.Read(id, bytes, sizeof bytes)) {
+    if (fields.ReadRecord(id, bytes, sizeof bytes, sizeof bytes) != sizeof bytes) {
         return std::nullopt;
     }
     return bytes[0] != 0 || bytes[1] != 0;
@@ -120,8 +120,8 @@ TGraphFieldsRead ReadGraphFields(TIFFStream *iff, PChunkItem graph)
         read.GraphType = static_cast<TGraphType>(type);
     }
     double window[2] = {0, 1};
-    if (helper.Read(ScrollWindowID, window, sizeof window) && std::isfinite(window[0])
-        && std::isfinite(window[1])) {
+    if (helper.ReadRecord(ScrollWindowID, window, sizeof window, sizeof window) == sizeof window
+        && std::isfinite(window[0]) && std::isfinite(window[1])) {
         read.ScrollWindow = {window[0], window[1]};
     }
     read.ShowZeroH = helper.ReadDWORD(ZeroLineID, 0) != 0;

@@ -21,7 +21,7 @@ void WriteRectField(TIFFHelper &fields, TFourChars id, const TRect &rect)
 std::optional<TRect> ReadRectField(TIFFHelper &fields, TFourChars id)
 {
     std::array<std::uint8_t, 16> bytes{};
-    if (!fields.Read(id, bytes.data(), 16)) {
+    if (fields.ReadRecord(id, bytes.data(), 16, 16) != 16) {
         return std::nullopt;
     }
     std::int32_t values[4] = {};

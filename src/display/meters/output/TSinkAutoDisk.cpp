@@ -276,7 +276,8 @@ std::uint32_t TSinkAutoDisk::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::
     const std::uint32_t result = TCustomSink::LoadData(aIFF, aChunk, dwOptions);
     TIFFHelper helper(aIFF, aChunk);
     std::int32_t options = 0;
-    if (helper.Read(ChunkOptions, &options, sizeof options)) {
+    if (helper.ReadRecord(ChunkOptions, &options, sizeof options, sizeof options)
+        == sizeof options) {
         SetFileNameOptions(IntToFileNameOptions(options));
     }
     FBaseFileName = AutoDiskBaseFileName(helper.ReadWS(ChunkFileName, FBaseFileName), Extension());

@@ -266,7 +266,7 @@ TSinkCompressionTest::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_
     const std::uint32_t result = TCustomSink::LoadData(aIFF, aChunk, dwOptions);
     TIFFHelper helper(aIFF, aChunk);
     std::int32_t count = static_cast<std::int32_t>(DefaultCylinderCount);
-    if (!helper.Read(ChunkCylinderCount, &count, sizeof count)) {
+    if (helper.ReadRecord(ChunkCylinderCount, &count, sizeof count, sizeof count) != sizeof count) {
         count = static_cast<std::int32_t>(DefaultCylinderCount);
     }
     // A negative count is as far below the range as a count can be.

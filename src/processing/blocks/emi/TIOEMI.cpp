@@ -775,13 +775,11 @@ std::uint32_t TIOEMI::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_
 {
     const std::uint32_t result = TInterfaced::LoadData(aIFF, aChunk, dwOptions);
     TIFFHelper fields(aIFF, aChunk);
-    const std::uint32_t size = fields.GetSize(ChunkEMI);
-    if (size == 0) {
-        return result;
-    }
+    // A record without the window code is short; a longer one keeps the defaults of what
+    // it does not reach.
     std::array<unsigned char, EMIChunkSize> bytes{};
-    const std::uint32_t taken = std::min<std::uint32_t>(size, EMIChunkSize);
-    if (!fields.Read(ChunkEMI, bytes.data(), taken)) {
+    const std::uint32_t taken = fields.ReadRecord(ChunkEMI, bytes.data(), EMIChunkSize, 4);
+    if (taken == 0) {
         return result;
     }
     const TEMISettings settings = ReadEMIChunk(std::span(bytes).first(taken));

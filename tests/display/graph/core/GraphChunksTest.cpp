@@ -10,6 +10,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,9 @@ TEST_F(GraphChunksTest, DamagedFieldsLeaveTheDefaults)
         const char *Name;
         const char *ID;
         std::vector<std::uint8_t> Data;
+        // Whether the read notes a short record on the stream; none for the typed fields,
+        // whose own readers decide.
+        std::optional<bool> Noted;
     };
     const auto doubles = [](double a, double b) {
         std::vector<std::uint8_t> bytes(16);
@@ -134,14 +138,14 @@ TEST_F(GraphChunksTest, DamagedFieldsLeaveTheDefaults)
         return bytes;
     };
     const Case cases[] = {
-        {"short VISR", "VISR", {0, 0, 0, 0, 0, 0, 0xD0, 0x3F}},
-        {"NaN VISR", "VISR", doubles(nan, 0.5)},
-        {"infinite VISR", "VISR", doubles(0.1, inf)},
-        {"GRTY 7", "GRTY", {7, 0, 0, 0}},
-        {"short CTRL", "CTRL", {0, 0}},
-        {"short VNRD", "VNRD", {0}},
-        {"short ZERL", "ZERL", {1, 0}},
-        {"short SNVC", "SNVC", {0xFF, 0xFF}},
+        {"short VISR", "VISR", {0, 0, 0, 0, 0, 0, 0xD0, 0x3F}, true},
+        {"NaN VISR", "VISR", doubles(nan, 0.5), false},
+        {"infinite VISR", "VISR", doubles(0.1, inf), false},
+        {"GRTY 7", "GRTY", {7, 0, 0, 0}, false},
+        {"short CTRL", "CTRL", {0, 0}, std::nullopt},
+        {"short VNRD", "VNRD", {0}, std::nullopt},
+        {"short ZERL", "ZERL", {1, 0}, std::nullopt},
+        {"short SNVC", "SNVC", {0xFF, 0xFF}, std::nullopt},
     };
     for (const Case &c : cases) {
         TIFFHelper(iff, graph)
@@ -149,7 +153,11 @@ TEST_F(GraphChunksTest, DamagedFieldsLeaveTheDefaults)
                    c.Data.data(),
                    static_cast<std::uint32_t>(c.Data.size()),
                    true);
+        (void)iff->TakeShortRecordNote();
         const TGraphFieldsRead read = ReadGraphFields(iff, graph);
+        if (c.Noted) {
+            EXPECT_EQ(iff->TakeShortRecordNote(), *c.Noted) << c.Name;
+        }
         EXPECT_EQ(read.ScrollWindow.rLow, 0) << c.Name;
         EXPECT_EQ(read.ScrollWindow.rHigh, 1) << c.Name;
         EXPECT_EQ(read.GraphType,

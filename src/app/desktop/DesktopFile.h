@@ -79,9 +79,10 @@ public:
     // A new graph in a floating window of its own at aBounds.
     virtual void CreateFloatingGraph(const TRect &aBounds) = 0;
     virtual void MoveGraphToOwnForm(std::int32_t nIndex, const TRect &aBounds) = 0;
-    // Empties the graph (its lines go) and lets it load itself from its "GRPH" form.
+    // Empties the graph (its lines go) and lets it load itself from its "GRPH" form; false
+    // when some of the graph's objects could not be made and were left out.
     virtual void ClearGraph(std::int32_t nIndex) = 0;
-    virtual void
+    virtual bool
     LoadGraph(std::int32_t nIndex, TIFFStream *aIFF, PChunkItem aForm, std::uint32_t dwOptions) = 0;
 
 protected:

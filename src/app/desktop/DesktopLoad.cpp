@@ -325,7 +325,9 @@ std::int32_t LoadObjects(TIFFStream *aIFF,
             TComPtr<ISinkContainer> lines;
             if (area != nullptr && k < area->GetGraphCount()) {
                 area->ClearGraph(k);
-                area->LoadGraph(k, aIFF, form, dwOptions);
+                if (!area->LoadGraph(k, aIFF, form, dwOptions)) {
+                    leftOut |= FormLoadObjectsLeftOut;
+                }
                 lines = area->GetSinkContainer(k);
             }
             // Present only when it takes its place in the group, so that later positions

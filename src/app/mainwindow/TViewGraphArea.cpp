@@ -115,12 +115,12 @@ void TViewGraphArea::ClearGraph(std::int32_t nIndex)
     FView.GetGraph(nIndex)->Clear();
 }
 
-void TViewGraphArea::LoadGraph(std::int32_t nIndex,
+bool TViewGraphArea::LoadGraph(std::int32_t nIndex,
                                TIFFStream *aIFF,
                                PChunkItem aForm,
                                std::uint32_t dwOptions)
 {
-    (void)FView.GetGraph(nIndex)->LoadFromIFFStream(aIFF, aForm, dwOptions);
+    return FView.GetGraph(nIndex)->LoadFromIFFStream(aIFF, aForm, dwOptions) == 0;
 }
 
 TDXGraph *FindGraphOfObject(const TDXView &aView, IInterface *aObject)

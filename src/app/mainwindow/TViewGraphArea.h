@@ -38,7 +38,7 @@ public:
     void CreateFloatingGraph(const TRect &aBounds) override;
     void MoveGraphToOwnForm(std::int32_t nIndex, const TRect &aBounds) override;
     void ClearGraph(std::int32_t nIndex) override;
-    void LoadGraph(std::int32_t nIndex,
+    bool LoadGraph(std::int32_t nIndex,
                    TIFFStream *aIFF,
                    PChunkItem aForm,
                    std::uint32_t dwOptions) override;

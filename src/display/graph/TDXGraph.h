@@ -502,7 +502,9 @@ public:
     // Loading the graph's chunk group into a fresh graph, inside the update bracket: the
     // modes, the scale containers with their scales, then the lines and processing objects
     // through a graph signal combiner, which waits as the pending sink container until the
-    // desktop reconnects the lines to their sources. Answers 0.
+    // desktop reconnects the lines to their sources. Answers 0, or GraphObjectsLeftOut when
+    // some of its objects (lines, blocks) could not be made and were left out.
+    static constexpr std::int32_t GraphObjectsLeftOut = 1;
     std::int32_t LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std::uint32_t options);
     // One sub-object of the group by its class: a line (coupled to the scales that listed
     // its number), a reference hold or a logarithm block made by the registered class; nil

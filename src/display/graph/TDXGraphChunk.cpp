@@ -264,6 +264,7 @@ std::int32_t TDXGraph::LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std:
         TOnCreateSignalFromIFFStream(&loader, &TChunkLoader::Create);
     (void)combiner->LoadFromIFFStream(iff, chunk, options);
     combiner->OnCreateSignalFromIFFStream = {};
+    const bool objectsLeftOut = !combiner->SkippedClasses().empty();
 
     // A coupled scale lives with its lines: one that no loaded line took would stay empty.
     for (const TObjectPosition side :
@@ -307,7 +308,7 @@ std::int32_t TDXGraph::LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std:
         }
     }
     UpdateClearAction();
-    return 0;
+    return objectsLeftOut ? GraphObjectsLeftOut : 0;
 }
 
 void TDXGraph::LoadCursors(TIFFStream *iff,

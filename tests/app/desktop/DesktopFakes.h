@@ -98,7 +98,7 @@ public:
     {
         Containers[static_cast<std::size_t>(nIndex)] = NewContainer();
     }
-    void LoadGraph(std::int32_t nIndex, TIFFStream *aIFF, PChunkItem aForm, std::uint32_t) override
+    bool LoadGraph(std::int32_t nIndex, TIFFStream *aIFF, PChunkItem aForm, std::uint32_t) override
     {
         if (OnLoadGraph) {
             OnLoadGraph();
@@ -112,6 +112,7 @@ public:
         for (std::uint32_t i = 0; i < lines; ++i) {
             AddLine(nIndex);
         }
+        return true;
     }
 
     TCustomSinkContainer &Container(std::int32_t i)

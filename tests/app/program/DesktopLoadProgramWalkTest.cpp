@@ -222,6 +222,19 @@ TEST_F(DamagedDesktopWalkTest, ADesktopNotHeldWholeIsRefusedByTheScriptAndByOpen
     const int writerClass = find("CLID", at(writerRecord).Parent);
     ASSERT_NE(writerClass, -1);
     ASSERT_EQ(at(writerClass).Size, 16U);
+    // The class of the first object inside the first graph (a line).
+    const int graphForm = find("GRPH", 0);
+    ASSERT_NE(graphForm, -1);
+    int lineClass = -1;
+    for (std::size_t i = static_cast<std::size_t>(graphForm) + 1;
+         lineClass == -1 && i < chunks.size()
+         && chunks[i].Offset < at(graphForm).Offset + 8 + at(graphForm).Size;
+         ++i) {
+        if (chunks[i].ID == "CLID") {
+            lineClass = static_cast<int>(i);
+        }
+    }
+    ASSERT_NE(lineClass, -1);
     const int tree = find("TREE", 0);
     ASSERT_NE(tree, -1);
     ASSERT_EQ(at(tree).Size, 4U);
@@ -260,6 +273,10 @@ TEST_F(DamagedDesktopWalkTest, ADesktopNotHeldWholeIsRefusedByTheScriptAndByOpen
         // A recorder of a class the program does not know: it and its connection are left out.
         {"writer-class-unknown",
          WithValue(bench, at(writerClass).Offset, 0x0BADC1A5),
+         FormLoadObjectsLeftOut | FormLoadConnectionsLeftOut},
+        // A line of a class the program does not know: left out with its connection.
+        {"line-class-unknown",
+         WithValue(bench, at(lineClass).Offset, 0x0BADC1A5),
          FormLoadObjectsLeftOut | FormLoadConnectionsLeftOut},
         // The first channel, enabled, as a channel the instrument lacks; not enabled, it is
         // passed over without a word.

@@ -213,9 +213,10 @@ protected:
         iff->Free();
         return {stream.Memory(), stream.Memory() + stream.Size()};
     }
-    // Loads the bytes into the fresh graph, after `change` edited the graph's group.
+    // Loads the bytes into the fresh graph, after `change` edited the graph's group; the load
+    // answers `answer`.
     template <class F>
-    void Load(const std::vector<std::uint8_t> &bytes, F change)
+    void Load(const std::vector<std::uint8_t> &bytes, F change, std::int32_t answer = 0)
     {
         TMemoryStream stream;
         stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
@@ -226,7 +227,7 @@ protected:
         EXPECT_NE(chunk, nullptr);
         if (chunk != nullptr) {
             change(iff, chunk);
-            EXPECT_EQ(Loaded->LoadFromIFFStream(iff, chunk, 0), 0);
+            EXPECT_EQ(Loaded->LoadFromIFFStream(iff, chunk, 0), answer);
         }
         iff->Free();
     }
@@ -333,6 +334,8 @@ TEST_F(DXGraphRoundTripTest, ADamagedGroupLoadsWhatItCan)
         std::size_t RightScales;
         // The first loaded line stands on the left scale.
         bool FirstCoupled;
+        // What the load answers: whether it left objects out.
+        std::int32_t Answer = 0;
     };
     const auto field = [](const char *id, std::vector<std::uint8_t> data) {
         return [id, data](TIFFStream *iff, PChunkItem graph) {
@@ -369,12 +372,13 @@ TEST_F(DXGraphRoundTripTest, ADamagedGroupLoadsWhatItCan)
          1,
          0,
          1,
-         false},
+         false,
+         TDXGraph::GraphObjectsLeftOut},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         Loaded = std::make_unique<TDXGraph>();
-        Load(bytes, c.Change);
+        Load(bytes, c.Change, c.Answer);
         EXPECT_EQ(Loaded->GraphType(), gtTime);
         EXPECT_EQ(Loaded->RecordBounds().rLow, 0);
         EXPECT_EQ(Loaded->RecordBounds().rHigh, 1);
@@ -465,9 +469,9 @@ TEST_F(DXGraphRoundTripTest, HiddenCursorsKeepTheirPlacesAndTheModesComeBack)
     saved.SetSnapVCursors(true);
     const std::vector<std::uint8_t> bytes = SaveBytes(saved);
     EXPECT_TRUE(Holds(bytes, {0x53, 0x56, 0x43, 0x52, 0x02, 0, 0, 0, 0, 0}));
-    EXPECT_TRUE(Holds(bytes, {0x46, 0x43, 0x4F, 0x4F, 0x10, 0, 0, 0, 0x9A, 0x99, 0x99, 0x99,
-                              0x99, 0x99, 0xC9, 0x3F, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0xE6,
-                              0x3F}));
+    EXPECT_TRUE(
+        Holds(bytes, {0x46, 0x43, 0x4F, 0x4F, 0x10, 0,    0,    0,    0x9A, 0x99, 0x99, 0x99,
+                      0x99, 0x99, 0xC9, 0x3F, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0xE6, 0x3F}));
 
     Load(bytes);
     TDXGraph &loaded = *Loaded;

@@ -684,7 +684,7 @@ void CheckI2CState(TSinkI2CAnalyzer &sink)
     if (count > 0 && sink.CurrentLine() >= count) {
         Fail("the I2C line being built is not in the log");
     }
-    if (count > TSinkI2CAnalyzer::LineLimit + 64) {
+    if (count > TSerialAnalyzerLog::MaxLines + 64) {
         Fail("the I2C log passes its limit");
     }
 }

@@ -15,18 +15,18 @@
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/combi/TCombiHW.h"
 #include "instruments/demo/TDemoHW.h"
+#include "instruments/trigger/TCustomGetSetTrigger.h"
 #include "instruments/trigger/TCustomTriggerChannel.h"
 #include "instruments/trigger/TCustomTriggerHW.h"
-#include "instruments/trigger/TCustomGetSetTrigger.h"
 #include "instruments/trigger/TCustomTriggerInputs.h"
 #include "instruments/trigger/TCustomTriggerOutputs.h"
 #include "platform/com/TInterfacedObject.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/ProgramClock.h"
 #include "platform/messages/TManualMessageLoop.h"
-#include "platform/system/IKeepAwakeService.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "platform/system/IKeepAwakeService.h"
 
 #include <array>
 #include <cstdint>
@@ -78,7 +78,8 @@ public:
     }
     HRESULT PutTriggerIndexCurrent(TSettingIndex s, std::int32_t part, std::int64_t v) override
     {
-        return Put(TriggerCurrent, s, part, v, TCustomTriggerHW::PutTriggerIndexCurrent(s, part, v));
+        return Put(
+            TriggerCurrent, s, part, v, TCustomTriggerHW::PutTriggerIndexCurrent(s, part, v));
     }
     HRESULT PutTriggerIndexNext(TSettingIndex s, std::int32_t part, std::int64_t v) override
     {
@@ -193,13 +194,13 @@ void LoadTriggers(TIFFStream *iff, PChunkItem form)
                                                   TPutFunction(&device, &TTriggerDevice::Put),
                                                   TGetFunction(&device, &TTriggerDevice::Get));
     (void)trigger->LoadFromIFFStream(iff, form, 0);
-    auto inputs = CreateOwned<TCustomTriggerInputs>(owner.Get(),
-                                                    TGetSupports(&device, &TTriggerDevice::Supports),
-                                                    TGetSupports(&device, &TTriggerDevice::Supports),
-                                                    TPutFunctionIndex(&device, &TTriggerDevice::PutIndex),
-                                                    TGetFunctionIndex(&device, &TTriggerDevice::GetIndex),
-                                                    TPutFunctionIndex(&device, &TTriggerDevice::PutIndex),
-                                                    TGetFunctionIndex(&device, &TTriggerDevice::GetIndex));
+    const TTriggerInputFunctions functions{TGetSupports(&device, &TTriggerDevice::Supports),
+                                           TGetSupports(&device, &TTriggerDevice::Supports),
+                                           TPutFunctionIndex(&device, &TTriggerDevice::PutIndex),
+                                           TGetFunctionIndex(&device, &TTriggerDevice::GetIndex),
+                                           TPutFunctionIndex(&device, &TTriggerDevice::PutIndex),
+                                           TGetFunctionIndex(&device, &TTriggerDevice::GetIndex)};
+    auto inputs = CreateOwned<TCustomTriggerInputs>(owner.Get(), functions);
     inputs->SetCount(2);
     inputs->GetInputObject(0)->SetID(0x300100);
     inputs->GetInputObject(1)->SetID(0x1100200);
@@ -275,7 +276,8 @@ void LoadCombination(TIFFStream *iff, PChunkItem form, std::uint32_t options)
             CheckReleased(scope->Trigger()->SettingsObject(group), "member trigger left held");
         }
         for (std::int32_t c = 0; c < combi->GetChannelCount(); ++c) {
-            CheckReleased(combi->ChannelObject(c)->ChannelSettingsObject(group), "wrapper settings left held");
+            CheckReleased(combi->ChannelObject(c)->ChannelSettingsObject(group),
+                          "wrapper settings left held");
         }
     }
     for (std::int32_t c = 0; c < combi->GetChannelCount(); ++c) {

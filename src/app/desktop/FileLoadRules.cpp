@@ -25,8 +25,18 @@ constexpr std::uint32_t TemplateExtensionTextID = 0x100353;
 constexpr std::uint32_t NotFittingTextID = 0x100160;
 constexpr std::uint32_t NoDesktopTextID = 0x1002A6;
 constexpr std::uint32_t UnknownFileTextID = 0x10015F;
-// The sentences of a left-out answer, in the order of its bits.
-constexpr std::array<std::uint32_t, 4> LeftOutTextIDs{0x18013A, 0x18013B, 0x18013C, 0x18013D};
+// The sentences of a left-out answer, by its bits: what could not be made or taken first,
+// then the settings not read, then the connections that what was left out leaves open.
+struct TLeftOutSentence
+{
+    std::int32_t Answer;
+    std::uint32_t TextID;
+};
+constexpr std::array<TLeftOutSentence, 4> LeftOutSentences{
+    TLeftOutSentence{FormLoadObjectsLeftOut, 0x18013C},
+    TLeftOutSentence{FormLoadChannelsLeftOut, 0x18013D},
+    TLeftOutSentence{FormLoadRecordsLeftOut, 0x18013B},
+    TLeftOutSentence{FormLoadConnectionsLeftOut, 0x18013A}};
 // A Dorvik settings file is a small text; more than this is not read to find its channels.
 constexpr std::int64_t DorvikProbeLimit = 1 << 20;
 
@@ -143,14 +153,14 @@ WideString LeftOutMessage(std::int32_t result, const WideString &fileName)
     if (!IsLeftOutAnswer(result)) {
         return text;
     }
-    for (std::size_t bit = 0; bit < LeftOutTextIDs.size(); ++bit) {
-        if ((result & (1 << bit)) == 0) {
+    for (const TLeftOutSentence &sentence : LeftOutSentences) {
+        if ((result & sentence.Answer & ~FormLoadLeftOut) == 0) {
             continue;
         }
         if (!text.empty()) {
             text += u" ";
         }
-        text += WideFormat(UITexts.GetItem(LeftOutTextIDs[bit]), {Variant(fileName)});
+        text += WideFormat(UITexts.GetItem(sentence.TextID), {Variant(fileName)});
     }
     return text;
 }

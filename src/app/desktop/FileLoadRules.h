@@ -83,9 +83,9 @@ WideString FormMismatchMessage(std::u16string_view loadSwitch, const WideString 
 // The error shown for a file of no kind the program loads.
 WideString UnknownFileMessage(const WideString &fileName);
 // The error shown for a file that loaded without some of what it holds: for each part the
-// left-out answer names, in the order of its bits, one sentence with the file name (texts
-// 0x18013A connections, 0x18013B settings records, 0x18013C objects, 0x18013D channels),
-// joined by spaces; empty for an answer that left out nothing.
+// left-out answer names one sentence with the file name, joined by spaces, in this order:
+// objects (text 0x18013C), channels (0x18013D), settings records (0x18013B), connections
+// (0x18013A); empty for an answer that left out nothing.
 WideString LeftOutMessage(std::int32_t result, const WideString &fileName);
 
 // Whether a file loads hidden: aHidden 1 never, 2 always, 0 when it is a measurement

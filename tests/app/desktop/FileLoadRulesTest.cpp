@@ -112,7 +112,7 @@ TEST_F(FileLoadRulesTest, ALeftOutAnswerNamesEachPartLeftOutOnce)
         {FormLoadLeftOut, u""},
         {0x2000000, u""},
         {FormLoadConnectionsLeftOut, connections},
-        {FormLoadObjectsLeftOut | FormLoadConnectionsLeftOut, connections + u" " + objects},
+        {FormLoadObjectsLeftOut | FormLoadConnectionsLeftOut, objects + u" " + connections},
         {FormLoadChannelsLeftOut, channels},
     };
     for (const TCase &c : cases) {

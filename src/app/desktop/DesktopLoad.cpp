@@ -338,12 +338,10 @@ std::int32_t LoadObjects(TIFFStream *aIFF,
             }
             ++k;
         } else if (IsSignalForm(form)) {
-            const TComPtr<ISignal> signal =
-                registry.CreateSignalFromIFFStream(aIFF, form, dwOptions);
-            if (!signal) {
+            if (!hold.AddLoadedSignal(
+                    registry.CreateSignalFromIFFStream(aIFF, form, dwOptions), *indices, created)) {
                 leftOut |= FormLoadObjectsLeftOut;
             }
-            hold.AddLoadedSignal(signal, *indices, created);
         }
     }
     if (!hold.LoadConnections(aIFF, aDesk, indices, dwOptions)) {

@@ -254,12 +254,12 @@ std::int32_t LoadObjectGroupFromIFF(std::vector<TComPtr<ISignal>> &aObjects,
         if (!IsSignalForm(form)) {
             continue;
         }
-        const TComPtr<ISignal> signal =
-            GetAvailableSignals().CreateSignalFromIFFStream(aIFF, form, dwOptions);
-        if (!signal) {
+        if (!hold.AddLoadedSignal(
+                GetAvailableSignals().CreateSignalFromIFFStream(aIFF, form, dwOptions),
+                *indices,
+                created)) {
             leftOut |= FormLoadObjectsLeftOut;
         }
-        hold.AddLoadedSignal(signal, *indices, created);
     }
     if (!hold.LoadConnections(aIFF, aChunk, indices, dwOptions)) {
         leftOut |= FormLoadConnectionsLeftOut;

@@ -105,16 +105,17 @@ public:
         Group().EndUpdate();
     }
     // A signal made from a stored form joins the group and `aCreated`; its stored place in
-    // `aIndices` is present only when it was made.
-    void AddLoadedSignal(const TComPtr<ISignal> &aSignal,
-                         TObjectIndicesLoadToLive &aIndices,
-                         std::vector<TComPtr<ISignal>> &aCreated)
+    // `aIndices` is present only when it was made. Answers whether it was made.
+    [[nodiscard]] bool AddLoadedSignal(const TComPtr<ISignal> &aSignal,
+                                       TObjectIndicesLoadToLive &aIndices,
+                                       std::vector<TComPtr<ISignal>> &aCreated)
     {
         aIndices.Add(static_cast<bool>(aSignal));
         if (aSignal) {
             Group().Add(aSignal.Get());
             aCreated.push_back(aSignal);
         }
+        return static_cast<bool>(aSignal);
     }
     // Ends the update and connects the group's objects as ApplyConnectionChunk does, with its
     // answer.

@@ -288,13 +288,42 @@ TEST_F(DamagedDesktopWalkTest, ADesktopNotHeldWholeIsRefusedByTheScriptAndByOpen
         // The writer's record as older versions wrote it, without the file name options.
         {"writer-record-24", Shortened(bench, chunks, writerRecord, 24), Whole},
     };
+    // What the message of an outcome says, part by part, each with the file's name in
+    // quotes before it: a damaged file, or each kind of part left out, in the message's order.
+    struct TPhrase
+    {
+        std::int32_t Outcome;
+        const char *Text;
+    };
+    const TPhrase phrases[] = {
+        {Damaged, "\" is damaged or incomplete."},
+        {FormLoadObjectsLeftOut, "\" holds could not be made: they were left out."},
+        {FormLoadChannelsLeftOut, "\" are missing on the instrument that took their settings"},
+        {FormLoadRecordsLeftOut, "\" holds are damaged and could not be read"},
+        {FormLoadConnectionsLeftOut, "\" holds could be made: the objects concerned stay"},
+    };
+    // Whether the text names the file with each part of the outcome, in order, and no other.
+    const auto namesOutcome =
+        [&](const std::string &text, const std::string &file, std::int32_t outcome) {
+            std::size_t at = 0;
+            for (const TPhrase &phrase : phrases) {
+                const bool expected =
+                    outcome == Damaged
+                        ? phrase.Outcome == Damaged
+                        : phrase.Outcome != Damaged && (outcome & phrase.Outcome) == phrase.Outcome;
+                const std::size_t found = text.find(file + phrase.Text);
+                if (expected != (found != std::string::npos) || (expected && found < at)) {
+                    return false;
+                }
+                at = expected ? found : at;
+            }
+            return true;
+        };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         const fs::path file = FRun.Path("cwd") / (std::string(c.Name) + ".jxs");
         TTemporaryFolder::WriteFile(file, c.Bytes);
         const WideString name = Utf8ToWide(file.string());
-        const WideString message =
-            c.Outcome == Damaged ? DamagedFileMessage(name) : LeftOutMessage(c.Outcome, name);
 
         // From a script: one error names the file, no save runs, status 1; a whole one saves.
         // (Each starts with no records, which a writer of a desktop that loaded left.)
@@ -310,8 +339,8 @@ TEST_F(DamagedDesktopWalkTest, ADesktopNotHeldWholeIsRefusedByTheScriptAndByOpen
             EXPECT_TRUE(fs::is_regular_file(FRun.Path("cwd") / saved));
         } else {
             EXPECT_EQ(program.Wait(20s), 1) << program.Text();
-            EXPECT_NE(LineStarting(program.Text(), "error: " + WideToUtf8(message)), "")
-                << program.Text();
+            const std::string named = LineStarting(program.Text(), "error: ", file.string());
+            EXPECT_TRUE(namesOutcome(named, file.string(), c.Outcome)) << program.Text();
             EXPECT_NE(LineStarting(program.Text(), "error: ", "-SaveAll " + saved)
                           .find("\" did not load"),
                       std::string::npos)
@@ -337,7 +366,10 @@ TEST_F(DamagedDesktopWalkTest, ADesktopNotHeldWholeIsRefusedByTheScriptAndByOpen
         // (A desktop that loads may bring its writer's own messages along.)
         std::size_t named = 0;
         for (const auto &shown : FDialogs->Messages) {
-            named += shown.Text == message ? 1 : 0;
+            const std::string text = WideToUtf8(shown.Text);
+            const bool names = c.Outcome == Whole ? text.find(file.string()) != std::string::npos
+                                                  : namesOutcome(text, file.string(), c.Outcome);
+            named += names ? 1 : 0;
         }
         EXPECT_EQ(named, c.Outcome == Whole ? 0U : 1U);
         if (c.Outcome == Damaged) {

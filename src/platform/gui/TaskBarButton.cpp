@@ -1,5 +1,7 @@
 #include "platform/gui/TaskBarButton.h"
 
+#include "platform/gui/WindowManagerStateRules.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QWindow>
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -66,10 +69,11 @@ std::int64_t WindowManagerState(xcb_connection_t *connection, xcb_window_t windo
     if (reply == nullptr) {
         return -1;
     }
-    std::int64_t state = -1;
-    if (reply->type == atom && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
-        state = *static_cast<const std::uint32_t *>(xcb_get_property_value(reply));
-    }
+    // The connection hands over the header and the words the reply announces.
+    const std::int64_t state = WindowManagerStateOfReply(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>(reply),
+                                      sizeof *reply + std::size_t{reply->length} * 4),
+        atom);
     std::free(reply);
     return state;
 }

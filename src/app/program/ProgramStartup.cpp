@@ -68,6 +68,7 @@
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TObjectPickerDialog.h"
 #include "ui/base/TPasswordProviderDialog.h"
+#include "ui/base/TWindowsOnScreen.h"
 #include "ui/instrument/InstrumentUIRegistration.h"
 #include "ui/schemes/ToolbarLayouts.h"
 #include "ui/settings/AutoSetupSettings.h"
@@ -190,6 +191,8 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     SetInstrumentMessageFunction(&ShowInstrumentMessage);
     InstallFloatValuePrompt(true);
     InstallDesktopRectOfScreens();
+    // Every window shown from now on, dialogs included, opens inside its screen.
+    InstallWindowsOnScreen(true);
     // Every chunk stream made from here on stamps the program version and warns of files from
     // newer versions; the built-in toolbar layouts and the demonstration models come with it.
     RegisterMainWindowUnit(TNotifyEvent(&FakeClass(), &TFakeClass::NewIFFRoot),
@@ -246,6 +249,7 @@ void ShutDownLibraries() noexcept
     SetConnectorImageIndexFunction(nullptr);
     SetInstrumentMessageFunction(nullptr);
     InstallFloatValuePrompt(false);
+    InstallWindowsOnScreen(false);
     FreeAppUIItems();
     SetObjectPicker(nullptr);
     UnregisterInstrumentUI();

@@ -1,6 +1,7 @@
 #include "ui/base/FileDialogColumns.h"
 
 #include "ui/base/FileListColumns.h"
+#include "ui/base/TWindowsOnScreen.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -115,13 +116,16 @@ private:
         }
         const std::int32_t missing = std::max(fit.MissingWidth, FolderMissingWidth());
         if (widen && missing > 0) {
+            // The room the screen leaves the dialog's client area beside its frame.
             const QScreen *screen = FDialog->screen();
-            const int width =
-                WidenedDialogWidth(FDialog->width(),
-                                   missing,
-                                   screen != nullptr ? screen->availableGeometry().width() : 0);
+            const int frameWidth = FDialog->frameGeometry().width() - FDialog->width();
+            const int width = WidenedDialogWidth(
+                FDialog->width(),
+                missing,
+                screen != nullptr ? std::max(screen->availableGeometry().width() - frameWidth, 1)
+                                  : 0);
             if (width > FDialog->width()) {
-                FDialog->resize(width, FDialog->height());
+                ResizeWindowOnScreen(*FDialog, QSize(width, FDialog->height()));
             }
         }
     }

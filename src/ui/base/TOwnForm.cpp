@@ -9,6 +9,7 @@
 #include "ui/base/AppStatus.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TJXAction.h"
+#include "ui/base/TWindowsOnScreen.h"
 #include "ui/base/ToolWindowPlacement.h"
 #include "ui/base/ToolWindowStacking.h"
 
@@ -141,9 +142,17 @@ void TOwnForm::ApplyWindowFlags()
         break;
     }
     if (flags != windowFlags()) {
-        // New flags hide a shown window; it is shown again with them at once.
+        // New flags hide a shown window; it is shown again with them at once. Qt keeps the
+        // place of a window made anew as its frame's corner, which a window not framed yet
+        // reads as its client's: the window would open lower and further right by its frame
+        // each time. The client rectangle is set again, as the window's place is kept.
         const bool shown = isVisible();
+        const bool placed = shown || testAttribute(Qt::WA_Moved);
+        const QRect client = geometry();
         setWindowFlags(flags);
+        if (placed) {
+            setGeometry(client);
+        }
         if (shown) {
             show();
         }
@@ -258,16 +267,11 @@ void TOwnForm::FitOnScreen()
     if (screen == nullptr) {
         return;
     }
-    const TFrameMargins m = FrameMargins();
-    const TRect frame{client.left() - m.Left,
-                      client.top() - m.Top,
-                      client.right() + 1 + m.Right,
-                      client.bottom() + 1 + m.Bottom};
-    const TPoint minimum{minimumWidth() + m.Left + m.Right, minimumHeight() + m.Top + m.Bottom};
-    const TRect fitted =
-        FitWindowOnScreen(frame, minimum, RectOfQRect(screen->availableGeometry()));
-    if (fitted != frame) {
-        const TRect inside = ClientRectOfFrame(fitted, m);
+    const TRect inside = FitClientOnScreen(RectOfQRect(client),
+                                           FrameMargins(),
+                                           {minimumWidth(), minimumHeight()},
+                                           RectOfQRect(screen->availableGeometry()));
+    if (inside != RectOfQRect(client)) {
         setGeometry(inside.Left, inside.Top, inside.Width(), inside.Height());
     }
 }
@@ -297,24 +301,9 @@ void TOwnForm::setVisible(bool visible)
 
 void TOwnForm::SetMinimumSizeOnScreen(const QSize &minimum)
 {
-    const QRect oldFrame = frameGeometry();
-    const QSize oldSize = size();
+    // Grown first, so that a shown window that passes the screen's edge moves back onto it.
+    ResizeWindowOnScreen(*this, size().expandedTo(minimum));
     setMinimumSize(minimum);
-    const QSize grown = oldSize.expandedTo(minimum);
-    if (size() != grown) {
-        resize(grown);
-    }
-    const QScreen *screen = this->screen();
-    if (!isVisible() || grown == oldSize || screen == nullptr) {
-        return;
-    }
-    const QSize frameSize = oldFrame.size() + (grown - oldSize);
-    const TRect frame = GrownToolWindow(RectOfQRect(oldFrame),
-                                        {frameSize.width(), frameSize.height()},
-                                        RectOfQRect(screen->availableGeometry()));
-    if (frame.Left != oldFrame.left() || frame.Top != oldFrame.top()) {
-        move(frame.Left, frame.Top);
-    }
 }
 
 void TOwnForm::Help()

@@ -148,4 +148,33 @@ TRect FitWindowOnScreen(const TRect &frame, TPoint minimumFrameSize, const TRect
     return {left, top, left + width, top + height};
 }
 
+TRect FitClientOnScreen(const TRect &client,
+                        const TFrameMargins &margins,
+                        TPoint minimumClientSize,
+                        const TRect &screen) noexcept
+{
+    const TRect frame{client.Left - margins.Left,
+                      client.Top - margins.Top,
+                      client.Right + margins.Right,
+                      client.Bottom + margins.Bottom};
+    const TPoint minimum{minimumClientSize.X + margins.Left + margins.Right,
+                         minimumClientSize.Y + margins.Top + margins.Bottom};
+    const TRect fitted = FitWindowOnScreen(frame, minimum, screen);
+    return fitted == frame ? client : ClientRectOfFrame(fitted, margins);
+}
+
+TPoint FitClientSizeOnScreen(TPoint clientSize,
+                             const TFrameMargins &margins,
+                             TPoint minimumClientSize,
+                             const TRect &screen) noexcept
+{
+    // At the screen's top-left corner, where only a size past the screen moves it.
+    const TRect client{screen.Left + margins.Left,
+                       screen.Top + margins.Top,
+                       screen.Left + margins.Left + clientSize.X,
+                       screen.Top + margins.Top + clientSize.Y};
+    const TRect fitted = FitClientOnScreen(client, margins, minimumClientSize, screen);
+    return {fitted.Width(), fitted.Height()};
+}
+
 } // namespace kelvara

@@ -67,4 +67,20 @@ TRect GrownToolWindow(const TRect &oldFrame, TPoint newFrameSize, const TRect &s
 // its title bar stays within reach. A frame inside the screen stays as it is.
 TRect FitWindowOnScreen(const TRect &frame, TPoint minimumFrameSize, const TRect &screen) noexcept;
 
+// The client rectangle of a window at `client` inside the frame `margins` add around it, with
+// its frame moved and shrunk as FitWindowOnScreen moves and shrinks it, the client not below
+// `minimumClientSize`. A window whose frame lies inside `screen` keeps `client` as it is.
+TRect FitClientOnScreen(const TRect &client,
+                        const TFrameMargins &margins,
+                        TPoint minimumClientSize,
+                        const TRect &screen) noexcept;
+
+// The client size of a window of `clientSize` whose frame `margins` add around it, made
+// smaller where the frame is larger than `screen`, not below `minimumClientSize`; where the
+// window stands plays no part.
+TPoint FitClientSizeOnScreen(TPoint clientSize,
+                             const TFrameMargins &margins,
+                             TPoint minimumClientSize,
+                             const TRect &screen) noexcept;
+
 } // namespace kelvara

@@ -227,5 +227,50 @@ TEST(ToolWindowPlacementTest, AWindowGivenAPlaceOpensInsideTheScreen)
     }
 }
 
+TEST(ToolWindowPlacementTest, ClientOfAWindowComesInsideTheScreenWithItsFrame)
+{
+    // An 800 x 600 screen; the frame adds 1 pixel at the left, right and bottom and 20 above.
+    constexpr TRect Small{0, 0, 800, 600};
+    struct TCase
+    {
+        const char *name;
+        TRect client;
+        TPoint minimum;
+        TRect fitted;
+    };
+    const TCase cases[] = {
+        {"inside with its frame stays", {1, 20, 799, 599}, {50, 50}, {1, 20, 799, 599}},
+        // The file dialog's 800 pixels of client at the screen's left edge.
+        {"as wide as the screen: the frame's edges on the screen's",
+         {0, 30, 800, 530},
+         {50, 50},
+         {1, 30, 799, 530}},
+        // The print preview's 900 x 700 client: 902 x 721 with its frame.
+        {"larger than the screen: shrunk to it, title bar on it",
+         {0, 0, 900, 700},
+         {50, 50},
+         {1, 20, 799, 599}},
+        {"past the bottom: moved up by the frame too",
+         {100, 500, 300, 600},
+         {50, 50},
+         {100, 499, 300, 599}},
+        {"a minimum wider than the screen: left edge of the frame on the screen's",
+         {200, 100, 1100, 300},
+         {900, 50},
+         {1, 100, 901, 300}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRect fitted = FitClientOnScreen(c.client, Margins, c.minimum, Small);
+        EXPECT_EQ(fitted, c.fitted)
+            << fitted.Left << ", " << fitted.Top << ", " << fitted.Right << ", " << fitted.Bottom;
+    }
+    // The size alone, wherever the window stands.
+    EXPECT_EQ(FitClientSizeOnScreen({900, 700}, Margins, {50, 50}, Small), (TPoint{798, 579}));
+    EXPECT_EQ(FitClientSizeOnScreen({400, 300}, Margins, {50, 50}, {2000, 100, 2800, 700}),
+              (TPoint{400, 300}));
+    EXPECT_EQ(FitClientSizeOnScreen({900, 700}, Margins, {850, 50}, Small), (TPoint{850, 579}));
+}
+
 } // namespace
 } // namespace kelvara

@@ -1,0 +1,527 @@
+// Where the program's windows open, as the X server shows them under a window manager that
+// frames them, driven with the server's pointer: a tool window reopens where it was, or where
+// the user dragged it, and every window opens inside the screen's available area, frame
+// included. Skipped off an X server with a window manager, or failing there where
+// KELVARA_REQUIRE_X_WALK=1 asks for the walk (scripts/test).
+
+#include "app/mainwindow/TPreviewForm.h"
+#include "app/program/ProgramWalk.h"
+#include "display/graph/TCursorWindow.h"
+#include "generator/ui/TAWGForm.h"
+#include "support/WhenModalOpens.h"
+#include "support/XServerInput.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWindow>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <string>
+
+// Rectangles in failure messages read as their corner and size.
+static void PrintTo(const QRect &r, std::ostream *out)
+{
+    *out << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height();
+}
+
+namespace kelvara {
+namespace {
+
+using testing::TXServerInput;
+
+// Places of windows as the X server holds them, through a connection of the test's own, and a
+// desktop panel that the test puts on the screen.
+class TServerPlaces
+{
+public:
+    TServerPlaces()
+        : FDisplay(XOpenDisplay(nullptr))
+    {}
+    ~TServerPlaces()
+    {
+        if (FDisplay != nullptr) {
+            if (FPanel != 0) {
+                XDestroyWindow(FDisplay, FPanel);
+            }
+            XCloseDisplay(FDisplay);
+        }
+    }
+    TServerPlaces(const TServerPlaces &) = delete;
+    TServerPlaces &operator=(const TServerPlaces &) = delete;
+
+    bool Connected() const { return FDisplay != nullptr; }
+
+    // The window's client area on the screen; empty when the server knows no such window.
+    QRect Client(std::uint64_t window) const
+    {
+        const auto id = static_cast<Window>(window);
+        XWindowAttributes attributes{};
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        if (XGetWindowAttributes(FDisplay, id, &attributes) == 0
+            || XTranslateCoordinates(
+                   FDisplay, id, DefaultRootWindow(FDisplay), 0, 0, &x, &y, &child)
+                   == 0) {
+            return {};
+        }
+        return {x, y, attributes.width, attributes.height};
+    }
+    // The frame the window manager put around the window: the window's ancestor that stands
+    // on the root window, borders included; the client area while the window has no frame.
+    QRect Frame(std::uint64_t window) const
+    {
+        Window top = static_cast<Window>(window);
+        for (;;) {
+            Window root = 0;
+            Window parent = 0;
+            Window *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(FDisplay, top, &root, &parent, &children, &count) == 0) {
+                return {};
+            }
+            if (children != nullptr) {
+                XFree(children);
+            }
+            if (parent == root || parent == 0) {
+                break;
+            }
+            top = parent;
+        }
+        Window root = 0;
+        int x = 0;
+        int y = 0;
+        unsigned int width = 0;
+        unsigned int height = 0;
+        unsigned int border = 0;
+        unsigned int depth = 0;
+        if (XGetGeometry(FDisplay, top, &root, &x, &y, &width, &height, &border, &depth) == 0) {
+            return {};
+        }
+        return {x, y, static_cast<int>(width + 2 * border), static_cast<int>(height + 2 * border)};
+    }
+    // Whether the window manager has put its frame around the window.
+    bool Framed(std::uint64_t window) const
+    {
+        const QRect frame = Frame(window);
+        return frame.isValid() && frame != Client(window);
+    }
+    // Puts a desktop panel on the screen that takes all of it but the rectangle `left` at its
+    // top-left corner, as panels do: a dock window that reserves the rest at the right and
+    // bottom edges (_NET_WM_STRUT_PARTIAL). The window manager leaves `left` as the work area.
+    void PutPanelLeaving(QSize left)
+    {
+        const int screenWidth = DisplayWidth(FDisplay, DefaultScreen(FDisplay));
+        const int screenHeight = DisplayHeight(FDisplay, DefaultScreen(FDisplay));
+        FPanel = XCreateSimpleWindow(FDisplay,
+                                     DefaultRootWindow(FDisplay),
+                                     screenWidth - 1,
+                                     screenHeight - 1,
+                                     1,
+                                     1,
+                                     0,
+                                     0,
+                                     0);
+        const Atom type = XInternAtom(FDisplay, "_NET_WM_WINDOW_TYPE", False);
+        const Atom dock = XInternAtom(FDisplay, "_NET_WM_WINDOW_TYPE_DOCK", False);
+        XChangeProperty(FDisplay,
+                        FPanel,
+                        type,
+                        XA_ATOM,
+                        32,
+                        PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&dock),
+                        1);
+        // Left, right, top and bottom widths, then the start and end of each along its edge.
+        const long strut[12] = {0,
+                                screenWidth - left.width(),
+                                0,
+                                screenHeight - left.height(),
+                                0,
+                                0,
+                                0,
+                                screenHeight - 1,
+                                0,
+                                0,
+                                0,
+                                screenWidth - 1};
+        XChangeProperty(FDisplay,
+                        FPanel,
+                        XInternAtom(FDisplay, "_NET_WM_STRUT_PARTIAL", False),
+                        XA_CARDINAL,
+                        32,
+                        PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(strut),
+                        12);
+        XMapWindow(FDisplay, FPanel);
+        XSync(FDisplay, False);
+    }
+
+private:
+    Display *FDisplay;
+    Window FPanel = 0;
+};
+
+// The program started on the X server with its main window shown and active.
+class ToolWindowPlaceXWalkTest : public ProgramWalkTest
+{
+protected:
+    void SetUp() override
+    {
+        const std::string unusable = testing::XWalkUnusable(FInput);
+        if (!unusable.empty() && testing::XWalkRequired()) {
+            GTEST_FAIL() << "the X walk cannot run: " << unusable
+                         << " (KELVARA_REQUIRE_X_WALK=1 asks for it)";
+        }
+        if (!unusable.empty()) {
+            GTEST_SKIP() << unusable;
+        }
+        FPlaces.emplace();
+        ASSERT_TRUE(FPlaces->Connected());
+        ProgramWalkTest::SetUp();
+        FStarted = true;
+        ASSERT_TRUE(WaitUntil([this] {
+            return Form().windowHandle() != nullptr && Form().windowHandle()->isExposed()
+                   && Form().isActiveWindow();
+        })) << "the main window did not become active";
+    }
+    void TearDown() override
+    {
+        if (FStarted) {
+            FInput->Release();
+            // The program ends with the scripted boxes, which answer its questions.
+            if (!FDialogs) {
+                FDialogs.emplace();
+                FDialogs->Unanswered = FUnanswered;
+            }
+            ProgramWalkTest::TearDown();
+        }
+        FPlaces.reset();
+        FInput.reset();
+    }
+
+    bool WaitUntil(const std::function<bool()> &done,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        return TXServerInput::WaitUntil(
+            done, [this] { FLoop.ProcessMessages(); }, timeout);
+    }
+    void Settle()
+    {
+        WaitUntil([] { return false; }, std::chrono::milliseconds(100));
+    }
+
+    // Runs `steps` while the application's loop runs, as in the program: the main window of
+    // an earlier start in this process ended that loop, and no modal window's loop runs
+    // before it runs again.
+    void InApplicationLoop(const std::function<void()> &steps)
+    {
+        QTimer::singleShot(0, &Form(), [&steps] {
+            steps();
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
+    }
+
+    // The program's own dialogs, shown on the screen, from now on to the test's end.
+    void UseRealDialogs() { FDialogs.reset(); }
+
+    // The frame of the window once the window manager has framed it and it stands still;
+    // empty when it was not framed in time.
+    QRect SettledFrame(const QWidget &window)
+    {
+        const std::uint64_t id = window.winId();
+        if (!WaitUntil([&] { return FInput->Viewable(id) && FPlaces->Framed(id); })) {
+            return {};
+        }
+        QRect frame = FPlaces->Frame(id);
+        for (int look = 0; look < 20; ++look) {
+            Settle();
+            const QRect now = FPlaces->Frame(id);
+            if (now == frame) {
+                break;
+            }
+            frame = now;
+        }
+        return frame;
+    }
+
+    // A point of the screen where `widget` shows its centre; none where a window covers it.
+    static std::optional<QPoint> ShownCentre(const QWidget &widget)
+    {
+        const QPoint at = widget.mapToGlobal(widget.rect().center());
+        const QWidget *shown = QApplication::widgetAt(at);
+        if (shown != &widget && (shown == nullptr || !widget.isAncestorOf(shown))) {
+            return std::nullopt;
+        }
+        return at;
+    }
+    // Clicks the widget's centre; fails where a window covers it.
+    void ClickOn(const QWidget &widget)
+    {
+        const std::optional<QPoint> at = ShownCentre(widget);
+        ASSERT_TRUE(at.has_value()) << "a window covers " << widget.objectName().toStdString();
+        FInput->Click(*at);
+    }
+
+    // Drags the window by its title bar, with the pointer, until its frame's top-left corner
+    // stands at `to`.
+    void DragTitleBar(const QWidget &window, QPoint to)
+    {
+        const std::uint64_t id = window.winId();
+        const QRect frame = FPlaces->Frame(id);
+        const QRect client = FPlaces->Client(id);
+        const QPoint grip(frame.left() + frame.width() / 3,
+                          frame.top() + (client.top() - frame.top()) / 2);
+        FInput->MoveTo(grip);
+        Settle();
+        FInput->Press();
+        Settle();
+        FInput->MoveInSteps(grip + (to - frame.topLeft()), 12, [this] { Settle(); });
+        FInput->Release();
+        WaitUntil([&] { return FPlaces->Frame(id).topLeft() == to; });
+        Settle();
+    }
+
+    std::optional<TXServerInput> FInput;
+    std::optional<TServerPlaces> FPlaces;
+    bool FStarted = false;
+};
+
+QToolButton *ButtonOf(const QToolBar &toolbar, const QAction *action)
+{
+    for (QToolButton *button : toolbar.findChildren<QToolButton *>()) {
+        if (button->defaultAction() == action && button->isVisible()) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+// The value window of the graph toolbar's button, opened and closed with the pointer ten
+// times, opens where it opened first, frame and all; dragged elsewhere by its title bar, it
+// reopens there.
+TEST_F(ToolWindowPlaceXWalkTest, TheValueWindowReopensWhereItWasAndWhereTheUserDraggedIt)
+{
+    Measure(1000);
+    ASSERT_NE(Form().View(), nullptr);
+    ASSERT_GT(Form().View()->GraphCount(), 0);
+    TDXGraph *graph = Form().View()->GetGraph(0);
+    QToolButton *button = ButtonOf(graph->Toolbar(), graph->acShowValueWindow);
+    ASSERT_NE(button, nullptr) << "the graph toolbar shows no value-window button";
+    // Opens the window with the button and answers it once it is framed and stands still.
+    const auto open = [&]() -> QPointer<TCursorWindow> {
+        ClickOn(*button);
+        if (!WaitUntil([graph] { return graph->CursorWindow() != nullptr; })) {
+            ADD_FAILURE() << "the button did not open the value window";
+            return nullptr;
+        }
+        QPointer<TCursorWindow> window = graph->CursorWindow();
+        EXPECT_TRUE(SettledFrame(*window).isValid()) << "the value window was not framed";
+        return window;
+    };
+    const auto close = [&](const QPointer<TCursorWindow> &window) {
+        ClickOn(*button);
+        ASSERT_TRUE(WaitUntil([&] { return window.isNull(); }))
+            << "the button did not close the value window";
+    };
+
+    QPointer<TCursorWindow> window = open();
+    ASSERT_FALSE(window.isNull());
+    const QRect first = FPlaces->Client(window->winId());
+    for (int reopening = 1; reopening <= 10; ++reopening) {
+        SCOPED_TRACE("reopening " + std::to_string(reopening));
+        close(window);
+        window = open();
+        ASSERT_FALSE(window.isNull());
+        EXPECT_EQ(FPlaces->Client(window->winId()), first);
+    }
+
+    const QPoint to = FPlaces->Frame(window->winId()).topLeft() + QPoint(217, 163);
+    DragTitleBar(*window, to);
+    const QRect dragged = FPlaces->Client(window->winId());
+    ASSERT_EQ(FPlaces->Frame(window->winId()).topLeft(), to) << "the drag did not move it";
+    for (int reopening = 1; reopening <= 3; ++reopening) {
+        SCOPED_TRACE("reopening after the drag " + std::to_string(reopening));
+        close(window);
+        window = open();
+        ASSERT_FALSE(window.isNull());
+        EXPECT_EQ(FPlaces->Client(window->winId()), dragged);
+    }
+    close(window);
+}
+
+// The generator window, dragged by its title bar and closed and opened again with its button,
+// reopens where the user put it.
+TEST_F(ToolWindowPlaceXWalkTest, TheGeneratorWindowReopensWhereTheUserDraggedIt)
+{
+    const auto shownForm = []() -> TAWGForm * {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *form = dynamic_cast<TAWGForm *>(widget);
+                form != nullptr && form->isVisible()) {
+                return form;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return shownForm() != nullptr; }))
+        << "the generator window is not open";
+    QPointer<TAWGForm> form = shownForm();
+    ASSERT_TRUE(SettledFrame(*form).isValid());
+    // The generator's own button on the main window's toolbars.
+    QToolButton *button = nullptr;
+    for (QToolButton *candidate : Form().findChildren<QToolButton *>()) {
+        const QAction *action = candidate->defaultAction();
+        if (action != nullptr && candidate->isVisible() && action->isCheckable()
+            && action->isChecked() && action->text() == form->windowTitle()) {
+            button = candidate;
+        }
+    }
+    ASSERT_NE(button, nullptr) << "no button shows the generator window";
+
+    const QRect frame = FPlaces->Frame(form->winId());
+    const QPoint to(frame.left() > 300 ? frame.left() - 211 : frame.left() + 211,
+                    frame.top() > 300 ? frame.top() - 157 : frame.top() + 157);
+    DragTitleBar(*form, to);
+    ASSERT_EQ(FPlaces->Frame(form->winId()).topLeft(), to) << "the drag did not move it";
+    const QRect dragged = FPlaces->Client(form->winId());
+    for (int reopening = 1; reopening <= 3; ++reopening) {
+        SCOPED_TRACE("reopening " + std::to_string(reopening));
+        ClickOn(*button);
+        ASSERT_TRUE(WaitUntil([&] { return shownForm() == nullptr; }))
+            << "the button did not close the generator window";
+        ClickOn(*button);
+        ASSERT_TRUE(WaitUntil([&] { return shownForm() != nullptr; }))
+            << "the button did not open the generator window";
+        form = shownForm();
+        ASSERT_TRUE(SettledFrame(*form).isValid());
+        EXPECT_EQ(FPlaces->Client(form->winId()), dragged);
+    }
+}
+
+// With a desktop panel that leaves 800 x 600 pixels of the screen to windows, the windows
+// that the menus and the graph toolbar open lie inside that area, frame and all, as the X
+// server shows them: Qt's file dialogs, the print preview larger than the area, the settings
+// window, the about box and the value window opened from the graph toolbar's overflow list.
+TEST_F(ToolWindowPlaceXWalkTest, InsideEightHundredBySixHundredPixelsEveryWindowOpensWithItsFrame)
+{
+    const QRect area(0, 0, 800, 600);
+    FPlaces->PutPanelLeaving(area.size());
+    ASSERT_TRUE(WaitUntil([&] { return Form().screen()->availableGeometry() == area; }))
+        << "the panel did not leave 800 x 600 pixels to windows";
+    // The main window, maximised, takes the area; a normal one is fitted into it.
+    ASSERT_TRUE(WaitUntil([&] { return area.contains(FPlaces->Frame(Form().winId())); }))
+        << "the main window does not lie inside the area";
+    Settle();
+    UseRealDialogs();
+
+    std::map<std::string, QRect> frames;
+    QRect previewFrame;
+    int closed = 0;
+    testing::TWhenModalOpens whenOpen([&](QWidget &window) {
+        const QRect frame = SettledFrame(window);
+        frames[window.windowTitle().toStdString()] = frame;
+        if (dynamic_cast<TPreviewForm *>(&window) != nullptr) {
+            previewFrame = frame;
+        }
+        FInput->Key("Escape");
+        if (!WaitUntil([&window] { return !window.isVisible(); }, std::chrono::seconds(3))) {
+            window.close();
+        }
+        ++closed;
+    });
+    // Opens the menus of the menu bar with the pointer until one holds the command (a menu
+    // fills as it opens), and chooses the command.
+    const auto choose = [&](const char *name) {
+        SCOPED_TRACE(name);
+        QAction *command = Form().Actions().Find(name);
+        ASSERT_NE(command, nullptr);
+        auto *bar = Form().findChild<QMenuBar *>();
+        ASSERT_NE(bar, nullptr);
+        // A menu's item follows the command's caption and triggers the command.
+        const auto itemOf = [command](const QMenu &menu) -> QAction * {
+            for (QAction *item : menu.actions()) {
+                if (item->isVisible() && item->isEnabled() && item->text() == command->text()) {
+                    return item;
+                }
+            }
+            return nullptr;
+        };
+        QMenu *menu = nullptr;
+        QAction *item = nullptr;
+        for (QAction *title : bar->actions()) {
+            if (title->menu() == nullptr || !title->isVisible()) {
+                continue;
+            }
+            FInput->Click(bar->mapToGlobal(bar->actionGeometry(title).center()));
+            ASSERT_TRUE(WaitUntil([title] { return title->menu()->isVisible(); }))
+                << "a menu did not open";
+            item = itemOf(*title->menu());
+            if (item != nullptr) {
+                menu = title->menu();
+                break;
+            }
+            FInput->Key("Escape");
+            ASSERT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+        }
+        ASSERT_NE(menu, nullptr) << "no menu of the menu bar holds the command";
+        Settle();
+        const int before = closed;
+        FInput->Click(menu->mapToGlobal(menu->actionGeometry(item).center()));
+        EXPECT_TRUE(WaitUntil(
+            [&] { return closed > before && QApplication::activeModalWidget() == nullptr; },
+            std::chrono::seconds(30)))
+            << "no window opened and closed again";
+    };
+    InApplicationLoop([&] {
+        for (const char *name :
+             {"FAcLoad", "FAcSaveGraphImage", "FAcPrintPreview", "FAcSettings", "FAcAbout"}) {
+            choose(name);
+        }
+    });
+    EXPECT_EQ(frames.size(), 5U);
+    for (const auto &[kind, frame] : frames) {
+        SCOPED_TRACE(kind);
+        EXPECT_TRUE(frame.isValid()) << "the window was not framed";
+        EXPECT_TRUE(area.contains(frame)) << ::testing::PrintToString(frame);
+    }
+    // The print preview asks for 900 x 700 pixels: it takes the whole area, no less.
+    EXPECT_EQ(previewFrame, area);
+
+    // The value window from the graph toolbar's overflow list.
+    TDXGraph *graph = Form().View()->GetGraph(0);
+    auto *overflow =
+        graph->Toolbar().findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    QToolButton *button = ButtonOf(graph->Toolbar(), graph->acShowValueWindow);
+    if (button != nullptr) {
+        ClickOn(*button);
+    } else {
+        ASSERT_TRUE(overflow != nullptr && overflow->isVisible())
+            << "the graph toolbar shows neither the value-window button nor its overflow button";
+        ClickOn(*overflow);
+        QMenu *list = nullptr;
+        ASSERT_TRUE(WaitUntil([&list] {
+            list = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            return list != nullptr && list->isVisible();
+        })) << "the overflow button opened no list";
+        Settle();
+        FInput->Click(list->mapToGlobal(list->actionGeometry(graph->acShowValueWindow).center()));
+    }
+    ASSERT_TRUE(WaitUntil([graph] { return graph->CursorWindow() != nullptr; }))
+        << "the value window did not open";
+    const QRect frame = SettledFrame(*graph->CursorWindow());
+    EXPECT_TRUE(area.contains(frame)) << "value window " << ::testing::PrintToString(frame);
+}
+
+} // namespace
+} // namespace kelvara

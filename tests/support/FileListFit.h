@@ -22,12 +22,11 @@
 namespace kelvara::testing {
 
 // The texts of a file dialog's folder and detail list that do not show whole: the folder the
-// dialog is in, as its box draws it (unless the dialog already takes its screen's whole width),
-// every header section
-// narrower than its title or than a row's text of its column needs (as the list's own
-// delegate measures them), and every column that runs past the list's visible width unless
-// the dialog already takes its screen's whole width. Waits
-// first until the list shows at least `rows` rows of its folder, then lets the dialog's
+// dialog is in, as its box draws it, every header section narrower than its title or than a
+// row's text of its column needs (as the list's own delegate measures them), and every column
+// that runs past the list's visible width; the folder and the columns past the list's width
+// count only while the dialog, frame included, is narrower than its screen's available area.
+// Waits first until the list shows at least `rows` rows of its folder, then lets the dialog's
 // pending work run. Each offender is one line, "<column>: \"<text>\" needs <n> px, has <m> px".
 // Main thread.
 inline std::vector<std::string> CutFileListTexts(QFileDialog &dialog, int rows)
@@ -44,8 +43,10 @@ inline std::vector<std::string> CutFileListTexts(QFileDialog &dialog, int rows)
         QCoreApplication::processEvents();
     }
     std::vector<std::string> problems;
-    const bool screenWide = dialog.screen() != nullptr
-                            && dialog.width() >= dialog.screen()->availableGeometry().width();
+    // The dialog with its frame: the screen has no more room for it.
+    const bool screenWide =
+        dialog.screen() != nullptr
+        && dialog.frameGeometry().width() >= dialog.screen()->availableGeometry().width();
     if (const auto *folder = dialog.findChild<const QComboBox *>(QStringLiteral("lookInCombo"))) {
         // Measured on the box as it paints: the folder drawn whole and unclipped.
         const TDrawnTexts drawn(*folder);

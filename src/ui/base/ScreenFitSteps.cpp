@@ -36,6 +36,16 @@ TScreenFit TScreenFitSteps::FrameChanged(bool framed, bool normal) noexcept
     return normal ? TScreenFit::Place : TScreenFit::None;
 }
 
+TScreenFit TScreenFitSteps::MovedByProgram(bool framed, bool normal) noexcept
+{
+    // Not exposed yet: the exposure places it.
+    if (!normal || FStage == TStage::AwaitingExposure) {
+        return TScreenFit::None;
+    }
+    FStage = framed ? TStage::Idle : TStage::AwaitingFrame;
+    return framed ? TScreenFit::Place : TScreenFit::None;
+}
+
 TScreenFit TScreenFitSteps::StateChanged(bool wasLarge, bool normal) noexcept
 {
     if (!normal) {

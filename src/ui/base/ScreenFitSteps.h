@@ -22,7 +22,9 @@ enum class TScreenFit : std::uint8_t {
 // Once the window is exposed, framed and placed, it is moved inside once. A window manager
 // that frames the window only after it is mapped gets that move when the frame comes. A
 // window that leaves the maximised or full-screen state is moved inside with the size it comes
-// back to. Beyond those steps the window is the user's: where the user moves it, it stays. A
+// back to. A shown window that the program moves is moved inside, with its frame, as soon as
+// the frame is known. Beyond those steps the window is the user's: where the user moves it, it
+// stays, and a window the program only resizes stays where it is. A
 // maximised, full-screen or minimised window is the window manager's and is left alone. Each
 // notice answers what to do now. A value type: its stage is all it holds.
 class TScreenFitSteps
@@ -55,6 +57,8 @@ public:
     TScreenFit Exposed(bool framed, bool normal) noexcept;
     // The window manager changed the frame around the window.
     TScreenFit FrameChanged(bool framed, bool normal) noexcept;
+    // The program moved the shown window (the user's moves are the window manager's).
+    TScreenFit MovedByProgram(bool framed, bool normal) noexcept;
     // The window's state changed while shown, from `wasLarge` (maximised or full-screen) to
     // `normal` or not.
     TScreenFit StateChanged(bool wasLarge, bool normal) noexcept;

@@ -203,27 +203,6 @@ void TOwnForm::FormToFront()
     }
 }
 
-TFrameMargins TOwnForm::FrameMargins() const
-{
-    if (const QWindow *handle = windowHandle(); handle != nullptr && isVisible()) {
-        const QMargins margins = handle->frameMargins();
-        if (!margins.isNull()) {
-            return {margins.left(), margins.top(), margins.right(), margins.bottom()};
-        }
-    }
-    // A window not framed yet: the main window's frame stands in for its own.
-    const QWidget *main = MainWindow();
-    if (main == nullptr) {
-        return {};
-    }
-    const QRect frame = main->frameGeometry();
-    const QRect client = main->geometry();
-    return {client.left() - frame.left(),
-            client.top() - frame.top(),
-            frame.right() - client.right(),
-            frame.bottom() - client.bottom()};
-}
-
 void TOwnForm::PlaceNewWindow()
 {
     if (testAttribute(Qt::WA_Moved)) {
@@ -241,7 +220,7 @@ void TOwnForm::PlaceNewWindow()
     input.Screen = RectOfQRect(screen->availableGeometry());
     if (main != nullptr) {
         input.MainFrame = RectOfQRect(main->frameGeometry());
-        input.Margins = FrameMargins();
+        input.Margins = LikelyFrameMargins(*this);
         if (const auto *bar = main->findChild<QMenuBar *>(); bar != nullptr && bar->isVisible()) {
             input.MenuBar = RectOfQRect(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()));
         }
@@ -268,7 +247,7 @@ void TOwnForm::FitOnScreen()
         return;
     }
     const TRect inside = FitClientOnScreen(RectOfQRect(client),
-                                           FrameMargins(),
+                                           LikelyFrameMargins(*this),
                                            {minimumWidth(), minimumHeight()},
                                            RectOfQRect(screen->availableGeometry()));
     if (inside != RectOfQRect(client)) {

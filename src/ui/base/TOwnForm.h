@@ -91,9 +91,6 @@ private:
     void ApplyTaskBarButton();
     // The first time the window is shown without a place of its own.
     void PlaceNewWindow();
-    // The frame the window system puts around the window: its own once shown, else the main
-    // window's; none without either.
-    TFrameMargins FrameMargins() const;
 
     bool FAlwaysOnTop = false;
     bool FShowOnTaskBar = true;

@@ -2,11 +2,13 @@
 
 #include "platform/gui/QtRects.h"
 #include "platform/gui/WindowFrameNotice.h"
+#include "platform/rtl/CategoryLog.h"
 #include "ui/base/ScreenFitSteps.h"
 #include "ui/base/ToolWindowPlacement.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QMainWindow>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -14,6 +16,7 @@
 #include <QWindowStateChangeEvent>
 
 #include <memory>
+#include <string>
 
 namespace kelvara {
 
@@ -54,22 +57,6 @@ bool IsFramed(const QWindow *window)
     return window != nullptr && !window->frameMargins().isNull();
 }
 
-// The frame the window is likely to get before the window manager has put one around it:
-// the one it had, else that of another shown window.
-TFrameMargins LikelyMargins(const QWidget &widget)
-{
-    if (IsFramed(widget.windowHandle())) {
-        return MarginsOf(widget.windowHandle());
-    }
-    for (const QWidget *other : QApplication::topLevelWidgets()) {
-        if (other != &widget && other->isVisible() && TWindowsOnScreen::KeepsOnScreen(*other)
-            && IsFramed(other->windowHandle())) {
-            return MarginsOf(other->windowHandle());
-        }
-    }
-    return {};
-}
-
 // The widget whose top-level window `window` is; nil for a window of no widget or one not
 // made yet.
 QWidget *WidgetOf(const QWindow &window)
@@ -89,6 +76,12 @@ const QScreen *ScreenOf(const QWidget &widget, const QRect &frame)
     return widget.screen();
 }
 
+std::string PlaceText(const QRect &r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width())
+           + "x" + std::to_string(r.height());
+}
+
 void Fit(QWidget &widget, TScreenFit fit)
 {
     if (fit == TScreenFit::None) {
@@ -102,10 +95,14 @@ void Fit(QWidget &widget, TScreenFit fit)
             return;
         }
         const TPoint size = FitClientSizeOnScreen({client.width(), client.height()},
-                                                  LikelyMargins(widget),
+                                                  LikelyFrameMargins(widget),
                                                   minimum,
                                                   RectOfQRect(screen->availableGeometry()));
         if (size.X != client.width() || size.Y != client.height()) {
+            LogLine("windows",
+                    "sized to its screen: " + widget.windowTitle().toStdString() + " "
+                        + PlaceText(client) + " to " + std::to_string(size.X) + "x"
+                        + std::to_string(size.Y));
             widget.resize(size.X, size.Y);
         }
         return;
@@ -120,7 +117,11 @@ void Fit(QWidget &widget, TScreenFit fit)
     const TRect fitted = FitClientOnScreen(
         RectOfQRect(client), margins, minimum, RectOfQRect(screen->availableGeometry()));
     if (fitted != RectOfQRect(client)) {
-        widget.setGeometry(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
+        const QRect inside(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
+        LogLine("windows",
+                "placed inside its screen: " + widget.windowTitle().toStdString() + " "
+                    + PlaceText(client) + " to " + PlaceText(inside));
+        widget.setGeometry(inside);
     }
 }
 
@@ -187,13 +188,35 @@ void WindowEvent(const QWindow &window, const QEvent &event)
     }
 }
 
-std::unique_ptr<TWindowsOnScreen> &Installed()
+std::unique_ptr<TWindowsOnScreen> &InstalledWindowsOnScreen()
 {
     static std::unique_ptr<TWindowsOnScreen> filter;
     return filter;
 }
 
 } // namespace
+
+TFrameMargins LikelyFrameMargins(const QWidget &window)
+{
+    if (IsFramed(window.windowHandle())) {
+        return MarginsOf(window.windowHandle());
+    }
+    // A maximised window's frame is trimmed; the main window's serves when it is the only one.
+    const QWidget *fallback = nullptr;
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        if (other == &window || !other->isVisible() || !TWindowsOnScreen::KeepsOnScreen(*other)
+            || !IsFramed(other->windowHandle())) {
+            continue;
+        }
+        if (IsNormal(*other)) {
+            return MarginsOf(other->windowHandle());
+        }
+        if (fallback == nullptr || qobject_cast<const QMainWindow *>(other) != nullptr) {
+            fallback = other;
+        }
+    }
+    return fallback != nullptr ? MarginsOf(fallback->windowHandle()) : TFrameMargins{};
+}
 
 bool TWindowsOnScreen::KeepsOnScreen(const QWidget &widget)
 {
@@ -218,6 +241,22 @@ bool TWindowsOnScreen::KeepsOnScreen(const QWidget &widget)
 bool TWindowsOnScreen::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Move:
+        // A move that the program made (the window manager's moves come spontaneous): checked
+        // once the program has done with the window for now.
+        if (watched->isWidgetType() && !event->spontaneous()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow() && widget->isVisible() && KeepsOnScreen(*widget)) {
+                QTimer::singleShot(0, widget, [widget] {
+                    TScreenFitSteps steps = StepsOf(*widget);
+                    const TScreenFit fit =
+                        steps.MovedByProgram(IsFramed(widget->windowHandle()), IsNormal(*widget));
+                    KeepSteps(*widget, steps);
+                    Fit(*widget, fit);
+                });
+            }
+        }
+        break;
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::WindowStateChange:
@@ -278,7 +317,7 @@ void ResizeWindowOnScreen(QWidget &window, const QSize &size)
 
 void InstallWindowsOnScreen(bool install)
 {
-    std::unique_ptr<TWindowsOnScreen> &filter = Installed();
+    std::unique_ptr<TWindowsOnScreen> &filter = InstalledWindowsOnScreen();
     if (install && !filter) {
         filter = std::make_unique<TWindowsOnScreen>();
         qApp->installEventFilter(filter.get());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/base/ToolWindowPlacement.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 
@@ -12,7 +14,8 @@ namespace kelvara {
 // frame included, as TScreenFitSteps says: the program's own windows and dialogs, and Qt's
 // dialogs (file, message, input, colour, font and print dialogs, the print preview) alike. A
 // window is made smaller only where it is larger than that area. Menus, tool tips and
-// frameless windows (drag rectangles) are left alone. An event filter of the application,
+// frameless windows (drag rectangles) are left alone, and so is a window the user moved. An
+// event filter of the application,
 // which the program installs at start-up (InstallWindowsOnScreen), with a native filter for the
 // frame that a window manager names after mapping a window. The stage of each window is kept
 // on the window itself. Main thread.
@@ -28,6 +31,11 @@ public:
     // the window manager's, shown on the screen.
     static bool KeepsOnScreen(const QWidget &widget);
 };
+
+// The frame the window manager puts around the top-level `window`: its own once it is framed;
+// before, that of another shown window, one neither maximised nor full screen (whose frame the
+// manager trims) where there is one; none without any.
+TFrameMargins LikelyFrameMargins(const QWidget &window);
 
 // Resizes the top-level `window` to the client size `size`, as far as its minimum and maximum
 // allow. A shown window whose frame then passes the right or bottom edge of its screen's

@@ -10,7 +10,16 @@ namespace {
 // One notice to the steps and the fit it must answer.
 struct TNotice
 {
-    enum TKind { Shown, Mapping, Exposed, FrameChanged, StateChanged, Resized, Hidden } Kind;
+    enum TKind {
+        Shown,
+        Mapping,
+        Exposed,
+        MovedByProgram,
+        FrameChanged,
+        StateChanged,
+        Resized,
+        Hidden
+    } Kind;
     bool Framed = true;
     bool Normal = true;
     bool WasLarge = false;
@@ -26,6 +35,8 @@ TScreenFit Send(TScreenFitSteps &steps, const TNotice &notice)
         return steps.Mapping(notice.Normal);
     case TNotice::Exposed:
         return steps.Exposed(notice.Framed, notice.Normal);
+    case TNotice::MovedByProgram:
+        return steps.MovedByProgram(notice.Framed, notice.Normal);
     case TNotice::FrameChanged:
         return steps.FrameChanged(notice.Framed, notice.Normal);
     case TNotice::StateChanged:
@@ -66,6 +77,19 @@ TEST(ScreenFitStepsTest, AWindowIsSizedBeforeMappingAndPlacedOnceWithItsFrame)
           {N::FrameChanged, false, true, false, None},
           {N::FrameChanged, true, true, false, Place},
           {N::FrameChanged, true, true, false, None}}},
+        {"moved by the program once framed: placed again, each time",
+         {{N::Shown, true, true, false, Size},
+          {N::Exposed, true, true, false, Place},
+          {N::MovedByProgram, true, true, false, Place},
+          {N::MovedByProgram, true, true, false, Place}}},
+        {"moved by the program before it was exposed or framed: placed when it is",
+         {{N::Shown, true, true, false, Size},
+          {N::MovedByProgram, false, true, false, None},
+          {N::Exposed, false, true, false, Place},
+          {N::MovedByProgram, false, true, false, None},
+          {N::FrameChanged, true, true, false, Place}}},
+        {"moved by the program while maximised: left alone",
+         {{N::Shown, true, false, false, None}, {N::MovedByProgram, true, false, false, None}}},
         {"shown again: the steps start again",
          {{N::Shown, true, true, false, Size},
           {N::Exposed, true, true, false, Place},

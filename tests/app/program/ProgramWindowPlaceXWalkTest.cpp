@@ -173,7 +173,7 @@ private:
 };
 
 // The program started on the X server with its main window shown and active.
-class ToolWindowPlaceXWalkTest : public ProgramWalkTest
+class ProgramWindowPlaceXWalkTest : public ProgramWalkTest
 {
 protected:
     void SetUp() override
@@ -311,7 +311,7 @@ QToolButton *ButtonOf(const QToolBar &toolbar, const QAction *action)
 // The value window of the graph toolbar's button, opened and closed with the pointer ten
 // times, opens where it opened first, frame and all; dragged elsewhere by its title bar, it
 // reopens there.
-TEST_F(ToolWindowPlaceXWalkTest, TheValueWindowReopensWhereItWasAndWhereTheUserDraggedIt)
+TEST_F(ProgramWindowPlaceXWalkTest, TheValueWindowReopensWhereItWasAndWhereTheUserDraggedIt)
 {
     Measure(1000);
     ASSERT_NE(Form().View(), nullptr);
@@ -363,7 +363,7 @@ TEST_F(ToolWindowPlaceXWalkTest, TheValueWindowReopensWhereItWasAndWhereTheUserD
 
 // The generator window, dragged by its title bar and closed and opened again with its button,
 // reopens where the user put it.
-TEST_F(ToolWindowPlaceXWalkTest, TheGeneratorWindowReopensWhereTheUserDraggedIt)
+TEST_F(ProgramWindowPlaceXWalkTest, TheGeneratorWindowReopensWhereTheUserDraggedIt)
 {
     const auto shownForm = []() -> TAWGForm * {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -413,7 +413,8 @@ TEST_F(ToolWindowPlaceXWalkTest, TheGeneratorWindowReopensWhereTheUserDraggedIt)
 // that the menus and the graph toolbar open lie inside that area, frame and all, as the X
 // server shows them: Qt's file dialogs, the print preview larger than the area, the settings
 // window, the about box and the value window opened from the graph toolbar's overflow list.
-TEST_F(ToolWindowPlaceXWalkTest, InsideEightHundredBySixHundredPixelsEveryWindowOpensWithItsFrame)
+TEST_F(ProgramWindowPlaceXWalkTest,
+       InsideEightHundredBySixHundredPixelsEveryWindowOpensWithItsFrame)
 {
     const QRect area(0, 0, 800, 600);
     FPlaces->PutPanelLeaving(area.size());

@@ -411,11 +411,23 @@ TEST_F(ProgramWindowPlaceXWalkTest, TheGeneratorWindowReopensWhereTheUserDragged
 
 // With a desktop panel that leaves 800 x 600 pixels of the screen to windows, the windows
 // that the menus and the graph toolbar open lie inside that area, frame and all, as the X
-// server shows them: Qt's file dialogs, the print preview larger than the area, the settings
-// window, the about box and the value window opened from the graph toolbar's overflow list.
+// server shows them: Qt's file, print and page dialogs, the print preview larger than the
+// area, the program's own dialogs and the value window opened from the graph toolbar's
+// overflow list.
 TEST_F(ProgramWindowPlaceXWalkTest,
        InsideEightHundredBySixHundredPixelsEveryWindowOpensWithItsFrame)
 {
+    // The menu commands that open a modal window.
+    static constexpr const char *Commands[] = {"FAcLoad",
+                                               "FAcSaveDesktopAs",
+                                               "FAcSaveGraphImage",
+                                               "FAcPageSetup",
+                                               "FAcPrintDialog",
+                                               "FAcPrintPreview",
+                                               "FAcInstrumentsInfo",
+                                               "FAcSelectLanguage",
+                                               "FAcSettings",
+                                               "FAcAbout"};
     const QRect area(0, 0, 800, 600);
     FPlaces->PutPanelLeaving(area.size());
     ASSERT_TRUE(WaitUntil([&] { return Form().screen()->availableGeometry() == area; }))
@@ -426,12 +438,14 @@ TEST_F(ProgramWindowPlaceXWalkTest,
     Settle();
     UseRealDialogs();
 
+    // The frame of the window each command opened, by the command's name.
     std::map<std::string, QRect> frames;
+    std::string chosen;
     QRect previewFrame;
     int closed = 0;
     testing::TWhenModalOpens whenOpen([&](QWidget &window) {
         const QRect frame = SettledFrame(window);
-        frames[window.windowTitle().toStdString()] = frame;
+        frames[chosen] = frame;
         if (dynamic_cast<TPreviewForm *>(&window) != nullptr) {
             previewFrame = frame;
         }
@@ -478,6 +492,7 @@ TEST_F(ProgramWindowPlaceXWalkTest,
         ASSERT_NE(menu, nullptr) << "no menu of the menu bar holds the command";
         Settle();
         const int before = closed;
+        chosen = name;
         FInput->Click(menu->mapToGlobal(menu->actionGeometry(item).center()));
         EXPECT_TRUE(WaitUntil(
             [&] { return closed > before && QApplication::activeModalWidget() == nullptr; },
@@ -485,12 +500,11 @@ TEST_F(ProgramWindowPlaceXWalkTest,
             << "no window opened and closed again";
     };
     InApplicationLoop([&] {
-        for (const char *name :
-             {"FAcLoad", "FAcSaveGraphImage", "FAcPrintPreview", "FAcSettings", "FAcAbout"}) {
+        for (const char *name : Commands) {
             choose(name);
         }
     });
-    EXPECT_EQ(frames.size(), 5U);
+    EXPECT_EQ(frames.size(), std::size(Commands));
     for (const auto &[kind, frame] : frames) {
         SCOPED_TRACE(kind);
         EXPECT_TRUE(frame.isValid()) << "the window was not framed";

@@ -178,7 +178,7 @@ TEST_F(TASCIIFileFormatTest, LongInt16TablesReadBackByPythonWithoutSeam)
     ASSERT_TRUE(Format.SaveObjectData(Sources.Objects(), Utf8ToWide(path.string()), &ini));
     const std::string script = R"(
 import sys, csv
-rows = list(csv.reader(open(sys.argv[1], newline='', encoding='cp1252'), delimiter=';'))
+rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8'), delimiter=';'))
 data = rows[9:]
 bad = [i for i, r in enumerate(data) if int(r[0]) != i or abs(float(r[1]) - i / 1000) > 1e-12 or float(r[2]) != i - 10000]
 print(rows[7], len(data), bad[:3])

@@ -228,7 +228,8 @@ std::int32_t TCustomStreamFormat::IndexOfFile(std::uint32_t file) const
 TWriteBehindStream &TCustomStreamFormat::OpenStream(std::int32_t nIndex, const WideString &fileName)
 {
     CloseStream(nIndex);
-    auto stream = std::make_unique<TWriteBehindStream>(FDiskWriter.Writer(), WideToUtf8(fileName));
+    auto stream = std::make_unique<TWriteBehindStream>(
+        FDiskWriter.Writer(), WideToUtf8(fileName), FDiskWriter.MayReplace(fileName));
     FDiskWriter.FileCreated(fileName);
     TWriteBehindStream &result = *stream;
     FStreams[nIndex] = std::move(stream);

@@ -499,12 +499,20 @@ WideString TSinkDiskWriter::GetStreamFileName(std::int32_t nIndex)
                             source ? source->GetDateTime() : 0);
 }
 
-WideString TSinkDiskWriter::UnusedFileName(const WideString &name)
+const std::set<WideString> &TSinkDiskWriter::ReplaceableFiles() const
 {
     static const std::set<WideString> none;
-    const bool stamped = FFileNameOptions.Contains(TFileNameOption::fnoDateTime);
-    return kelvara::UnusedFileName(
-        name, stamped ? none : FReplaceableFiles, &TPendingFileNames::Shared());
+    return FFileNameOptions.Contains(TFileNameOption::fnoDateTime) ? none : FReplaceableFiles;
+}
+
+WideString TSinkDiskWriter::UnusedFileName(const WideString &name)
+{
+    return kelvara::UnusedFileName(name, ReplaceableFiles(), &TPendingFileNames::Shared());
+}
+
+bool TSinkDiskWriter::MayReplace(const WideString &fileName) const
+{
+    return ReplaceableFiles().count(fileName) != 0;
 }
 
 std::size_t TSinkDiskWriter::HeldFileNameCount() const

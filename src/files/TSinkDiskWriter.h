@@ -108,6 +108,10 @@ public:
     // Puts other file operations and another queue budget in place of the system's; only
     // before the first file.
     void UseDiskWriterFiles(std::unique_ptr<IDiskWriterFiles> files, std::int64_t budgetBytes);
+    // Whether a file of that name exists that the user agreed to replace and that this
+    // writer has not replaced yet: the new file takes its place. Any other file of a name
+    // is never opened (TDiskWriterThread).
+    bool MayReplace(const WideString &fileName) const;
     // A format made the file (for the replacing rule and the log).
     void FileCreated(const WideString &fileName);
     // The file names held for the naming rules: the files this writer may still replace and
@@ -151,6 +155,8 @@ private:
     bool CreateFileFor(std::int32_t target);
     bool OpenChunkFor(std::int32_t target);
     WideString UnusedFileName(const WideString &name);
+    // The files the naming rule may replace: none for time-stamped names.
+    const std::set<WideString> &ReplaceableFiles() const;
     void PostDisconnectionMessage();
     void ShowDisconnectionMessage();
     void ShowLostBlocksMessage();

@@ -236,6 +236,12 @@ TWriteBehindStream &TCustomStreamFormat::OpenStream(std::int32_t nIndex, const W
     return result;
 }
 
+std::string TCustomStreamFormat::OpenFileName(std::int32_t nIndex) const
+{
+    const TWriteBehindStream *stream = Stream(nIndex);
+    return stream != nullptr && !stream->IsClosed() ? stream->Path() : std::string();
+}
+
 TWriteBehindStream *TCustomStreamFormat::Stream(std::int32_t nIndex) const
 {
     const auto found = FStreams.find(nIndex);

@@ -97,6 +97,8 @@ public:
     // The index whose stream writes the file of the disk writer's thread; nullopt-like -2
     // when none does.
     std::int32_t IndexOfFile(std::uint32_t file) const;
+    // The name (UTF-8 path) of the index's open file; empty when none is open.
+    std::string OpenFileName(std::int32_t nIndex) const;
 
 protected:
     // A new write-behind stream for the index (replacing one still open, which is closed).

@@ -9,6 +9,7 @@
 #include "common/TextTable.h"
 #include "files/DiskWriterExamples.h"
 #include "files/IDiskWriterFiles.h"
+#include "files/TCSVStreamFormat.h"
 #include "files/TDiskWriterThread.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
@@ -77,6 +78,7 @@ protected:
         SetLogCategories("");
         SetCurrentMessageLoop(nullptr);
         SetFileSystemLimitQuery(nullptr);
+        SetFreeDiskSpaceQuery(nullptr);
         EXPECT_EQ(signal_test::gAlive, 0);
     }
 
@@ -337,8 +339,14 @@ TEST_F(TSinkDiskWriterTest, TwoWritersOfOneBaseNameNeverShareAFileNotCreatedYet)
 // cuts the other's.
 TEST_F(TSinkDiskWriterTest, TwoProgramsRecordingOneBaseNameIntoOneFolderShareNoFile)
 {
-    // Forked with one thread only, the child may start threads of its own.
-    ASSERT_EQ(testing::TTemporaryFolder::EntryCount("/proc/self/task"), 1);
+    // Forked with one thread only (beside the thread checker's own, which takes care of
+    // itself), the child may start threads of its own.
+#if defined(__SANITIZE_THREAD__)
+    constexpr int Threads = 2;
+#else
+    constexpr int Threads = 1;
+#endif
+    ASSERT_EQ(testing::TTemporaryFolder::EntryCount("/proc/self/task"), Threads);
     const testing::TTemporaryFolder temporary;
     const WideString base = Utf8ToWide((temporary / "run").string());
     constexpr std::int64_t Samples = 5000;
@@ -779,6 +787,67 @@ TEST_F(TSinkDiskWriterTest, ANameInAMissingFolderIsRefusedWithOneMessage)
     ASSERT_EQ(Prompts.Texts.size(), 1u);
     EXPECT_NE(Prompts.Texts[0].find(u"missing"), WideString::npos);
     EXPECT_EQ(Writer->GetBaseFileName(), Base);
+}
+
+std::int64_t gFreeBytes = 0;
+std::int64_t FreeBytes(const std::string &)
+{
+    return gFreeBytes;
+}
+
+// A block the CSV format cannot write stops the recording with a message that names the
+// file: the next file, which a disk too full for it does not let the format make, or the
+// open file that did not take the block. The disk holds every write back meanwhile: bytes
+// queued beyond the room on the disk leave no room, rather than a room nobody knows.
+TEST_F(TSinkDiskWriterTest, ABlockNotWrittenStopsTheRecordingNamingItsFile)
+{
+    StreamFormatClasses() = {StreamFormatClassOf<TCSVStreamFormat>()};
+    SetFreeDiskSpaceQuery(&FreeBytes);
+    const struct
+    {
+        const char *Name;
+        bool Synchronous;
+        const char *Expected;
+    } cases[] = {
+        {"disk full",
+         false,
+         "The file \"/data/run_01_001.csv\" could not be created. No space left on device"},
+        {"block of unequal sources", true, "The file \"/data/run_000.csv\" could not be written."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Prompts.Texts.clear();
+        gFreeBytes = std::int64_t(1) << 40;
+        Disk.Stall();
+        MakeWriter(0);
+        Writer->SetAllSourcesInOne(c.Synchronous);
+        TBufferSource *first = AddSource(100);
+        TBufferSource *second = c.Synchronous ? AddSource(100) : nullptr;
+        for (TBufferSource *source : {first, second}) {
+            if (source != nullptr) {
+                Deliver(source, 0);
+            }
+        }
+        if (c.Synchronous) {
+            second->SetDataSize(50);
+        } else {
+            gFreeBytes = 1;
+        }
+        for (TBufferSource *source : {first, second}) {
+            if (source != nullptr) {
+                Deliver(source, ChangeStreamContinues);
+            }
+        }
+        Disk.Release();
+        Writer->Writer().Drain();
+        Loop.ProcessMessages();
+        ASSERT_EQ(Prompts.Texts.size(), 1u);
+        EXPECT_NE(Prompts.Texts[0].find(u"stopped recording"), WideString::npos);
+        EXPECT_NE(WideToUtf8(Prompts.Texts[0]).find(c.Expected), std::string::npos)
+            << WideToUtf8(Prompts.Texts[0]);
+        (void)WriterRef->DisconnectSources();
+        ResetRunFailed();
+    }
 }
 
 } // namespace

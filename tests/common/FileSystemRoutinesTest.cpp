@@ -350,9 +350,10 @@ ino_t Inode(const std::filesystem::path &path)
 }
 
 // A file saved through a link, or a chain of links, replaces the file the links lead to in
-// that file's folder, keeping its mode; the links stay links, and a link that leads nowhere
-// gets its file. The rename is put on the disk with its folder, and a save that fails
-// leaves the file as it was and nothing new beside it.
+// that file's folder, keeping its mode (and its owner where the process may give it); the
+// links stay links, and a link that leads nowhere gets its file. The rename is put on the
+// disk with its folder, and a save that fails leaves the file as it was and nothing new
+// beside it.
 TEST(FileSystemRoutinesTest, ASaveThroughALinkReplacesTheFileTheLinkLeadsTo)
 {
     namespace fs = std::filesystem;
@@ -380,9 +381,14 @@ TEST(FileSystemRoutinesTest, ASaveThroughALinkReplacesTheFileTheLinkLeadsTo)
             fs::create_directories(folder / "links" / "sub");
             fs::create_directory(folder / "data");
             const fs::path target = folder / c.Target;
+            // Run by the administrator, the save gives the file back to its owner.
+            const bool otherOwner = c.Exists && ::geteuid() == 0;
             if (c.Exists) {
                 TTemporaryFolder::WriteFile(target, "old");
                 fs::permissions(target, static_cast<fs::perms>(0640));
+                if (otherOwner) {
+                    ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+                }
             }
             for (const auto &[link, to] : c.Links) {
                 fs::create_symlink(to.starts_with('/') ? folder.Path().string() + to : to,
@@ -398,6 +404,13 @@ TEST(FileSystemRoutinesTest, ASaveThroughALinkReplacesTheFileTheLinkLeadsTo)
             }
             EXPECT_EQ(TTemporaryFolder::ReadFile(target), "new");
             EXPECT_EQ(TTemporaryFolder::Mode(target), c.Exists ? 0640u : 0644u);
+            if (otherOwner) {
+                struct stat info
+                {};
+                ASSERT_EQ(::stat(target.c_str(), &info), 0);
+                EXPECT_EQ(info.st_uid, 4321u);
+                EXPECT_EQ(info.st_gid, 4322u);
+            }
             EXPECT_EQ(TTemporaryFolder::EntryCount(folder / "data"), 1);
             EXPECT_GT(test::gFolderSyncs, syncsBefore);
             EXPECT_EQ(test::gLastFolderSynced, Inode(folder / "data"));

@@ -2,11 +2,15 @@
 
 #include "FormatTestSupport.h"
 #include "data/arrays/JXRecords.h"
+#include "data/objects/JXDataCreation.h"
 #include "data/objects/NestedDataTestSupport.h"
+#include "files/ScriptedPrompts.h"
 #include "files/TASCIIFileFormat.h"
 #include "files/TBINFileFormat.h"
+#include "files/TCSVStreamFormat.h"
 #include "files/TDataFileFormats.h"
 #include "files/TMATFileFormat.h"
+#include "files/TMATStreamFormat.h"
 #include "files/TWAVFileFormat.h"
 #include "foundation/IJXObject.h"
 #include "platform/rtl/TMemIniFile.h"
@@ -316,6 +320,89 @@ TEST_F(ElementTimesTest, J1939ParametersAreSavedAtTheTimesOfTheirFrames)
     EXPECT_TRUE(DataFileFormats().GetFormatFromID(1)->CanSaveObjectData({j1939Ref.Get()}));
     (void)j1939Ref->DisconnectSources();
     (void)decoderRef->DisconnectSources();
+}
+
+// A disk writer recording values at times of their own: the CSV stream writes each at its
+// own sample number and time, block after block of a stream; a format of evenly spaced
+// samples writes nothing and stops recording with the reason.
+template <class Format>
+class OwnTimesStreamTest : public format_test::TStreamFixture<Format>
+{
+protected:
+    OwnTimesStreamTest()
+        : Ref(signal_test::Make<TJXDataSource, ISource>(Source))
+    {
+        LoadNewTexts(UITexts, EnglishTexts);
+        Source->SetAlias(u"EngineSpeed");
+        // Numbers before the first block, as a decoder's output holds them.
+        Source->SetData(On(Numeric(Make<double>({}), u"rpm"), SectionsOn({}, FAxis)).Get());
+        EXPECT_EQ(this->Writer->ConnectSource(Ref.Get()), ConnectDone);
+    }
+    ~OwnTimesStreamTest() override { (void)this->WriterRef->DisconnectSources(); }
+
+    // Values on sections of one axis in blocks of a stream.
+    void Deliver(std::vector<TSection32> sections, std::vector<double> values, std::uint32_t flags)
+    {
+        auto data = On(Numeric(Make<double>(std::move(values)), u"rpm"),
+                       SectionsOn(std::move(sections), FAxis));
+        data->SetFlags(flags);
+        Source->SetData(data.Get());
+    }
+
+    static constexpr double Start = -2e-3;
+    static constexpr double Step = 1e-7;
+    signal_test::TUnitTextsScope Units;
+    disk_test::TScriptedPrompts Prompts;
+    TJXDataSource *Source = nullptr;
+    TComPtr<ISource> Ref;
+
+private:
+    TComPtr<IJXData> FAxis = Axis(Start, Step, u"s");
+};
+
+using CSVStreamOwnTimesTest = OwnTimesStreamTest<TCSVStreamFormat>;
+using MATStreamOwnTimesTest = OwnTimesStreamTest<TMATStreamFormat>;
+
+TEST_F(CSVStreamOwnTimesTest, EveryValueOfTheStreamIsWrittenAtItsOwnTime)
+{
+    StreamFormat().SetStoreSampleNumber(true);
+    Deliver({{12220, 12359}, {87800, 87941}}, {1500, 1800}, 0);
+    Deliver({{391600, 391739}}, {1650}, DataFlagContinues | DataFlagEnds);
+    const std::vector<std::string> names = Finish();
+    ASSERT_EQ(names.size(), 1u);
+    const std::string text = format_test::FileText(Folder / names[0]);
+    std::vector<std::string> rows;
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos;
+         at = end + 2) {
+        rows.push_back(text.substr(at, end - at));
+    }
+    ASSERT_EQ(rows.size(), 12u);
+    const std::int64_t begins[] = {12220, 87800, 391600};
+    const double values[] = {1500, 1800, 1650};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::string &row = rows[9 + k];
+        SCOPED_TRACE(row);
+        std::int64_t n = 0;
+        double time = 0;
+        double value = 0;
+        auto r = std::from_chars(row.data(), row.data() + row.size(), n);
+        r = std::from_chars(r.ptr + 1, row.data() + row.size(), time);
+        r = std::from_chars(r.ptr + 1, row.data() + row.size(), value);
+        ASSERT_EQ(r.ec, std::errc());
+        EXPECT_EQ(n, begins[k]);
+        EXPECT_NEAR(time, Start + begins[k] * Step, Step / 100);
+        EXPECT_EQ(value, values[k]);
+    }
+    EXPECT_TRUE(Prompts.Texts.empty());
+}
+
+TEST_F(MATStreamOwnTimesTest, RecordingStopsWithTheReason)
+{
+    Deliver({{12220, 12359}, {87800, 87941}}, {1500, 1800}, DataFlagEnds);
+    EXPECT_TRUE(Finish().empty());
+    ASSERT_EQ(Prompts.Texts.size(), 1u);
+    const std::string shown = WideToUtf8(Prompts.Texts[0]);
+    EXPECT_NE(shown.find(Refusal("Matlab .MAT", "EngineSpeed")), std::string::npos) << shown;
 }
 
 } // namespace

@@ -15,8 +15,10 @@ class ISource;
 
 // Values that stand at times of their own: data over index or section data (one value per
 // decoded frame, word or edge), also as a child of nested data, whose elements follow no one
-// sampling interval. Samples on a linear axis (also over a plain section of it), sections
-// shown as their axis's 0/1 signal and records without values are not such data. A format
+// sampling interval. A single value over a single section stands at the section's first
+// sample (one decoded frame of a block) unless it stands there already. Samples on a linear
+// axis (also over a stretch of it that one section marks), sections shown as their axis's
+// 0/1 signal and records without values are not such data. A format
 // that holds only a start and an interval cannot keep them; the older description of their
 // source places them on a grid of the axis and is no record of them. Main thread.
 

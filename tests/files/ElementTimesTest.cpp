@@ -204,35 +204,45 @@ TEST_F(ElementTimesTest, OnlyValuesOverIndicesOrSectionsStandAtTimesOfTheirOwn)
     }
 }
 
-// Values over sections of an axis that starts before the trigger: the CSV file has one row
-// per value at its own section's first sample, the formats of evenly spaced samples refuse
-// them with a message.
-TEST_F(ElementTimesTest, ValuesOverSectionsAreSavedAtTheirOwnTimes)
+// Values over sections (decoded frames or words) or indices (edges) of an axis that starts
+// before the trigger: the CSV file has one row per value at its own place's first sample, the
+// formats of evenly spaced samples refuse them with a message.
+TEST_F(ElementTimesTest, ValuesOverSectionsOrIndicesAreSavedAtTheirOwnTimes)
 {
     constexpr double Start = -2e-3;
     constexpr double Step = 1e-7;
-    const std::vector<TSection32> sections{{12220, 12359}, {87800, 87941}, {191600, 191739}};
+    const std::vector<std::int64_t> places{12220, 87800, 191600};
     const std::vector<double> speeds{1500, 1800, 1650.5};
-    TJXDataSource *source = nullptr;
-    const TComPtr<ISource> ref = signal_test::Make<TJXDataSource, ISource>(source);
-    source->SetAlias(u"EngineSpeed");
-    source->SetData(
-        On(Numeric(Make<double>(speeds), u"rpm"), SectionsOn(sections, Axis(Start, Step, u"s")))
-            .Get());
+    const struct
+    {
+        const char *Name;
+        TComPtr<IJXData> Base;
+    } cases[] = {
+        {"sections",
+         SectionsOn({{12220, 12359}, {87800, 87941}, {191600, 191739}}, Axis(Start, Step, u"s"))},
+        {"indices", IndicesOn({{12220}, {87800}, {191600}}, Axis(Start, Step, u"s"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TJXDataSource *source = nullptr;
+        const TComPtr<ISource> ref = signal_test::Make<TJXDataSource, ISource>(source);
+        source->SetAlias(u"EngineSpeed");
+        source->SetData(On(Numeric(Make<double>(speeds), u"rpm"), c.Base).Get());
 
-    const auto file = Folder / "speed.csv";
-    ASSERT_TRUE(DataFileFormats().GetFormatFromID(4)->CanSaveObjectData({ref.Get()}));
-    ASSERT_TRUE(Save(ref.Get(), file, 4));
-    const std::vector<TRow> rows = ReadByPython(Folder.Path(), file);
-    ASSERT_EQ(rows.size(), sections.size());
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_EQ(rows[k].SampleNumber, sections[k].nBegin);
-        EXPECT_NEAR(rows[k].Time, Start + sections[k].nBegin * Step, Step / 100);
-        EXPECT_EQ(rows[k].Value, speeds[k]);
+        const auto file = Folder / "speed.csv";
+        ASSERT_TRUE(DataFileFormats().GetFormatFromID(4)->CanSaveObjectData({ref.Get()}));
+        ASSERT_TRUE(Save(ref.Get(), file, 4));
+        const std::vector<TRow> rows = ReadByPython(Folder.Path(), file);
+        ASSERT_EQ(rows.size(), places.size());
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(rows[k].SampleNumber, places[k]);
+            EXPECT_NEAR(rows[k].Time, Start + places[k] * Step, Step / 100);
+            EXPECT_EQ(rows[k].Value, speeds[k]);
+        }
+        std::filesystem::remove(file);
+        ExpectRefusedByEvenFormats(ref.Get());
     }
-    std::filesystem::remove(file);
-    ExpectRefusedByEvenFormats(ref.Get());
 }
 
 // The bus of a J1939 network: engine speed in two frames, the coolant temperature in one,

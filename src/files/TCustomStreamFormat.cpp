@@ -114,6 +114,11 @@ std::int32_t TCustomStreamFormat::GetFileTypeID() const
     return 0;
 }
 
+bool TCustomStreamFormat::KeepsOwnElementTimes() const
+{
+    return false;
+}
+
 std::int64_t TCustomStreamFormat::BlockByteCount(std::int32_t /*nIndex*/)
 {
     return 0;

@@ -7,6 +7,7 @@
 #include "common/RunStatus.h"
 #include "common/TextTable.h"
 #include "common/TimeRoutines.h"
+#include "files/ElementTimes.h"
 #include "files/FileRoutines.h"
 #include "files/IDiskWriterFiles.h"
 #include "files/TDiskWriterThread.h"
@@ -844,6 +845,22 @@ void TSinkDiskWriter::HandleNewBlock(std::int32_t i, ISource *aSource, std::uint
         continues = continues && (FChanges[at] & LayoutFlags) == 0;
     }
 
+    if (!FStreamFormat->KeepsOwnElementTimes()) {
+        // Values at times of their own are not written as evenly spaced samples.
+        std::vector<TComPtr<ISource>> sources{TComPtr<ISource>(aSource)};
+        if (target == -1) {
+            sources.clear();
+            for (std::int32_t s = 0; s < GetSourceCount(); ++s) {
+                sources.push_back(GetSource(s));
+            }
+        }
+        try {
+            RefuseOwnElementTimes(sources, FStreamFormat->Format());
+        } catch (const EOwnTimesNotKept &e) {
+            StopRecording(e.Message());
+            return;
+        }
+    }
     if (!Admit(target, aSource)) {
         if (target == -1) {
             std::fill(FChanges.begin(), FChanges.end(), 0u);

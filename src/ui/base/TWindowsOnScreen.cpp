@@ -188,6 +188,18 @@ void WindowEvent(const QWindow &window, const QEvent &event)
     }
 }
 
+// Takes the step `step` of the widget's steps from the loop, once the program and Qt have done
+// with the event that calls for it, with the frame and state the window has then.
+void StepLater(QWidget &widget, TScreenFit (TScreenFitSteps::*step)(bool framed, bool normal))
+{
+    QTimer::singleShot(0, &widget, [window = &widget, step] {
+        TScreenFitSteps steps = StepsOf(*window);
+        const TScreenFit fit = (steps.*step)(IsFramed(window->windowHandle()), IsNormal(*window));
+        KeepSteps(*window, steps);
+        Fit(*window, fit);
+    });
+}
+
 std::unique_ptr<TWindowsOnScreen> &InstalledWindowsOnScreen()
 {
     static std::unique_ptr<TWindowsOnScreen> filter;
@@ -247,13 +259,7 @@ bool TWindowsOnScreen::eventFilter(QObject *watched, QEvent *event)
         if (watched->isWidgetType() && !event->spontaneous()) {
             auto *widget = static_cast<QWidget *>(watched);
             if (widget->isWindow() && widget->isVisible() && KeepsOnScreen(*widget)) {
-                QTimer::singleShot(0, widget, [widget] {
-                    TScreenFitSteps steps = StepsOf(*widget);
-                    const TScreenFit fit =
-                        steps.MovedByProgram(IsFramed(widget->windowHandle()), IsNormal(*widget));
-                    KeepSteps(*widget, steps);
-                    Fit(*widget, fit);
-                });
+                StepLater(*widget, &TScreenFitSteps::MovedByProgram);
             }
         }
         break;
@@ -285,13 +291,7 @@ bool TWindowsOnScreen::nativeEventFilter(const QByteArray &eventType, void *mess
     if (widget != nullptr && widget->isWindow() && KeepsOnScreen(*widget)
         && StepsOf(*widget).Stage() == TScreenFitSteps::TStage::AwaitingFrame) {
         // Qt reads the new frame after the native filters: the step runs from the loop.
-        QTimer::singleShot(0, widget, [widget] {
-            TScreenFitSteps steps = StepsOf(*widget);
-            const TScreenFit fit =
-                steps.FrameChanged(IsFramed(widget->windowHandle()), IsNormal(*widget));
-            KeepSteps(*widget, steps);
-            Fit(*widget, fit);
-        });
+        StepLater(*widget, &TScreenFitSteps::FrameChanged);
     }
     return false;
 }

@@ -75,6 +75,25 @@ protected:
         });
     }
 
+    // Hides the shown top-level `window` and waits until the window manager let it go; then,
+    // with the manager stopped, shows it, hides it and shows it again, so that the manager
+    // hears of the three in a row. It shows the window and leaves the hide unanswered, as when
+    // the program's hide and show cross its handling of them: a withdrawal sent now
+    // (SendWithdrawal) stands for its late answer.
+    void HideAndShowPastTheManager(QWidget &window)
+    {
+        const std::uint64_t id = window.winId();
+        window.hide();
+        ASSERT_TRUE(WaitUntil([&] { return FInput->WindowManagerState(id) == -1; }))
+            << "the window manager kept the hidden window";
+        Settle();
+        const testing::TWindowManagerPause pause(*FInput);
+        ASSERT_EQ(pause.Unusable(), "");
+        window.show();
+        window.hide();
+        window.show();
+    }
+
     std::optional<testing::TXServerInput> FInput;
     TOwnActionManagersKeyFilter FKeyFilter;
     bool FStarted = false;

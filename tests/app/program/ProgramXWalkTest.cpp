@@ -961,8 +961,9 @@ TEST_F(ProgramXWalkTreeMenusTest, AClickOpensOnlyTheMenuOfTheNodeUnderThePointer
 // A tool window that the window manager lets go while the program holds it for shown (the
 // manager handles a hide after the show that followed it: the program's own hide and show
 // cross the manager's handling, most often when new window flags hide and show the window at
-// once) is shown again, with the task-bar state asked of it. The test sends the manager that
-// late request itself, which the race otherwise sends now and then.
+// once) is shown again, with the task-bar state asked of it. The test makes the manager hear
+// of the hide and the show in a row and sends it the late request itself, which the race
+// otherwise sends now and then.
 TEST_F(ProgramXWalkTest, AToolWindowThatTheManagerLetsGoWhileShownIsShownAgain)
 {
     for (const bool onTop : {false, true}) {
@@ -976,6 +977,10 @@ TEST_F(ProgramXWalkTest, AToolWindowThatTheManagerLetsGoWhileShownIsShownAgain)
         ASSERT_TRUE(WaitUntil([&] {
             return FInput->Viewable(id) && FInput->HasWindowState(id, "_NET_WM_STATE_SKIP_TASKBAR");
         })) << "the window did not show";
+        ASSERT_NO_FATAL_FAILURE(HideAndShowPastTheManager(*form));
+        ASSERT_TRUE(WaitUntil([&] {
+            return FInput->Viewable(id) && FInput->HasWindowState(id, "_NET_WM_STATE_SKIP_TASKBAR");
+        })) << "the window did not show again";
         FInput->SendWithdrawal(id);
         ASSERT_TRUE(FInput->WaitUntilUnmapped(id, std::chrono::seconds(5)))
             << "the window manager kept the window";

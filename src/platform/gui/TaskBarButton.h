@@ -33,9 +33,9 @@ std::uint32_t WindowSystemSerial(QWindow &window);
 
 // Asks the window system to show the top-level `window` again, which Qt holds for shown but
 // the window manager has withdrawn (a hide and a show that crossed its handling of them): on
-// an X server a map request, which the manager takes as a new window (and a window it holds,
-// as a request to show it: one minimised comes back). Nothing on other
-// platforms and for a window not made yet. Main thread.
+// an X server a map request, which the manager takes as a new window (and, for a window it
+// holds, as a request to show it: a minimised one comes back). Nothing on other platforms and
+// for a window not made yet. Main thread.
 void MapWindowAgain(QWindow &window);
 
 } // namespace kelvara

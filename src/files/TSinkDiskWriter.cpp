@@ -74,6 +74,7 @@ constexpr TFourChars ChunkSettings = TFourChars::FromText("SIWR");
 constexpr TFourChars ChunkFileName = TFourChars::FromText("FINA");
 // StoreOneOfN, a field of its own beside the record, left out at 1.
 constexpr TFourChars ChunkStoreOneOfN = TFourChars::FromText("SONE");
+constexpr std::uint32_t MaxStoreOneOfN = 1000000;
 
 TDiskWriterControlWindow gControlWindow = nullptr;
 
@@ -207,7 +208,7 @@ void TSinkDiskWriter::CreateSubObjects()
     if (auto *store = dynamic_cast<TJxPropertyObject *>(
             items.RegisterInterfaceItem(this, "StoreOneOfN", 0x1002BD, 5500))) {
         store->AddAttributeIntMin(1);
-        store->AddAttributeIntMax(1000000);
+        store->AddAttributeIntMax(MaxStoreOneOfN);
     }
     items.RegisterInterfaceItem(this, "CloseFiles", 0x100226, 5500);
     items.RegisterInterfaceItem(this, "LostBlockCount", TextLostBlockCount, 5500);
@@ -381,7 +382,7 @@ void TSinkDiskWriter::SetFileNameOptions(TFileNameOptions value)
 
 void TSinkDiskWriter::SetStoreOneOfN(std::uint32_t value)
 {
-    value = std::clamp<std::uint32_t>(value, 1, 1000000);
+    value = std::clamp<std::uint32_t>(value, 1, MaxStoreOneOfN);
     if (!Replace(FStoreOneOfN, value)) {
         return;
     }
@@ -944,26 +945,43 @@ std::uint32_t TSinkDiskWriter::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std
     const std::uint32_t stored = helper.ReadRecord(
         ChunkSettings, &record, sizeof record, offsetof(TSettingsRecord, FileNameOptions));
     const bool full = stored == sizeof record;
+    // A format, options or a limit that this writer does not know leave the setting as it
+    // is, and the load names the record as damaged.
     if (stored > 0) {
-        std::int32_t index = 0;
-        for (std::size_t i = 0; i < FStreamFormats.size(); ++i) {
-            if (FStreamFormats[i].GetFileTypeID() == record.FileTypeID) {
-                index = static_cast<std::int32_t>(i);
-                break;
-            }
+        const auto format =
+            std::find_if(FStreamFormats.begin(), FStreamFormats.end(), [&](const auto &item) {
+                return item.GetFileTypeID() == record.FileTypeID;
+            });
+        if (NoteUnlessTaken(aIFF, format != FStreamFormats.end())) {
+            SetFormatIndex(static_cast<std::int32_t>(format - FStreamFormats.begin()));
         }
-        SetFormatIndex(index);
         SetAllSourcesInOne(record.AllSourcesInOne != 0);
         SetAllChunksInOne(record.AllChunksInOne != 0);
-        SetUserFileSizeLimit(record.UserFileSizeLimit);
-        SetFileNameOptions(full ? IntToFileNameOptions(record.FileNameOptions)
-                                : TFileNameOptions{TFileNameOption::fnoNumber});
+        if (NoteUnlessTaken(aIFF, record.UserFileSizeLimit >= 0)) {
+            SetUserFileSizeLimit(record.UserFileSizeLimit);
+        }
+        if (!full) {
+            SetFileNameOptions(TFileNameOptions{TFileNameOption::fnoNumber});
+        } else if (NoteUnlessTaken(
+                       aIFF,
+                       FileNameOptionsToInt(IntToFileNameOptions(record.FileNameOptions))
+                           == record.FileNameOptions)) {
+            SetFileNameOptions(IntToFileNameOptions(record.FileNameOptions));
+        }
     }
-    SetStoreOneOfN(helper.ReadDWORD(ChunkStoreOneOfN, 1));
+    if (const std::uint32_t every = helper.ReadDWORD(ChunkStoreOneOfN, FStoreOneOfN);
+        StoredInRange(aIFF, every, 1, MaxStoreOneOfN)) {
+        SetStoreOneOfN(every);
+    }
     if (FStreamFormat) {
         (void)FStreamFormat->LoadSettings(aIFF, aChunk, dwOptions);
     }
-    const WideString name = helper.ReadWS(ChunkFileName, FBaseFileName);
+    WideString name = helper.ReadWS(ChunkFileName, FBaseFileName);
+    // A name cut inside a character (the reader notes it) would record under another name:
+    // the name stays as it is.
+    if (helper.GetSize(ChunkFileName) % 2 != 0) {
+        name = FBaseFileName;
+    }
     if (!SetBaseFileNameCheck(name, true)) {
         if (RunsUnattended()) {
             HoldRefusedBaseFileName(name);

@@ -809,8 +809,14 @@ TIODataCollector::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dw
         record[0] = 1;
         record[1] = 0;
     }
-    SetFillMode(record[0] == 0 ? fmLeftToRight : fmRightToLeft);
-    SetFullOption(OptionOfCode(record[1]));
+    // A fill mode or full option this block does not know leaves the setting, and the load
+    // names the record as damaged.
+    if (StoredInRange(aIFF, record[0], 0, 1)) {
+        SetFillMode(record[0] == 0 ? fmLeftToRight : fmRightToLeft);
+    }
+    if (NoteUnlessTaken(aIFF, StoredCode(OptionOfCode(record[1])) == record[1])) {
+        SetFullOption(OptionOfCode(record[1]));
+    }
     FAcceptData = FEmpty;
     FSavedChanges = ChangeStreamEnds;
     return result;

@@ -1,9 +1,10 @@
 // Desktops that the file does not hold whole, made from a bench desktop that records
-// channel 1 with a disk writer: a start from a script refuses them and saves nothing, and
-// File > Open in the window names them and keeps the desktop it has. A desktop whole in
-// structure that the program cannot take all of (a record too short for its content, an
-// object of a class it does not know, a channel the instrument lacks) loads the rest, names
-// what was left out, and a script saves nothing from it either.
+// channel 1 with a disk writer and takes its spectrum: a start from a script refuses them and
+// saves nothing, and File > Open in the window names them and keeps the desktop it has. A
+// desktop whole in structure that the program cannot take all of (a record too short for its
+// content, a stored value it does not know, a form or object of a kind it does not know, a
+// channel the instrument lacks) loads the rest, names what was left out, and a script saves
+// nothing from it either.
 
 #include "app/desktop/DesktopFile.h"
 #include "app/desktop/FileLoadRules.h"
@@ -12,6 +13,7 @@
 #include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/ui/IFFFileDialogs.h"
 #include "files/TSinkDiskWriter.h"
+#include "processing/blocks/TIOFFT.h"
 #include "signals/ISink.h"
 #include "support/ScriptedModalWindows.h"
 
@@ -109,6 +111,12 @@ std::string WithChannelEnabled(std::string bytes, std::size_t at)
     return bytes;
 }
 
+// The bytes with the four characters at `at` replaced by `text`.
+std::string WithText(std::string bytes, std::size_t at, const char *text)
+{
+    return bytes.replace(at, 4, text, 4);
+}
+
 std::string WithSize(std::string bytes, std::size_t at, std::uint32_t size)
 {
     for (std::size_t i = 0; i < 4; ++i) {
@@ -141,7 +149,7 @@ class DamagedDesktopWalkTest : public ProgramWalkTest
 {
 protected:
     // Saves the setup with a disk writer that records channel 1 as CSV files named after
-    // records/run in the run's working folder, to bench.jxs there.
+    // records/run in the run's working folder and a spectrum of channel 1, to bench.jxs there.
     void SaveBench()
     {
         testing::TScriptedModalWindows windows;
@@ -162,7 +170,11 @@ protected:
         ASSERT_TRUE(channel);
         const TComPtr<ISink> sink = Query<ISink>(recorder.Get());
         ASSERT_EQ(sink->ConnectSource(channel.Get()), 0);
+        const TComPtr<ISink> spectrum = Query<ISink>(AddObject(TIOFFT::ClassGUID()).Get());
+        ASSERT_TRUE(spectrum);
+        ASSERT_EQ(spectrum->ConnectSource(channel.Get()), 0);
         Form().SaveDesktopFile(Bench(), u"", 0, false);
+        (void)spectrum->DisconnectSources();
         (void)sink->DisconnectSources();
         fs::remove_all(FRun.Path("cwd") / "records");
         fs::create_directories(FRun.Path("cwd") / "records");
@@ -222,6 +234,26 @@ TEST_F(DamagedDesktopWalkTest, ADesktopNotHeldWholeIsRefusedByTheScriptAndByOpen
     const int writerClass = find("CLID", at(writerRecord).Parent);
     ASSERT_NE(writerClass, -1);
     ASSERT_EQ(at(writerClass).Size, 16U);
+    ASSERT_EQ(writerSettings->Type, "SINK");
+    ASSERT_EQ(writerSettings->Parent, 0);
+    const int writerName = find("FINA", at(writerRecord).Parent);
+    ASSERT_NE(writerName, -1);
+    ASSERT_EQ(at(writerName).Size % 2, 0U);
+    // The product IDs of the instrument and the generator, and the spectrum's range.
+    const int instrumentKind = find("DVID", instrumentForm);
+    const int generatorKind = find("DVID", generatorForm);
+    ASSERT_NE(instrumentKind, -1);
+    ASSERT_NE(generatorKind, -1);
+    // (The first word of the record, read as a size field four bytes before it.)
+    ASSERT_EQ(SizeAt(bench, at(instrumentKind).Offset + 4), 1U);
+    int spectrumRange = -1;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        if (chunks[i].ID == "MDR " && chunks[i].Parent > 0 && at(chunks[i].Parent).Type == "MIMO"
+            && at(chunks[i].Parent).Parent == 0) {
+            spectrumRange = static_cast<int>(i);
+        }
+    }
+    ASSERT_NE(spectrumRange, -1);
     // The class of the first object inside the first graph (a line).
     const int graphForm = find("GRPH", 0);
     ASSERT_NE(graphForm, -1);
@@ -278,6 +310,33 @@ TEST_F(DamagedDesktopWalkTest, ADesktopNotHeldWholeIsRefusedByTheScriptAndByOpen
         {"line-class-unknown",
          WithValue(bench, at(lineClass).Offset, 0x0BADC1A5),
          FormLoadObjectsLeftOut | FormLoadConnectionsLeftOut},
+        // A form whose type or group ID has one byte changed is named as an object that could
+        // not be made (with the connections of the writer).
+        {"generator-type-AWH",
+         WithText(bench, at(generatorForm).Offset + 8, "AWH "),
+         FormLoadObjectsLeftOut},
+        {"generator-group-RIFG",
+         WithText(bench, at(generatorForm).Offset, "RIFG"),
+         FormLoadObjectsLeftOut},
+        {"writer-type-SINJ",
+         WithText(bench, writerSettings->Offset + 8, "SINJ"),
+         FormLoadObjectsLeftOut | FormLoadConnectionsLeftOut},
+        // Stored values the program cannot take: named as damaged settings.
+        {"writer-format-251",
+         WithValue(bench, at(writerRecord).Offset, 251),
+         FormLoadRecordsLeftOut},
+        {"writer-name-41",
+         WithSize(bench, at(writerName).Offset, at(writerName).Size - 1),
+         FormLoadRecordsLeftOut},
+        {"spectrum-range-max",
+         WithValue(bench, at(spectrumRange).Offset, 0x7FFFFFFF),
+         FormLoadRecordsLeftOut},
+        {"instrument-kind-9",
+         WithValue(bench, at(instrumentKind).Offset, 9),
+         FormLoadRecordsLeftOut},
+        {"generator-kind-max",
+         WithValue(bench, at(generatorKind).Offset, 0xFFFFFFFF),
+         FormLoadRecordsLeftOut},
         // The first channel, enabled, as a channel the instrument lacks; not enabled, it is
         // passed over without a word.
         {"channel-index-9-enabled",

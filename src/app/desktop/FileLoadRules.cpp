@@ -44,14 +44,18 @@ constexpr std::array<TLeftOutSentence, 4> LeftOutSentences{
     TLeftOutSentence{FormLoadConnectionsLeftOut, 0x18013A}};
 // The parts of a desktop or object group form besides the signal objects' forms (see
 // IsLoadedFormPart): the descriptive fields, as forms of languages or as plain fields; the
-// fields of both kinds of form; the forms and fields a desktop alone holds.
+// fields of both kinds of form, the version stamps of a file's root form among them; the
+// forms and fields a desktop alone holds.
 constexpr std::array<TFourChars, 5> InformationFields{TFourChars::FromText("TITL"),
                                                       TFourChars::FromText("LABL"),
                                                       TFourChars::FromText("DESC"),
                                                       TFourChars::FromText("URL "),
                                                       TFourChars::FromText("PNG ")};
-constexpr std::array<TFourChars, 3> GroupFields{
-    TFourChars::FromText("CLST"), ChunkSaveOptions, kIFFJunkID};
+constexpr std::array<TFourChars, 5> GroupFields{TFourChars::FromText("CLST"),
+                                                ChunkSaveOptions,
+                                                kIFFJunkID,
+                                                TFourChars::FromText("SVER"),
+                                                TFourChars::FromText("WVER")};
 constexpr std::array<TFourChars, 4> DesktopOnlyForms{
     FormInstrument, FormGenerator, TFourChars::FromText("GRPH"), TFourChars::FromText("VWLO")};
 constexpr std::array<TFourChars, 3> DesktopOnlyFields{

@@ -96,6 +96,8 @@ TEST_F(FileLoadRulesTest, APartOfAFormThatItsLoadDoesNotKnowIsNamed)
         {"DESK", "TINI", "", true},
         {"DESK", "LABL", "", true},
         {"DESK", "JUNK", "", true},
+        {"DESK", "SVER", "", true},
+        {"DESK", "WVER", "", true},
         // A form type or a group ID with one byte changed.
         {"DESK", "RIFF", "AWH ", false},
         {"DESK", "RIFF", "SINJ", false},
@@ -108,6 +110,7 @@ TEST_F(FileLoadRulesTest, APartOfAFormThatItsLoadDoesNotKnowIsNamed)
         {"OBGP", "CLST", "", true},
         {"OBGP", "DESC", "", true},
         {"OBGP", "SAVO", "", true},
+        {"OBGP", "SVER", "", true},
         {"OBGP", "RIFF", "INST", false},
         {"OBGP", "RIFF", "GRPH", false},
         {"OBGP", "TREE", "", false},

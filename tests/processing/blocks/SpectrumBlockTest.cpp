@@ -169,7 +169,7 @@ TEST(SpectrumBlockTest, SettingsFields)
     };
     for (const TCase c :
          {TCase{0, 0x7FFFFFFF, true}, {2, -1, true}, {0, 0, false}, {2, 8, false}}) {
-        SCOPED_TRACE(testing::Message() << c.Range << " " << c.Window);
+        SCOPED_TRACE(::testing::Message() << c.Range << " " << c.Window);
         (void)fields.WriteLongInt(TFourChars::FromText("MDR "), c.Range, true);
         (void)fields.WriteLongInt(TFourChars::FromText("FWND"), c.Window, true);
         TComPtr<TIOFFT> again = NewBlock<TIOFFT>();

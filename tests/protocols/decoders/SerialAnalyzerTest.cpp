@@ -713,7 +713,7 @@ TEST_F(SerialAnalyzerTest, AStoredValueTheConfigurationCannotTakeIsNotedAndKeeps
     };
     for (const TCase c :
          {TCase{5, 2, false}, {5, 9, true}, {4, 3, true}, {6, 3, true}, {8, 7, true}}) {
-        SCOPED_TRACE(testing::Message() << c.Offset << " " << int{c.Value});
+        SCOPED_TRACE(::testing::Message() << c.Offset << " " << int{c.Value});
         TSerialAnalyzerSettingsBytes bytes = SettingsToBytes(defaults);
         bytes[c.Offset] = c.Value;
         (void)TIFFHelper(iff, first).Write(ChunkConfig, bytes.data(), bytes.size(), true);

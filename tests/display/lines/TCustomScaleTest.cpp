@@ -295,7 +295,7 @@ TEST_F(TScaleFixture, DamagedFieldsKeepTheDefaults)
         std::string fields;
         // Whether the stream notes a damaged record, where the case decides it: an axis type
         // the scale does not know is one.
-        std::optional<bool> noted;
+        std::optional<bool> noted = std::nullopt;
     };
     const TCase cases[] = {
         {"nothing", "", false},

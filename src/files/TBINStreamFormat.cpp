@@ -99,11 +99,10 @@ std::uint32_t TBINStreamFormat::LoadSettings(TIFFStream *aIFF, PChunkItem aChunk
 {
     const auto type = static_cast<std::uint32_t>(
         TIFFHelper(aIFF, aChunk)
-            .ReadLongInt(BINSettingsID, static_cast<std::int32_t>(FOutputDataType)));
-    // A data type this format does not write keeps the setting, and the load names it.
-    if (NoteUnlessTaken(aIFF, BINDataTypeIndex(type) >= 0)) {
-        SetOutputDataType(type);
-    }
+            .ReadLongInt(BINSettingsID, static_cast<std::int32_t>(BINDefaultDataType)));
+    // A data type this format does not write loads as the default, and the load names it.
+    (void)NoteUnlessTaken(aIFF, BINDataTypeIndex(type) >= 0);
+    SetOutputDataType(type);
     return 0;
 }
 

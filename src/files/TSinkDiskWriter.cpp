@@ -945,34 +945,34 @@ std::uint32_t TSinkDiskWriter::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std
     const std::uint32_t stored = helper.ReadRecord(
         ChunkSettings, &record, sizeof record, offsetof(TSettingsRecord, FileNameOptions));
     const bool full = stored == sizeof record;
-    // A format, options or a limit that this writer does not know leave the setting as it
-    // is, and the load names the record as damaged.
+    // A format, options or a limit that this writer does not know load as the first format,
+    // the known options and the nearest limit, and the load names the record as damaged.
     if (stored > 0) {
-        const auto format =
-            std::find_if(FStreamFormats.begin(), FStreamFormats.end(), [&](const auto &item) {
-                return item.GetFileTypeID() == record.FileTypeID;
-            });
-        if (NoteUnlessTaken(aIFF, format != FStreamFormats.end())) {
-            SetFormatIndex(static_cast<std::int32_t>(format - FStreamFormats.begin()));
+        std::int32_t index = 0;
+        bool known = false;
+        for (std::size_t i = 0; i < FStreamFormats.size() && !known; ++i) {
+            if (FStreamFormats[i].GetFileTypeID() == record.FileTypeID) {
+                index = static_cast<std::int32_t>(i);
+                known = true;
+            }
         }
+        (void)NoteUnlessTaken(aIFF, known);
+        (void)NoteUnlessTaken(aIFF, record.UserFileSizeLimit >= 0);
+        (void)NoteUnlessTaken(
+            aIFF,
+            !full
+                || FileNameOptionsToInt(IntToFileNameOptions(record.FileNameOptions))
+                       == record.FileNameOptions);
+        SetFormatIndex(index);
         SetAllSourcesInOne(record.AllSourcesInOne != 0);
         SetAllChunksInOne(record.AllChunksInOne != 0);
-        if (NoteUnlessTaken(aIFF, record.UserFileSizeLimit >= 0)) {
-            SetUserFileSizeLimit(record.UserFileSizeLimit);
-        }
-        if (!full) {
-            SetFileNameOptions(TFileNameOptions{TFileNameOption::fnoNumber});
-        } else if (NoteUnlessTaken(
-                       aIFF,
-                       FileNameOptionsToInt(IntToFileNameOptions(record.FileNameOptions))
-                           == record.FileNameOptions)) {
-            SetFileNameOptions(IntToFileNameOptions(record.FileNameOptions));
-        }
+        SetUserFileSizeLimit(record.UserFileSizeLimit);
+        SetFileNameOptions(full ? IntToFileNameOptions(record.FileNameOptions)
+                                : TFileNameOptions{TFileNameOption::fnoNumber});
     }
-    if (const std::uint32_t every = helper.ReadDWORD(ChunkStoreOneOfN, FStoreOneOfN);
-        StoredInRange(aIFF, every, 1, MaxStoreOneOfN)) {
-        SetStoreOneOfN(every);
-    }
+    const std::uint32_t every = helper.ReadDWORD(ChunkStoreOneOfN, 1);
+    (void)StoredInRange(aIFF, every, 1, MaxStoreOneOfN);
+    SetStoreOneOfN(every);
     if (FStreamFormat) {
         (void)FStreamFormat->LoadSettings(aIFF, aChunk, dwOptions);
     }

@@ -173,7 +173,8 @@ TEST(StoredValueTest, AValueTheObjectCannotTakeIsNotedAndKeepsItsDefault)
         std::string Bytes;
         // The setting as text.
         std::function<std::string(ISignal *)> Value;
-        // What the damaged value loads as, where it is not what a new object has.
+        // What the damaged value loads as, where the object's own rule for it gives another
+        // value than a new object has.
         const char *Kept = nullptr;
     };
     const auto le = [](std::uint64_t value, std::size_t size) {
@@ -312,18 +313,20 @@ TEST(StoredValueTest, AValueTheObjectCannotTakeIsNotedAndKeepsItsDefault)
          [&](ISignal *s) { return number(fft(s)->GetMeasurementDataRange()); }},
         {"data collector fill mode",
          TIODataCollector::ClassGUID(),
-         [&](ISignal *s) { collector(s)->SetFillMode(TDataCollectorFillMode::fmRightToLeft); },
+         [&](ISignal *s) { collector(s)->SetFillMode(TDataCollectorFillMode::fmLeftToRight); },
          field("DCOO"),
          0,
          le(7, 4),
-         [&](ISignal *s) { return number(collector(s)->GetFillMode()); }},
+         [&](ISignal *s) { return number(collector(s)->GetFillMode()); },
+         "1"},
         {"data collector full option",
          TIODataCollector::ClassGUID(),
          [&](ISignal *s) { collector(s)->SetFullOption(TDataCollectorFullOption::foFlush); },
          field("DCOO"),
          4,
          le(9, 4),
-         [&](ISignal *s) { return number(collector(s)->GetFullOption()); }},
+         [&](ISignal *s) { return number(collector(s)->GetFullOption()); },
+         "0"},
         {"duty cycle type",
          TIODutyCycle::ClassGUID(),
          [](ISignal *s) { dynamic_cast<TIODutyCycle *>(s)->SetDutyType(TDutyType::dtInverted); },

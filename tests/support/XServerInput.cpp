@@ -19,6 +19,7 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace kelvara::testing {
@@ -91,6 +92,56 @@ XWindowPropertyItems(Display *display, Window window, Atom property, Atom type, 
         XFree(data);
     }
     return items;
+}
+
+// The children of `parent` and its parent; none where the server cannot be asked.
+std::pair<std::vector<Window>, Window> XWindowFamily(Display *display, Window parent)
+{
+    Window rootOut = 0;
+    Window parentOut = 0;
+    Window *list = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> found;
+    if (XQueryTree(display, parent, &rootOut, &parentOut, &list, &count) != 0) {
+        found.assign(list, list + count);
+    }
+    if (list != nullptr) {
+        XFree(list);
+    }
+    return {found, parentOut};
+}
+
+// The window's ancestor just below the root window: the frame a window manager put around it,
+// or the window itself where it has none.
+Window XTopWindow(Display *display, Window window)
+{
+    const Window root = DefaultRootWindow(display);
+    for (;;) {
+        const Window parent = XWindowFamily(display, window).second;
+        if (parent == 0 || parent == root) {
+            return window;
+        }
+        window = parent;
+    }
+}
+
+// The window's area on the screen, borders left out; none where the server knows no such
+// window, or, when `viewable`, where it does not show it.
+std::optional<QRect> XWindowArea(Display *display, Window window, bool viewable)
+{
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0
+        || (viewable && attributes.map_state != IsViewable)) {
+        return std::nullopt;
+    }
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)
+        == 0) {
+        return std::nullopt;
+    }
+    return QRect(x, y, attributes.width, attributes.height);
 }
 
 } // namespace
@@ -212,58 +263,49 @@ bool TXServerInput::WaitWithoutLoop(const std::function<bool()> &done,
     return true;
 }
 
+QRect TXServerInput::ClientArea(std::uint64_t window) const
+{
+    return XWindowArea(FDisplay, static_cast<Window>(window), /*viewable=*/false).value_or(QRect());
+}
+
+QRect TXServerInput::FrameArea(std::uint64_t window) const
+{
+    const Window top = XTopWindow(FDisplay, static_cast<Window>(window));
+    Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    if (XGetGeometry(FDisplay, top, &root, &x, &y, &width, &height, &border, &depth) == 0) {
+        return {};
+    }
+    return {x, y, static_cast<int>(width + 2 * border), static_cast<int>(height + 2 * border)};
+}
+
+bool TXServerInput::Framed(std::uint64_t window) const
+{
+    const QRect frame = FrameArea(window);
+    return frame.isValid() && frame != ClientArea(window);
+}
+
 std::optional<QPoint> TXServerInput::FrameButton(std::uint64_t window, int fromRight) const
 {
-    const Window root = DefaultRootWindow(FDisplay);
-    // The children of `parent`, none where it cannot be asked.
-    const auto children = [this](Window parent) {
-        Window rootOut = 0;
-        Window parentOut = 0;
-        Window *list = nullptr;
-        unsigned int count = 0;
-        std::vector<Window> found;
-        if (XQueryTree(FDisplay, parent, &rootOut, &parentOut, &list, &count) != 0) {
-            found.assign(list, list + count);
-        }
-        if (list != nullptr) {
-            XFree(list);
-        }
-        return std::pair{found, parentOut};
-    };
-    // The frame: the window's ancestor just below the root.
-    Window frame = static_cast<Window>(window);
-    for (;;) {
-        const Window parent = children(frame).second;
-        if (parent == 0 || parent == root) {
-            break;
-        }
-        frame = parent;
-    }
+    const Window frame = XTopWindow(FDisplay, static_cast<Window>(window));
     if (frame == static_cast<Window>(window)) {
         return std::nullopt;
     }
-    // Absolute rectangle of a viewable window; none for one not shown.
-    const auto shown = [this, root](Window w) -> std::optional<QRect> {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(FDisplay, w, &attributes) == 0
-            || attributes.map_state != IsViewable) {
-            return std::nullopt;
-        }
-        int x = 0;
-        int y = 0;
-        Window child = 0;
-        XTranslateCoordinates(FDisplay, w, root, 0, 0, &x, &y, &child);
-        return QRect(x, y, attributes.width, attributes.height);
-    };
-    const std::optional<QRect> client = shown(static_cast<Window>(window));
+    const std::optional<QRect> client =
+        XWindowArea(FDisplay, static_cast<Window>(window), /*viewable=*/true);
     if (!client) {
         return std::nullopt;
     }
     // The buttons: square windows two levels below the frame, above the window's own area.
     std::vector<QRect> buttons;
-    for (const Window part : children(frame).first) {
-        for (const Window candidate : children(part).first) {
-            const std::optional<QRect> area = shown(candidate);
+    for (const Window part : XWindowFamily(FDisplay, frame).first) {
+        for (const Window candidate : XWindowFamily(FDisplay, part).first) {
+            const std::optional<QRect> area = XWindowArea(FDisplay, candidate, /*viewable=*/true);
             if (area && area->width() == area->height() && area->width() >= 6
                 && area->bottom() < client->top()) {
                 buttons.push_back(*area);

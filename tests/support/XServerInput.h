@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 
 #include <chrono>
 #include <cstdint>
@@ -65,6 +66,13 @@ public:
     // Withdraws the window `window` as another client may: it unmaps it and sends the window
     // manager the withdrawal (a synthetic UnmapNotify on the root window).
     void WithdrawAsAnotherClient(std::uint64_t window) const;
+    // The window's client area on the screen; empty where the server knows no such window.
+    QRect ClientArea(std::uint64_t window) const;
+    // The frame the window manager put around the window: the window's ancestor just below
+    // the root window, borders included; the client area while the window has no frame.
+    QRect FrameArea(std::uint64_t window) const;
+    // Whether the window manager has put its frame around the window.
+    bool Framed(std::uint64_t window) const;
     // The centre of a button of the title bar that the window manager frames the window
     // `window` with: the square windows of the frame's title bar, counted from the right
     // (0 the right-most); none where the frame has no such button.

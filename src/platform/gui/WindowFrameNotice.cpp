@@ -21,7 +21,7 @@ xcb_atom_t FrameExtentsAtom(xcb_connection_t *connection)
         const xcb_intern_atom_cookie_t cookie =
             xcb_intern_atom(connection, /*only_if_exists=*/0, std::strlen(Name), Name);
         xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-        atom = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+        atom = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
         std::free(reply);
         askedOf = connection;
     }

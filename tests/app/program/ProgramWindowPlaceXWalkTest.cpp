@@ -5,7 +5,7 @@
 // KELVARA_REQUIRE_X_WALK=1 asks for the walk (scripts/test).
 
 #include "app/mainwindow/TPreviewForm.h"
-#include "app/program/ProgramWalk.h"
+#include "app/program/ProgramXWalk.h"
 #include "display/graph/TCursorWindow.h"
 #include "generator/ui/TAWGForm.h"
 #include "support/WhenModalOpens.h"
@@ -37,90 +37,19 @@ static void PrintTo(const QRect &r, std::ostream *out)
 namespace kelvara {
 namespace {
 
-using testing::TXServerInput;
-
-// Places of windows as the X server holds them, through a connection of the test's own, and a
-// desktop panel that the test puts on the screen.
-class TServerPlaces
+// A desktop panel on the screen of the X server, through a connection of the test's own, for
+// as long as it lives: a dock window that reserves all of the screen but a rectangle at its
+// top-left corner, as panels do at the right and bottom edges (_NET_WM_STRUT_PARTIAL). The
+// window manager leaves that rectangle as the work area.
+class TDesktopPanel
 {
 public:
-    TServerPlaces()
+    explicit TDesktopPanel(QSize left)
         : FDisplay(XOpenDisplay(nullptr))
-    {}
-    ~TServerPlaces()
     {
-        if (FDisplay != nullptr) {
-            if (FPanel != 0) {
-                XDestroyWindow(FDisplay, FPanel);
-            }
-            XCloseDisplay(FDisplay);
+        if (FDisplay == nullptr) {
+            return;
         }
-    }
-    TServerPlaces(const TServerPlaces &) = delete;
-    TServerPlaces &operator=(const TServerPlaces &) = delete;
-
-    bool Connected() const { return FDisplay != nullptr; }
-
-    // The window's client area on the screen; empty when the server knows no such window.
-    QRect Client(std::uint64_t window) const
-    {
-        const auto id = static_cast<Window>(window);
-        XWindowAttributes attributes{};
-        int x = 0;
-        int y = 0;
-        Window child = 0;
-        if (XGetWindowAttributes(FDisplay, id, &attributes) == 0
-            || XTranslateCoordinates(
-                   FDisplay, id, DefaultRootWindow(FDisplay), 0, 0, &x, &y, &child)
-                   == 0) {
-            return {};
-        }
-        return {x, y, attributes.width, attributes.height};
-    }
-    // The frame the window manager put around the window: the window's ancestor that stands
-    // on the root window, borders included; the client area while the window has no frame.
-    QRect Frame(std::uint64_t window) const
-    {
-        Window top = static_cast<Window>(window);
-        for (;;) {
-            Window root = 0;
-            Window parent = 0;
-            Window *children = nullptr;
-            unsigned int count = 0;
-            if (XQueryTree(FDisplay, top, &root, &parent, &children, &count) == 0) {
-                return {};
-            }
-            if (children != nullptr) {
-                XFree(children);
-            }
-            if (parent == root || parent == 0) {
-                break;
-            }
-            top = parent;
-        }
-        Window root = 0;
-        int x = 0;
-        int y = 0;
-        unsigned int width = 0;
-        unsigned int height = 0;
-        unsigned int border = 0;
-        unsigned int depth = 0;
-        if (XGetGeometry(FDisplay, top, &root, &x, &y, &width, &height, &border, &depth) == 0) {
-            return {};
-        }
-        return {x, y, static_cast<int>(width + 2 * border), static_cast<int>(height + 2 * border)};
-    }
-    // Whether the window manager has put its frame around the window.
-    bool Framed(std::uint64_t window) const
-    {
-        const QRect frame = Frame(window);
-        return frame.isValid() && frame != Client(window);
-    }
-    // Puts a desktop panel on the screen that takes all of it but the rectangle `left` at its
-    // top-left corner, as panels do: a dock window that reserves the rest at the right and
-    // bottom edges (_NET_WM_STRUT_PARTIAL). The window manager leaves `left` as the work area.
-    void PutPanelLeaving(QSize left)
-    {
         const int screenWidth = DisplayWidth(FDisplay, DefaultScreen(FDisplay));
         const int screenHeight = DisplayHeight(FDisplay, DefaultScreen(FDisplay));
         FPanel = XCreateSimpleWindow(FDisplay,
@@ -166,59 +95,35 @@ public:
         XMapWindow(FDisplay, FPanel);
         XSync(FDisplay, False);
     }
+    ~TDesktopPanel()
+    {
+        if (FDisplay != nullptr) {
+            XDestroyWindow(FDisplay, FPanel);
+            XCloseDisplay(FDisplay);
+        }
+    }
+    TDesktopPanel(const TDesktopPanel &) = delete;
+    TDesktopPanel &operator=(const TDesktopPanel &) = delete;
+
+    bool Shown() const { return FDisplay != nullptr; }
 
 private:
     Display *FDisplay;
     Window FPanel = 0;
 };
 
-// The program started on the X server with its main window shown and active.
-class ProgramWindowPlaceXWalkTest : public ProgramWalkTest
+class ProgramWindowPlaceXWalkTest : public ProgramOnXServerTest
 {
 protected:
-    void SetUp() override
-    {
-        const std::string unusable = testing::XWalkUnusable(FInput);
-        if (!unusable.empty() && testing::XWalkRequired()) {
-            GTEST_FAIL() << "the X walk cannot run: " << unusable
-                         << " (KELVARA_REQUIRE_X_WALK=1 asks for it)";
-        }
-        if (!unusable.empty()) {
-            GTEST_SKIP() << unusable;
-        }
-        FPlaces.emplace();
-        ASSERT_TRUE(FPlaces->Connected());
-        ProgramWalkTest::SetUp();
-        FStarted = true;
-        ASSERT_TRUE(WaitUntil([this] {
-            return Form().windowHandle() != nullptr && Form().windowHandle()->isExposed()
-                   && Form().isActiveWindow();
-        })) << "the main window did not become active";
-    }
     void TearDown() override
     {
-        if (FStarted) {
-            FInput->Release();
-            // The program ends with the scripted boxes, which answer its questions.
-            if (!FDialogs) {
-                FDialogs.emplace();
-                FDialogs->Unanswered = FUnanswered;
-            }
-            ProgramWalkTest::TearDown();
+        // The program ends with the scripted boxes, which answer its questions.
+        if (FStarted && !FDialogs) {
+            FDialogs.emplace();
+            FDialogs->Unanswered = FUnanswered;
         }
-        FPlaces.reset();
-        FInput.reset();
-    }
-
-    bool WaitUntil(const std::function<bool()> &done,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(10))
-    {
-        return TXServerInput::WaitUntil(
-            done, [this] { FLoop.ProcessMessages(); }, timeout);
-    }
-    void Settle()
-    {
-        WaitUntil([] { return false; }, std::chrono::milliseconds(100));
+        ProgramOnXServerTest::TearDown();
+        FPanel.reset();
     }
 
     // Runs `steps` while the application's loop runs, as in the program: the main window of
@@ -241,13 +146,13 @@ protected:
     QRect SettledFrame(const QWidget &window)
     {
         const std::uint64_t id = window.winId();
-        if (!WaitUntil([&] { return FInput->Viewable(id) && FPlaces->Framed(id); })) {
+        if (!WaitUntil([&] { return FInput->Viewable(id) && FInput->Framed(id); })) {
             return {};
         }
-        QRect frame = FPlaces->Frame(id);
+        QRect frame = FInput->FrameArea(id);
         for (int look = 0; look < 20; ++look) {
             Settle();
-            const QRect now = FPlaces->Frame(id);
+            const QRect now = FInput->FrameArea(id);
             if (now == frame) {
                 break;
             }
@@ -279,8 +184,8 @@ protected:
     void DragTitleBar(const QWidget &window, QPoint to)
     {
         const std::uint64_t id = window.winId();
-        const QRect frame = FPlaces->Frame(id);
-        const QRect client = FPlaces->Client(id);
+        const QRect frame = FInput->FrameArea(id);
+        const QRect client = FInput->ClientArea(id);
         const QPoint grip(frame.left() + frame.width() / 3,
                           frame.top() + (client.top() - frame.top()) / 2);
         FInput->MoveTo(grip);
@@ -289,13 +194,11 @@ protected:
         Settle();
         FInput->MoveInSteps(grip + (to - frame.topLeft()), 12, [this] { Settle(); });
         FInput->Release();
-        WaitUntil([&] { return FPlaces->Frame(id).topLeft() == to; });
+        WaitUntil([&] { return FInput->FrameArea(id).topLeft() == to; });
         Settle();
     }
 
-    std::optional<TXServerInput> FInput;
-    std::optional<TServerPlaces> FPlaces;
-    bool FStarted = false;
+    std::optional<TDesktopPanel> FPanel;
 };
 
 QToolButton *ButtonOf(const QToolBar &toolbar, const QAction *action)
@@ -338,25 +241,25 @@ TEST_F(ProgramWindowPlaceXWalkTest, TheValueWindowReopensWhereItWasAndWhereTheUs
 
     QPointer<TCursorWindow> window = open();
     ASSERT_FALSE(window.isNull());
-    const QRect first = FPlaces->Client(window->winId());
+    const QRect first = FInput->ClientArea(window->winId());
     for (int reopening = 1; reopening <= 10; ++reopening) {
         SCOPED_TRACE("reopening " + std::to_string(reopening));
         close(window);
         window = open();
         ASSERT_FALSE(window.isNull());
-        EXPECT_EQ(FPlaces->Client(window->winId()), first);
+        EXPECT_EQ(FInput->ClientArea(window->winId()), first);
     }
 
-    const QPoint to = FPlaces->Frame(window->winId()).topLeft() + QPoint(217, 163);
+    const QPoint to = FInput->FrameArea(window->winId()).topLeft() + QPoint(217, 163);
     DragTitleBar(*window, to);
-    const QRect dragged = FPlaces->Client(window->winId());
-    ASSERT_EQ(FPlaces->Frame(window->winId()).topLeft(), to) << "the drag did not move it";
+    const QRect dragged = FInput->ClientArea(window->winId());
+    ASSERT_EQ(FInput->FrameArea(window->winId()).topLeft(), to) << "the drag did not move it";
     for (int reopening = 1; reopening <= 3; ++reopening) {
         SCOPED_TRACE("reopening after the drag " + std::to_string(reopening));
         close(window);
         window = open();
         ASSERT_FALSE(window.isNull());
-        EXPECT_EQ(FPlaces->Client(window->winId()), dragged);
+        EXPECT_EQ(FInput->ClientArea(window->winId()), dragged);
     }
     close(window);
 }
@@ -389,12 +292,12 @@ TEST_F(ProgramWindowPlaceXWalkTest, TheGeneratorWindowReopensWhereTheUserDragged
     }
     ASSERT_NE(button, nullptr) << "no button shows the generator window";
 
-    const QRect frame = FPlaces->Frame(form->winId());
+    const QRect frame = FInput->FrameArea(form->winId());
     const QPoint to(frame.left() > 300 ? frame.left() - 211 : frame.left() + 211,
                     frame.top() > 300 ? frame.top() - 157 : frame.top() + 157);
     DragTitleBar(*form, to);
-    ASSERT_EQ(FPlaces->Frame(form->winId()).topLeft(), to) << "the drag did not move it";
-    const QRect dragged = FPlaces->Client(form->winId());
+    ASSERT_EQ(FInput->FrameArea(form->winId()).topLeft(), to) << "the drag did not move it";
+    const QRect dragged = FInput->ClientArea(form->winId());
     for (int reopening = 1; reopening <= 3; ++reopening) {
         SCOPED_TRACE("reopening " + std::to_string(reopening));
         ClickOn(*button);
@@ -405,7 +308,7 @@ TEST_F(ProgramWindowPlaceXWalkTest, TheGeneratorWindowReopensWhereTheUserDragged
             << "the button did not open the generator window";
         form = shownForm();
         ASSERT_TRUE(SettledFrame(*form).isValid());
-        EXPECT_EQ(FPlaces->Client(form->winId()), dragged);
+        EXPECT_EQ(FInput->ClientArea(form->winId()), dragged);
     }
 }
 
@@ -429,11 +332,12 @@ TEST_F(ProgramWindowPlaceXWalkTest,
                                                "FAcSettings",
                                                "FAcAbout"};
     const QRect area(0, 0, 800, 600);
-    FPlaces->PutPanelLeaving(area.size());
+    FPanel.emplace(area.size());
+    ASSERT_TRUE(FPanel->Shown());
     ASSERT_TRUE(WaitUntil([&] { return Form().screen()->availableGeometry() == area; }))
         << "the panel did not leave 800 x 600 pixels to windows";
     // The main window, maximised, takes the area; a normal one is fitted into it.
-    ASSERT_TRUE(WaitUntil([&] { return area.contains(FPlaces->Frame(Form().winId())); }))
+    ASSERT_TRUE(WaitUntil([&] { return area.contains(FInput->FrameArea(Form().winId())); }))
         << "the main window does not lie inside the area";
     Settle();
     UseRealDialogs();

@@ -116,14 +116,16 @@ private:
         }
         const std::int32_t missing = std::max(fit.MissingWidth, FolderMissingWidth());
         if (widen && missing > 0) {
-            // The room the screen leaves the dialog's client area beside its frame.
+            // The room the screen leaves the dialog's client area beside its frame, the one
+            // the dialog is likely to get while the window manager has not framed it yet.
             const QScreen *screen = FDialog->screen();
-            const int frameWidth = FDialog->frameGeometry().width() - FDialog->width();
+            const TFrameMargins frame = LikelyFrameMargins(*FDialog);
             const int width = WidenedDialogWidth(
                 FDialog->width(),
                 missing,
-                screen != nullptr ? std::max(screen->availableGeometry().width() - frameWidth, 1)
-                                  : 0);
+                screen != nullptr
+                    ? std::max(screen->availableGeometry().width() - frame.Left - frame.Right, 1)
+                    : 0);
             if (width > FDialog->width()) {
                 ResizeWindowOnScreen(*FDialog, QSize(width, FDialog->height()));
             }

@@ -298,7 +298,8 @@ bool TWindowsOnScreen::nativeEventFilter(const QByteArray &eventType, void *mess
 
 void ResizeWindowOnScreen(QWidget &window, const QSize &size)
 {
-    const QRect oldFrame = window.frameGeometry();
+    const TFrameMargins m = LikelyFrameMargins(window);
+    const QRect oldFrame = window.geometry().marginsAdded({m.Left, m.Top, m.Right, m.Bottom});
     const QSize oldSize = window.size();
     window.resize(size);
     const QSize grown = window.size();

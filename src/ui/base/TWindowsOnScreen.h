@@ -38,7 +38,8 @@ public:
 TFrameMargins LikelyFrameMargins(const QWidget &window);
 
 // Resizes the top-level `window` to the client size `size`, as far as its minimum and maximum
-// allow. A shown window whose frame then passes the right or bottom edge of its screen's
+// allow. A shown window whose frame (the one it is likely to get while the window manager has
+// not framed it yet, LikelyFrameMargins) then passes the right or bottom edge of its screen's
 // available area moves back by as much, by no more than it grew (GrownToolWindow): a window
 // the user put partly off the screen stays where it is as long as it does not grow.
 void ResizeWindowOnScreen(QWidget &window, const QSize &size);

@@ -2,6 +2,9 @@
 
 #include "app/startup/TParamStrings.h"
 #include "common/StringRoutines.h"
+#include "platform/rtl/NumberFormat.h"
+
+#include <limits>
 
 namespace kelvara {
 namespace {
@@ -15,6 +18,33 @@ std::u16string_view ExtensionOf(std::u16string_view fileName) noexcept
         return {};
     }
     return fileName.substr(dot + 1);
+}
+
+// Reads the sub-parameter `key` as a whole number from `min` to `max` into `value`; a key
+// that is not given keeps `value`. False, with the fault noted when none is yet, for a value
+// that is not taken.
+template <class T>
+bool ReadWholeNumber(const TSubParams &params,
+                     std::u16string_view key,
+                     std::int64_t min,
+                     std::int64_t max,
+                     T &value,
+                     std::optional<TSaveValueFault> &fault)
+{
+    const std::u16string_view section = TSubParams::Section;
+    if (!params.ValueExists(section, key)) {
+        return true;
+    }
+    const WideString text = params.ReadString(section, key, u"");
+    std::int64_t number = 0;
+    if (!TryStrToInt64(text, number) || number < min || number > max) {
+        if (!fault) {
+            fault = TSaveValueFault{WideString(key), text, min, max};
+        }
+        return false;
+    }
+    value = static_cast<T>(number);
+    return true;
 }
 
 } // namespace
@@ -37,15 +67,30 @@ void ReadSaveSubParams(std::u16string_view value, TSubParams &params)
     params.WriteString(TSubParams::Section, u"File", fileName);
 }
 
-TCommandLineSaveParams SaveParamsOf(const TSubParams &params)
+TCommandLineSaveParams SaveParamsOf(TCommandLineSaveKind kind, const TSubParams &params)
 {
+    constexpr std::int64_t Largest = std::numeric_limits<std::int32_t>::max();
     const std::u16string_view section = TSubParams::Section;
     TCommandLineSaveParams save;
     save.FileName = params.ReadString(section, u"File", u"");
-    save.NoData = params.ReadBool(section, u"NoData", false);
-    save.Index = params.ReadInteger(section, u"Index", 1) - 1;
-    save.Width = params.ReadInteger(section, u"w", save.Width);
-    save.Height = params.ReadInteger(section, u"h", save.Height);
+    std::int32_t noData = 0;
+    if (ReadWholeNumber(params, u"NoData", 0, 1, noData, save.Fault)) {
+        save.NoData = noData != 0;
+    }
+    std::int32_t index = 1;
+    if (ReadWholeNumber(params, u"Index", 1, Largest, index, save.Fault)) {
+        save.Index = index - 1;
+    }
+    if (kind == TCommandLineSaveKind::clsImage) {
+        std::int32_t width = save.Width;
+        std::int32_t height = save.Height;
+        if (ReadWholeNumber(params, u"w", 1, Largest, width, save.Fault)) {
+            save.Width = width;
+        }
+        if (ReadWholeNumber(params, u"h", 1, Largest, height, save.Fault)) {
+            save.Height = height;
+        }
+    }
     save.Scheme = params.ReadString(section, u"Scheme", save.Scheme);
     return save;
 }
@@ -61,7 +106,7 @@ TCommandLineSaveTarget CommandLineSaveTarget(TCommandLineSaveKind kind,
     const std::u16string_view extension = ExtensionOf(params.FileName);
     if (kind == TCommandLineSaveKind::clsImage) {
         target.Image = GraphImageKindOfFile(params.FileName);
-        if (target.Image && params.Width > 0 && params.Height > 0) {
+        if (target.Image) {
             target.FileName = params.FileName;
         }
         return target;

@@ -27,6 +27,8 @@
 #include "platform/messages/TMessageLoop.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/TextFormat.h"
 #include "platform/system/GeneratorWriteBlock.h"
 #include "signals/SignalFlags.h"
 #include "signals/TActiveSignals.h"
@@ -53,6 +55,7 @@ constexpr std::uint32_t UnknownSchemeTextID = 0x180121;
 constexpr std::uint32_t NoNewBlockTextID = 0x180122;
 constexpr std::uint32_t SavesNotDoneTextID = 0x180123;
 constexpr std::uint32_t SaveFailedTextID = 0x180124;
+constexpr std::uint32_t SaveValueTextID = 0x180126;
 
 // How long the saves wait for the oscilloscopes' blocks, and how often they look.
 constexpr std::int64_t SaveWaitMilliseconds = 60000;
@@ -247,7 +250,7 @@ void TKLVMainForm::FinishCommandLineOperations()
     const TParamStringsHold hold(AppParamStrings());
     const TCommandLineScope scope(*this);
     // The program is ending: nothing more is written.
-    if (EndRequested()) {
+    if (EndSignalled()) {
         if (HasSaveSwitch(AppParamStrings())) {
             ReportCommandLineError(UITexts.GetItem(SavesNotDoneTextID));
         }
@@ -275,13 +278,21 @@ bool TKLVMainForm::CommandLineSave()
     for (std::size_t kind = 0; kind < CommandLineSaveSwitches.size(); ++kind) {
         WideString value;
         while (params.ReadSwitchedParam(CommandLineSaveSwitches[kind], value, true, false)) {
-            // A box of an earlier save may have been open when the end request came.
-            if (EndRequested()) {
-                (void)TakeCommandLineSaves(params);
-                LogLine("commandline", "saves given up: the program ends");
-                return false;
+            // A box of an earlier save may have been open when the end request came, or the
+            // save before stopped for it.
+            if (!EndSignalled()) {
+                try {
+                    SaveCommandLineTarget(kind, value);
+                    continue;
+                } catch (const EAbort &) {
+                    if (!EndSignalled()) {
+                        throw;
+                    }
+                }
             }
-            SaveCommandLineTarget(kind, value);
+            (void)TakeCommandLineSaves(params);
+            LogLine("commandline", "saves given up: the program ends");
+            return false;
         }
     }
     return true;
@@ -293,11 +304,23 @@ void TKLVMainForm::SaveCommandLineTarget(std::size_t kind, const WideString &val
     const WideString switchText = SaveSwitchText(saveKind, value);
     TSubParams subParams(u"");
     ReadSaveSubParams(value, subParams);
-    const TCommandLineSaveParams save = SaveParamsOf(subParams);
+    const TCommandLineSaveParams save = SaveParamsOf(saveKind, subParams);
+    if (save.Fault) {
+        ReportCommandLineError(WideFormat(UITexts.GetItem(SaveValueTextID),
+                                          {Variant(save.Fault->Key),
+                                           Variant(IntToStr(save.Fault->Min)),
+                                           Variant(IntToStr(save.Fault->Max))})
+                               + u" " + switchText);
+        return;
+    }
     const TCommandLineSaveTarget target =
         CommandLineSaveTarget(saveKind, save, UITexts.GetItem(SettingsExtensionTextID));
     if (target.FileName.empty()) {
         ReportCommandLineError(UITexts.GetItem(InvalidSaveValueTextID) + u" " + switchText);
+        return;
+    }
+    if (target.Image && !IsGraphImageSizeAllowed(save.Width, save.Height)) {
+        ReportCommandLineError(GraphImageSizeMessage(save.Width, save.Height) + u" " + switchText);
         return;
     }
     const std::uint32_t options = save.NoData ? SaveOptionNoMeasuredData : 0;

@@ -1,16 +1,17 @@
 // The program block: start-up, the single-instance guard, the main window and its message
 // loop, and the teardown in reverse order.
 
+#include "app/desktop/FileLoadRules.h"
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/program/ProgramStartup.h"
 #include "app/startup/CommandLineSwitches.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/JXStrings.h"
-#include "common/TextTable.h"
 #include "common/AppIni.h"
 #include "common/RunStatus.h"
 #include "common/SystemRoutines.h"
 #include "common/TUsageStatistics.h"
+#include "common/TextTable.h"
 #include "platform/gui/TQtMessageLoop.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/rtl/CategoryLog.h"
@@ -44,13 +45,14 @@ int EndRequestPipe = -1;
 
 void EndRequested(int)
 {
+    NoteEndSignal();
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(EndRequestPipe, &byte, 1);
 }
 
 // SIGTERM, SIGINT and SIGHUP (logout, a terminal) close the main window as its close box
-// would, and every loop with it, a modal window's as well; the signal handler only writes to
-// a pipe that the loop watches.
+// would, and every loop with it, a modal window's as well; the signal handler only notes the
+// request for long work that asks for it and writes to a pipe that the loop watches.
 std::unique_ptr<QSocketNotifier> WatchEndRequests(const std::function<void()> &onEnd)
 {
     int fds[2];
@@ -112,7 +114,7 @@ THandOver HandOverParameters(int argc, char **argv)
     if (!handOver.Parameters.Missing.empty()) {
         TFileSwitchCheck check;
         check.Missing = handOver.Parameters.Missing;
-        handOver.MissingText = FileSwitchCheckText(check);
+        handOver.MissingText = FileSwitchCheckText(check, NoFileMessage);
     }
     DoneTexts();
     return handOver;

@@ -237,18 +237,28 @@ TFileSwitchCheck CheckFileSwitchItems(TParamStrings &params,
     return check;
 }
 
-WideString FileSwitchCheckText(const TFileSwitchCheck &check)
+WideString FileSwitchCheckText(const TFileSwitchCheck &check,
+                               const std::function<WideString(const WideString &)> &causeOf)
 {
     WideString text;
     if (check.ExtraDesktops) {
         text = WideString(ExtraDesktopsText);
     }
-    if (!check.Missing.empty()) {
-        WideString line = UITexts.GetItem(MissingFilesTextID);
-        for (const WideString &value : check.Missing) {
-            line += u" \"" + value + u"\"";
+    WideString missing;
+    std::vector<WideString> causes;
+    for (const WideString &value : check.Missing) {
+        WideString cause = causeOf ? causeOf(value) : WideString();
+        if (cause.empty()) {
+            missing += u" \"" + value + u"\"";
+        } else {
+            causes.push_back(std::move(cause));
         }
-        AppendWithSeparatorWide(text, line, u"\r\n");
+    }
+    if (!missing.empty()) {
+        AppendWithSeparatorWide(text, UITexts.GetItem(MissingFilesTextID) + missing, u"\r\n");
+    }
+    for (const WideString &cause : causes) {
+        AppendWithSeparatorWide(text, cause, u"\r\n");
     }
     return text;
 }

@@ -125,9 +125,12 @@ struct TFileSwitchCheck
 TFileSwitchCheck CheckFileSwitchItems(TParamStrings &params,
                                       const std::function<bool(const WideString &)> &fileExists);
 // The messages of a check, one per line (CR LF): the desktop-switch message, then text
-// 0x1002AA followed by a blank and each missing value in double quotes. Empty when the
-// check removed nothing.
-WideString FileSwitchCheckText(const TFileSwitchCheck &check);
+// 0x1002AA followed by a blank and each missing value in double quotes, then the message
+// that `causeOf` gives for each value that is more than missing (a folder, a path the system
+// would not look at; empty for one that is just missing). Empty when the check removed
+// nothing.
+WideString FileSwitchCheckText(const TFileSwitchCheck &check,
+                               const std::function<WideString(const WideString &)> &causeOf = {});
 
 // Inserts `value` at `index` (appended for a negative index or one past the end).
 void InsertCardinal(std::vector<std::uint32_t> &list, std::uint32_t value, std::int32_t index);

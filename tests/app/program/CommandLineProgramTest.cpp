@@ -5,11 +5,15 @@
 
 #include <QImage>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <vector>
 
 namespace {
@@ -247,6 +251,150 @@ TEST(CommandLineProgramTest, AnEndRequestDuringASaveBoxGivesUpTheSavesNotBegun)
     EXPECT_EQ(text.find(notDone, first + 1), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(out / "g.png"));
     EXPECT_FALSE(fs::exists(out / "s.jxs"));
+}
+
+// The number of entries in a folder.
+std::ptrdiff_t EntriesIn(const fs::path &folder)
+{
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+}
+
+// A save switch's value that is not a whole number in range is refused on an error line of
+// that save, which is not done: nothing falls back to a default, nothing is written.
+TEST(CommandLineProgramTest, RefusesSwitchValuesThatAreNotWholeNumbersInRange)
+{
+    TRunFolders folders;
+    const fs::path out = OutputFolder(folders);
+    TTemporaryFolder::WriteFile(out / "kept.csv", "kept");
+    const std::vector<std::string> arguments{"-SaveScp",
+                                             "out/kept.csv,Index=abc",
+                                             "-SaveScp",
+                                             "out/s1.csv,Index=1.5",
+                                             "-SaveScp",
+                                             "out/s2.csv,Index=2147483648",
+                                             "-SaveScp",
+                                             "out/s3.csv,Index=4294967297",
+                                             "-SaveScp",
+                                             "out/s4.csv,Index=99999999999",
+                                             "-SaveAll",
+                                             "out/d.jxs,NoData=2",
+                                             "-SaveImg",
+                                             "out/g1.png,Index=1,w=abc",
+                                             "-SaveImg",
+                                             "out/g2.png,Index=1,w=800,h=1.5"};
+    const TRun run = RunToEnd(folders, arguments);
+    EXPECT_EQ(run.Status, 1) << run.Text;
+    for (std::size_t i = 0; i + 1 < arguments.size(); i += 2) {
+        const std::string save = arguments[i] + " " + arguments[i + 1];
+        EXPECT_NE(LineStarting(run.Text, "error: ", save).find("is not a whole number"),
+                  std::string::npos)
+            << save << "\n"
+            << run.Text;
+    }
+    EXPECT_EQ(TTemporaryFolder::ReadFile(out / "kept.csv"), "kept");
+    EXPECT_EQ(EntriesIn(out), 1);
+}
+
+// A picture size the program cannot make within its memory bound is refused at once, naming
+// the size and the largest allowed, and the file there stays.
+TEST(CommandLineProgramTest, RefusesAPictureTooLargeToMake)
+{
+    TRunFolders folders;
+    const fs::path out = OutputFolder(folders);
+    TTemporaryFolder::WriteFile(out / "g.png", "kept");
+    const TRun run = RunToEnd(folders, {"-SaveImg", "out/g.png,Index=1,w=60000,h=60000"});
+    EXPECT_EQ(run.Status, 1) << run.Text;
+    const std::string line =
+        LineStarting(run.Text, "error: ", "-SaveImg out/g.png,Index=1,w=60000,h=60000");
+    for (const char *part :
+         {"60000 x 60000", "the largest has ", " pixels a side and ", " pixels in all"}) {
+        EXPECT_NE(line.find(part), std::string::npos) << part << "\n" << run.Text;
+    }
+    EXPECT_EQ(TTemporaryFolder::ReadFile(out / "g.png"), "kept");
+    EXPECT_EQ(EntriesIn(out), 1);
+}
+
+// The system asks the program to end while a large picture is written: the save stops soon,
+// the file there stays as it was and no temporary file is left.
+TEST(CommandLineProgramTest, AnEndRequestStopsALongPictureSave)
+{
+    TRunFolders folders;
+    const fs::path out = OutputFolder(folders);
+    TTemporaryFolder::WriteFile(out / "big.png", "kept");
+    TProgram program(folders, {"-SaveImg", "out/big.png,Index=1,w=12000,h=12000"});
+    ASSERT_TRUE(program.WaitForLine("[graph] picture drawn, writing", 60s)) << program.Text();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(20s), 1) << program.Text();
+    EXPECT_TRUE(
+        program.Contains("error: The program ended before the command-line saves were done."))
+        << program.Text();
+    EXPECT_FALSE(program.Contains("[commandline] saved ")) << program.Text();
+    EXPECT_EQ(TTemporaryFolder::ReadFile(out / "big.png"), "kept");
+    EXPECT_EQ(EntriesIn(out), 1);
+}
+
+// In the program's process before it starts: without the superuser's right to read and
+// search whatever the modes say, so that a file without read permission cannot be read.
+// A superuser that cannot give up the right ends with 77.
+void WithoutTheRightToReadAnyFile()
+{
+    const bool dropped = ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0
+                         && ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
+    if (!dropped && ::geteuid() == 0) {
+        ::_exit(77);
+    }
+}
+
+// A desktop the program cannot read is named with the cause - a folder as a folder, else
+// the system's reason - and the saves leave every file as it was.
+TEST(CommandLineProgramTest, ADesktopThatCannotBeReadIsNamedWithTheCause)
+{
+    TRunFolders folders;
+    const fs::path out = OutputFolder(folders);
+    fs::create_directory(out / "folder.jxs");
+    TTemporaryFolder::WriteFile(out / "file.jxs", "RIFF");
+    fs::create_symlink("loop.jxs", out / "loop.jxs");
+    TTemporaryFolder::WriteFile(out / "locked.jxs", "RIFF");
+    fs::permissions(out / "locked.jxs", fs::perms::none);
+    const auto cannotRead = [](const std::string &path, int error) {
+        return "error: The file \"" + path + "\" cannot be read. " + std::strerror(error);
+    };
+    struct TCase
+    {
+        std::string Desktop;
+        std::string Message;
+    };
+    const TCase cases[] = {
+        {"out/folder.jxs", "error: \"out/folder.jxs\" is a folder, not a file."},
+        {"out/file.jxs/desk.jxs", cannotRead("out/file.jxs/desk.jxs", ENOTDIR)},
+        {"out/loop.jxs", cannotRead("out/loop.jxs", ELOOP)},
+        {"out/locked.jxs", cannotRead("out/locked.jxs", EACCES)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Desktop);
+        TTemporaryFolder::WriteFile(out / "keep.jxs", "kept");
+        TProgram program(folders,
+                         {"-d", c.Desktop, "-SaveAll", "out/keep.jxs", "-SaveImg", "out/g.png"},
+                         {},
+                         "cwd",
+                         KELVARA_PROGRAM,
+                         &WithoutTheRightToReadAnyFile);
+        const bool done = program.WaitForLine("[commandline] operations done", 60s);
+        program.Signal(SIGTERM);
+        const int status = program.Wait(20s);
+        if (status == 77) {
+            GTEST_SKIP() << "the superuser's right to read any file cannot be given up here, "
+                            "so a file without read permission stays readable";
+        }
+        EXPECT_TRUE(done) << program.Text();
+        EXPECT_EQ(status, 1) << program.Text();
+        EXPECT_NE(LineStarting(program.Text(), c.Message), "") << program.Text();
+        EXPECT_FALSE(program.Contains("Unknown file kind")) << program.Text();
+        EXPECT_FALSE(program.Contains("These files do not exist")) << program.Text();
+        EXPECT_EQ(TTemporaryFolder::ReadFile(out / "keep.jxs"), "kept");
+        EXPECT_FALSE(fs::exists(out / "g.png"));
+    }
+    fs::permissions(out / "locked.jxs", fs::perms::owner_all);
 }
 
 TEST(CommandLineProgramTest, ASecondStartHasTheRunningInstanceSaveInItsOwnFolder)

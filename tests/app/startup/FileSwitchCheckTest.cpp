@@ -66,6 +66,26 @@ TEST(FileSwitchCheckTest, KeepsTheFirstDesktopAndRemovesMissingFiles)
     }
 }
 
+// A value that is more than missing (a folder, say) is named with its own message, after
+// the list of those that are just missing; it is removed all the same.
+TEST(FileSwitchCheckTest, NamesTheCauseOfAValueThatIsMoreThanMissing)
+{
+    UITexts.AddItem(MissingFilesTextID, u"Missing:");
+    TParamStrings params;
+    for (const char16_t *item : {u"/opt/kelvara", u"-d", u"dir", u"-l", u"gone.jxo"}) {
+        params.Add(item);
+    }
+    const TFileSwitchCheck check =
+        CheckFileSwitchItems(params, [](const WideString &) { return false; });
+    EXPECT_EQ(check.MissingDesktop, u"dir");
+    const auto causeOf = [](const WideString &value) {
+        return value == u"dir" ? WideString(u"\"dir\" is a folder.") : WideString();
+    };
+    EXPECT_EQ(FileSwitchCheckText(check, causeOf),
+              u"Missing: \"gone.jxo\"\r\n\"dir\" is a folder.");
+    EXPECT_EQ(FileSwitchCheckText(check), u"Missing: \"dir\" \"gone.jxo\"");
+}
+
 TEST(FileSwitchCheckTest, InsertsIdentifiers)
 {
     std::vector<std::uint32_t> list{2, 3};

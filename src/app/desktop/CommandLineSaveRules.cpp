@@ -2,12 +2,17 @@
 
 #include "app/startup/TParamStrings.h"
 #include "common/StringRoutines.h"
+#include "common/TextTable.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/TextFormat.h"
 
 #include <limits>
 
 namespace kelvara {
 namespace {
+
+constexpr std::uint32_t InvalidSaveValueTextID = 0x18011D;
+constexpr std::uint32_t SaveValueTextID = 0x180126;
 
 // The extension of the file's own name, without the dot; empty for none.
 std::u16string_view ExtensionOf(std::u16string_view fileName) noexcept
@@ -131,6 +136,53 @@ WideString SaveSwitchText(TCommandLineSaveKind kind, std::u16string_view value)
 {
     return u"-" + WideString(CommandLineSaveSwitches.at(static_cast<std::size_t>(kind))) + u" "
            + WideString(value);
+}
+
+WideString SaveRefusal(TCommandLineSaveKind kind,
+                       std::u16string_view value,
+                       const TCommandLineSaveParams &params,
+                       const TCommandLineSaveTarget &target)
+{
+    WideString refusal;
+    if (params.Fault) {
+        refusal = WideFormat(UITexts.GetItem(SaveValueTextID),
+                             {Variant(params.Fault->Key),
+                              Variant(IntToStr(params.Fault->Min)),
+                              Variant(IntToStr(params.Fault->Max))});
+    } else if (target.FileName.empty()) {
+        refusal = UITexts.GetItem(InvalidSaveValueTextID);
+    } else if (target.Image && !IsGraphImageSizeAllowed(params.Width, params.Height)) {
+        refusal = GraphImageSizeMessage(params.Width, params.Height);
+    } else {
+        return {};
+    }
+    return refusal + u" " + SaveSwitchText(kind, value);
+}
+
+std::vector<WideString> CommandLineSaveRefusals(const std::vector<WideString> &parameters,
+                                                std::u16string_view settingsExtension)
+{
+    // The saves are read as the running program reads them, from a store of their own.
+    TParamStrings params;
+    for (const WideString &parameter : parameters) {
+        params.Add(parameter);
+    }
+    std::vector<WideString> refusals;
+    for (std::size_t k = 0; k < CommandLineSaveSwitches.size(); ++k) {
+        const auto kind = static_cast<TCommandLineSaveKind>(k);
+        WideString value;
+        while (params.ReadSwitchedParam(CommandLineSaveSwitches[k], value, true, false)) {
+            TSubParams subParams(u"");
+            ReadSaveSubParams(value, subParams);
+            const TCommandLineSaveParams save = SaveParamsOf(kind, subParams);
+            WideString refusal = SaveRefusal(
+                kind, value, save, CommandLineSaveTarget(kind, save, settingsExtension));
+            if (!refusal.empty()) {
+                refusals.push_back(std::move(refusal));
+            }
+        }
+    }
+    return refusals;
 }
 
 std::vector<WideString> TakeCommandLineSaves(TParamStrings &params)

@@ -68,6 +68,20 @@ TCommandLineSaveTarget CommandLineSaveTarget(TCommandLineSaveKind kind,
 
 // How reports name one save: "-", the switch, a blank and its value.
 WideString SaveSwitchText(TCommandLineSaveKind kind, std::u16string_view value);
+// The error line of a save refused for its value alone, whatever the program holds: a
+// sub-parameter that is not taken (text 0x180126 with the key and its range), no file it can
+// save (0x18011D), a picture size the program does not make (GraphImageSizeMessage); each
+// followed by a blank and SaveSwitchText of `value`. Empty for a save that goes on to find
+// what it saves.
+WideString SaveRefusal(TCommandLineSaveKind kind,
+                       std::u16string_view value,
+                       const TCommandLineSaveParams &params,
+                       const TCommandLineSaveTarget &target);
+// The refusals (SaveRefusal) of the saves that the command line `parameters` (without the
+// program path) names, in the order the saves are carried out: what a second start reports
+// before it hands the line over.
+std::vector<WideString> CommandLineSaveRefusals(const std::vector<WideString> &parameters,
+                                                std::u16string_view settingsExtension);
 // Takes every save switch with its value out of the store, in the order the saves are
 // carried out, and answers their texts; a switch without a value stays.
 std::vector<WideString> TakeCommandLineSaves(TParamStrings &params);

@@ -27,8 +27,6 @@
 #include "platform/messages/TMessageLoop.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/Exception.h"
-#include "platform/rtl/NumberFormat.h"
-#include "platform/rtl/TextFormat.h"
 #include "platform/system/GeneratorWriteBlock.h"
 #include "signals/SignalFlags.h"
 #include "signals/TActiveSignals.h"
@@ -47,7 +45,6 @@ using main_form::SettingsExtensionTextID;
 
 constexpr std::uint32_t InformationTextID = 0x100385;
 constexpr std::uint32_t InformationDetailTextID = 0x1002B4;
-constexpr std::uint32_t InvalidSaveValueTextID = 0x18011D;
 constexpr std::uint32_t SaveIndexTextID = 0x18011E;
 constexpr std::uint32_t NoDataFormatTextID = 0x18011F;
 constexpr std::uint32_t FormatRefusesTextID = 0x180120;
@@ -55,7 +52,6 @@ constexpr std::uint32_t UnknownSchemeTextID = 0x180121;
 constexpr std::uint32_t NoNewBlockTextID = 0x180122;
 constexpr std::uint32_t SavesNotDoneTextID = 0x180123;
 constexpr std::uint32_t SaveFailedTextID = 0x180124;
-constexpr std::uint32_t SaveValueTextID = 0x180126;
 
 // How long the saves wait for the oscilloscopes' blocks, and how often they look.
 constexpr std::int64_t SaveWaitMilliseconds = 60000;
@@ -305,22 +301,10 @@ void TKLVMainForm::SaveCommandLineTarget(std::size_t kind, const WideString &val
     TSubParams subParams(u"");
     ReadSaveSubParams(value, subParams);
     const TCommandLineSaveParams save = SaveParamsOf(saveKind, subParams);
-    if (save.Fault) {
-        ReportCommandLineError(WideFormat(UITexts.GetItem(SaveValueTextID),
-                                          {Variant(save.Fault->Key),
-                                           Variant(IntToStr(save.Fault->Min)),
-                                           Variant(IntToStr(save.Fault->Max))})
-                               + u" " + switchText);
-        return;
-    }
     const TCommandLineSaveTarget target =
         CommandLineSaveTarget(saveKind, save, UITexts.GetItem(SettingsExtensionTextID));
-    if (target.FileName.empty()) {
-        ReportCommandLineError(UITexts.GetItem(InvalidSaveValueTextID) + u" " + switchText);
-        return;
-    }
-    if (target.Image && !IsGraphImageSizeAllowed(save.Width, save.Height)) {
-        ReportCommandLineError(GraphImageSizeMessage(save.Width, save.Height) + u" " + switchText);
+    if (const WideString refusal = SaveRefusal(saveKind, value, save, target); !refusal.empty()) {
+        ReportCommandLineError(refusal);
         return;
     }
     const std::uint32_t options = save.NoData ? SaveOptionNoMeasuredData : 0;

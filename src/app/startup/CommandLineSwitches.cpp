@@ -308,7 +308,7 @@ ResolveHandOverParameters(const std::vector<WideString> &parameters,
                           std::u16string_view settingsExtension,
                           const std::function<bool(const WideString &)> &fileExists)
 {
-    THandOverParameters result{parameters, {}};
+    THandOverParameters result{parameters, {}, {}};
     std::vector<WideString> &items = result.Items;
     for (std::size_t i = 0; i + 1 < items.size(); ++i) {
         const WideString &item = items[i];
@@ -329,8 +329,16 @@ ResolveHandOverParameters(const std::vector<WideString> &parameters,
             continue;
         }
         const WideString full = value.starts_with(u'/') ? value : folder + u"/" + value;
-        if (fileExists(full)
-            || (!value.empty() && fileExists(full + u"." + WideString(settingsExtension)))) {
+        const WideString extension = u"." + WideString(settingsExtension);
+        if (fileExists(full)) {
+            if (fileSwitch) {
+                result.Files.push_back(value);
+            }
+            value = full;
+        } else if (!value.empty() && fileExists(full + extension)) {
+            if (fileSwitch) {
+                result.Files.push_back(value + extension);
+            }
             value = full;
         } else if (fileSwitch) {
             // Reported here; made full all the same, so that the running instance does not

@@ -149,10 +149,14 @@ inline constexpr std::array<std::u16string_view, 5> CommandLineSaveSwitches{
 // the file name of a save switch's value (its first field) always does. `fileExists` is
 // asked with full paths. Missing lists the file-switch values that name no file; those are
 // made full all the same, so the running instance never takes a file of its own folder.
+// Files lists the files that the other file-switch values name, as given (with "." +
+// `settingsExtension` where only that name is a file), for the checks the running instance
+// makes when it loads them.
 struct THandOverParameters
 {
     std::vector<WideString> Items;
     std::vector<WideString> Missing;
+    std::vector<WideString> Files;
 };
 THandOverParameters
 ResolveHandOverParameters(const std::vector<WideString> &parameters,

@@ -1,6 +1,7 @@
 #include "app/desktop/CommandLineSaveRules.h"
 
 #include "app/startup/TParamStrings.h"
+#include "support/CatalogueTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,40 @@ TEST(CommandLineSaveRulesTest, TakesPictureSizesWithinTheBound)
         EXPECT_EQ(IsGraphImageSizeAllowed(c.Width, c.Height), c.Allowed)
             << c.Width << " x " << c.Height;
     }
+}
+
+// The saves of a command line refused for their values alone, each on the line the program
+// reports, in the order the saves are carried out; the other items and the saves that go on
+// are not named.
+TEST(CommandLineSaveRulesTest, NamesTheSavesOfACommandLineRefusedForTheirValues)
+{
+    test::FillTextTablesFromCatalogue();
+    const std::vector<WideString> refusals =
+        CommandLineSaveRefusals({u"-d",
+                                 u"desk.jxs",
+                                 u"-SaveImg",
+                                 u"g.png,Index=1,w=60000,h=60000",
+                                 u"-savescp",
+                                 u"s.csv,Index=abc",
+                                 u"-SaveImg",
+                                 u"g.xyz",
+                                 u"-SaveScp",
+                                 u"t.csv,Index=2",
+                                 u"-SaveAll",
+                                 u"d.jxs,NoData=2",
+                                 u"-SaveImg"},
+                                u"jxs");
+    const std::vector<WideString> expected{
+        u"The value of NoData is not a whole number from 0 to 1, so this was not saved: "
+        u"-SaveAll d.jxs,NoData=2",
+        u"The value of Index is not a whole number from 1 to 2147483647, so this was not saved: "
+        u"-SaveScp s.csv,Index=abc",
+        GraphImageSizeMessage(60000, 60000) + u" -SaveImg g.png,Index=1,w=60000,h=60000",
+        u"The value of the save switch names no file it can save: -SaveImg g.xyz",
+    };
+    EXPECT_EQ(refusals, expected);
+    EXPECT_EQ(CommandLineSaveRefusals({u"-SaveImg", u"g.png,w=20000,h=20000"}, u"jxs"),
+              std::vector<WideString>{});
 }
 
 } // namespace

@@ -259,59 +259,53 @@ std::ptrdiff_t EntriesIn(const fs::path &folder)
     return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
 }
 
-// A save switch's value that is not a whole number in range is refused on an error line of
-// that save, which is not done: nothing falls back to a default, nothing is written.
-TEST(CommandLineProgramTest, RefusesSwitchValuesThatAreNotWholeNumbersInRange)
+// A save switch's value the program does not take - a number that is not whole or lies out of
+// range, a picture size it cannot make within its memory bound - is refused on an error line
+// of that save, naming what was asked (and for a picture the largest allowed); the save is
+// not done: nothing falls back to a default, nothing is written, a file there stays.
+TEST(CommandLineProgramTest, RefusesSaveValuesItDoesNotTake)
 {
     TRunFolders folders;
     const fs::path out = OutputFolder(folders);
     TTemporaryFolder::WriteFile(out / "kept.csv", "kept");
-    const std::vector<std::string> arguments{"-SaveScp",
-                                             "out/kept.csv,Index=abc",
-                                             "-SaveScp",
-                                             "out/s1.csv,Index=1.5",
-                                             "-SaveScp",
-                                             "out/s2.csv,Index=2147483648",
-                                             "-SaveScp",
-                                             "out/s3.csv,Index=4294967297",
-                                             "-SaveScp",
-                                             "out/s4.csv,Index=99999999999",
-                                             "-SaveAll",
-                                             "out/d.jxs,NoData=2",
-                                             "-SaveImg",
-                                             "out/g1.png,Index=1,w=abc",
-                                             "-SaveImg",
-                                             "out/g2.png,Index=1,w=800,h=1.5"};
+    TTemporaryFolder::WriteFile(out / "g.png", "kept");
+    struct TSave
+    {
+        std::string Switch;
+        std::string Value;
+        std::vector<std::string> Says;
+    };
+    const std::vector<std::string> notWhole{"is not a whole number"};
+    const TSave saves[] = {
+        {"-SaveScp", "out/kept.csv,Index=abc", notWhole},
+        {"-SaveScp", "out/s1.csv,Index=1.5", notWhole},
+        {"-SaveScp", "out/s2.csv,Index=2147483648", notWhole},
+        {"-SaveScp", "out/s3.csv,Index=4294967297", notWhole},
+        {"-SaveScp", "out/s4.csv,Index=99999999999", notWhole},
+        {"-SaveAll", "out/d.jxs,NoData=2", notWhole},
+        {"-SaveImg", "out/g1.png,Index=1,w=abc", notWhole},
+        {"-SaveImg", "out/g2.png,Index=1,w=800,h=1.5", notWhole},
+        {"-SaveImg",
+         "out/g.png,Index=1,w=60000,h=60000",
+         {"60000 x 60000", "the largest has ", " pixels a side and ", " pixels in all"}},
+    };
+    std::vector<std::string> arguments;
+    for (const TSave &save : saves) {
+        arguments.push_back(save.Switch);
+        arguments.push_back(save.Value);
+    }
     const TRun run = RunToEnd(folders, arguments);
     EXPECT_EQ(run.Status, 1) << run.Text;
-    for (std::size_t i = 0; i + 1 < arguments.size(); i += 2) {
-        const std::string save = arguments[i] + " " + arguments[i + 1];
-        EXPECT_NE(LineStarting(run.Text, "error: ", save).find("is not a whole number"),
-                  std::string::npos)
-            << save << "\n"
-            << run.Text;
+    for (const TSave &save : saves) {
+        const std::string line = LineStarting(run.Text, "error: ", save.Switch + " " + save.Value);
+        for (const std::string &part : save.Says) {
+            EXPECT_NE(line.find(part), std::string::npos)
+                << save.Value << ": " << part << "\n" << run.Text;
+        }
     }
     EXPECT_EQ(TTemporaryFolder::ReadFile(out / "kept.csv"), "kept");
-    EXPECT_EQ(EntriesIn(out), 1);
-}
-
-// A picture size the program cannot make within its memory bound is refused at once, naming
-// the size and the largest allowed, and the file there stays.
-TEST(CommandLineProgramTest, RefusesAPictureTooLargeToMake)
-{
-    TRunFolders folders;
-    const fs::path out = OutputFolder(folders);
-    TTemporaryFolder::WriteFile(out / "g.png", "kept");
-    const TRun run = RunToEnd(folders, {"-SaveImg", "out/g.png,Index=1,w=60000,h=60000"});
-    EXPECT_EQ(run.Status, 1) << run.Text;
-    const std::string line =
-        LineStarting(run.Text, "error: ", "-SaveImg out/g.png,Index=1,w=60000,h=60000");
-    for (const char *part :
-         {"60000 x 60000", "the largest has ", " pixels a side and ", " pixels in all"}) {
-        EXPECT_NE(line.find(part), std::string::npos) << part << "\n" << run.Text;
-    }
     EXPECT_EQ(TTemporaryFolder::ReadFile(out / "g.png"), "kept");
-    EXPECT_EQ(EntriesIn(out), 1);
+    EXPECT_EQ(EntriesIn(out), 2);
 }
 
 // The system asks the program to end while a large picture is written: the save stops soon,
@@ -422,6 +416,57 @@ TEST(CommandLineProgramTest, ASecondStartHasTheRunningInstanceSaveInItsOwnFolder
     TProgram third(folders, {"-l", "gone.jxo"}, {}, "second");
     EXPECT_EQ(third.Wait(20s), 1) << third.Text();
     EXPECT_NE(LineStarting(third.Text(), "error: ", "\"gone.jxo\""), "") << third.Text();
+
+    // So are a folder and a file that cannot be read, each with its cause, and the saves
+    // refused for their values, each on its line; the files there stay as they were.
+    const fs::path there = folders.Path("second");
+    fs::create_directory(there / "folder.jxs");
+    TTemporaryFolder::WriteFile(there / "locked.jxo", "RIFF");
+    fs::permissions(there / "locked.jxo", fs::perms::none);
+    TTemporaryFolder::WriteFile(there / "s.csv", "kept");
+    TTemporaryFolder::WriteFile(there / "g.png", "kept");
+    TProgram fourth(folders,
+                    {"-d",
+                     "folder.jxs",
+                     "-l",
+                     "locked.jxo",
+                     "-SaveScp",
+                     "s.csv,Index=abc",
+                     "-SaveImg",
+                     "g.png,Index=1,w=60000,h=60000"},
+                    {},
+                    "second",
+                    KELVARA_PROGRAM,
+                    &WithoutTheRightToReadAnyFile);
+    const int fourthStatus = fourth.Wait(20s);
+    if (fourthStatus != 77) {
+        EXPECT_EQ(fourthStatus, 1) << fourth.Text();
+        const std::string expected[] = {
+            "error: \"folder.jxs\" is a folder, not a file.",
+            "error: The file \"locked.jxo\" cannot be read. " + std::string(std::strerror(EACCES)),
+            "error: The value of Index is not a whole number from 1 to 2147483647, so this was "
+            "not saved: -SaveScp s.csv,Index=abc",
+            "error: A picture of 60000 x 60000 pixels is too large: ",
+        };
+        for (const std::string &line : expected) {
+            EXPECT_NE(LineStarting(fourth.Text(), line), "") << line << "\n" << fourth.Text();
+        }
+        EXPECT_NE(LineStarting(fourth.Text(), expected[3], "-SaveImg g.png,Index=1,w=60000"), "")
+            << fourth.Text();
+        EXPECT_FALSE(fourth.Contains("Unknown file kind")) << fourth.Text();
+        ASSERT_TRUE(first.WaitUntil(
+            [](const std::string &text) {
+                const std::size_t handedOver = text.find("Index=abc");
+                return handedOver != std::string::npos
+                       && text.find("[commandline] operations done", handedOver)
+                              != std::string::npos;
+            },
+            60s))
+            << first.Text();
+    }
+    EXPECT_EQ(TTemporaryFolder::ReadFile(there / "s.csv"), "kept");
+    EXPECT_EQ(TTemporaryFolder::ReadFile(there / "g.png"), "kept");
+    fs::permissions(there / "locked.jxo", fs::perms::owner_all);
 
     first.Signal(SIGTERM);
     // The first instance reported the missing file too, which marks its run as failed.

@@ -161,22 +161,10 @@ protected:
         return frame;
     }
 
-    // A point of the screen where `widget` shows its centre; none where a window covers it.
-    static std::optional<QPoint> ShownCentre(const QWidget &widget)
-    {
-        const QPoint at = widget.mapToGlobal(widget.rect().center());
-        const QWidget *shown = QApplication::widgetAt(at);
-        if (shown != &widget && (shown == nullptr || !widget.isAncestorOf(shown))) {
-            return std::nullopt;
-        }
-        return at;
-    }
-    // Clicks the widget's centre; fails where a window covers it.
+    // Clicks the widget's centre once the X server shows it there.
     void ClickOn(const QWidget &widget)
     {
-        const std::optional<QPoint> at = ShownCentre(widget);
-        ASSERT_TRUE(at.has_value()) << "a window covers " << widget.objectName().toStdString();
-        FInput->Click(*at);
+        ClickWhereShown(widget, widget.mapToGlobal(widget.rect().center()));
     }
 
     // Drags the window by its title bar, with the pointer, until its frame's top-left corner
@@ -382,7 +370,7 @@ TEST_F(ProgramWindowPlaceXWalkTest,
             if (title->menu() == nullptr || !title->isVisible()) {
                 continue;
             }
-            FInput->Click(bar->mapToGlobal(bar->actionGeometry(title).center()));
+            ClickWhereShown(*bar, bar->mapToGlobal(bar->actionGeometry(title).center()));
             ASSERT_TRUE(WaitUntil([title] { return title->menu()->isVisible(); }))
                 << "a menu did not open";
             item = itemOf(*title->menu());
@@ -397,7 +385,7 @@ TEST_F(ProgramWindowPlaceXWalkTest,
         Settle();
         const int before = closed;
         chosen = name;
-        FInput->Click(menu->mapToGlobal(menu->actionGeometry(item).center()));
+        ClickWhereShown(*menu, menu->mapToGlobal(menu->actionGeometry(item).center()));
         EXPECT_TRUE(WaitUntil(
             [&] { return closed > before && QApplication::activeModalWidget() == nullptr; },
             std::chrono::seconds(30)))
@@ -434,7 +422,8 @@ TEST_F(ProgramWindowPlaceXWalkTest,
             return list != nullptr && list->isVisible();
         })) << "the overflow button opened no list";
         Settle();
-        FInput->Click(list->mapToGlobal(list->actionGeometry(graph->acShowValueWindow).center()));
+        ClickWhereShown(*list,
+                        list->mapToGlobal(list->actionGeometry(graph->acShowValueWindow).center()));
     }
     ASSERT_TRUE(WaitUntil([graph] { return graph->CursorWindow() != nullptr; }))
         << "the value window did not open";

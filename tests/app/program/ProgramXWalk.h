@@ -9,6 +9,8 @@
 #include "ui/base/TOwnActionManager.h"
 
 #include <QApplication>
+#include <QPoint>
+#include <QWidget>
 #include <QWindow>
 
 #include <chrono>
@@ -64,6 +66,24 @@ protected:
     {
         WaitUntil([] { return false; }, std::chrono::milliseconds(100));
     }
+    // Whether the X server shows `widget` at the screen point `at`: no other window lies over
+    // it there, nor the frame of a window that was closed and that the window manager has not
+    // let go yet (on the X server, Qt asks the server which window shows at a point).
+    static bool ShownAt(const QWidget &widget, QPoint at)
+    {
+        const QWidget *shown = QApplication::widgetAt(at);
+        return shown != nullptr && (shown == &widget || widget.isAncestorOf(shown));
+    }
+    // Clicks the screen point `at` of `widget` once the X server shows the widget there, as a
+    // user clicks what they see; fails where another window still covers it after the time.
+    void ClickWhereShown(const QWidget &widget, QPoint at)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return ShownAt(widget, at); }))
+            << "a window covers " << widget.metaObject()->className() << " "
+            << widget.objectName().toStdString();
+        FInput->Click(at);
+    }
+
     // Routes the keys to the main window of the program started last and waits until that
     // window is shown and active; false when it did not become active.
     bool MainWindowActive()

@@ -59,7 +59,7 @@ protected:
         ASSERT_NE(bar, nullptr);
         ASSERT_FALSE(bar->actions().isEmpty());
         QAction *file = bar->actions().front();
-        FInput->Click(Centre(*bar, bar->actionGeometry(file)));
+        ClickWhereShown(*bar, Centre(*bar, bar->actionGeometry(file)));
         EXPECT_TRUE(WaitUntil([file] {
             auto *open = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             return open != nullptr && open == file->menu() && open->isVisible();
@@ -157,8 +157,7 @@ std::optional<QPoint> ProgramXWalkTest::ShownPointOf(QWidget &widget)
                 const QPoint local =
                     area.center() + QPoint(dx * area.width() / 10, dy * area.height() / 10);
                 const QPoint screen = widget.mapToGlobal(local);
-                QWidget *shown = QApplication::widgetAt(screen);
-                if (shown != nullptr && (shown == &widget || widget.isAncestorOf(shown))) {
+                if (ShownAt(widget, screen)) {
                     return screen;
                 }
             }

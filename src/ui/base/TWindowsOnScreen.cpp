@@ -312,7 +312,11 @@ void ResizeWindowOnScreen(QWidget &window, const QSize &size)
                                         {frameSize.width(), frameSize.height()},
                                         RectOfQRect(screen->availableGeometry()));
     if (frame.Left != oldFrame.left() || frame.Top != oldFrame.top()) {
-        window.move(frame.Left, frame.Top);
+        // Placed by its client area: Qt reads a frame's corner as the client's while the
+        // window manager has not framed the window yet, and the window would land off by
+        // its frame.
+        const TRect client = ClientRectOfFrame(frame, m);
+        window.setGeometry(client.Left, client.Top, client.Width(), client.Height());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "generator/ui/TAWGForm.h"
 #include "support/WhenModalOpens.h"
 #include "support/XServerInput.h"
+#include "ui/base/TOwnForm.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -298,6 +299,31 @@ TEST_F(ProgramWindowPlaceXWalkTest, TheGeneratorWindowReopensWhereTheUserDragged
         ASSERT_TRUE(SettledFrame(*form).isValid());
         EXPECT_EQ(FInput->ClientArea(form->winId()), dragged);
     }
+}
+
+// A tool window that grows past the screen's right edge before the window manager has framed
+// it moves back left by as much as it passes, frame included, and keeps its top: Qt does not
+// know the window's frame yet, and the window stands where the frame it gets puts it.
+TEST_F(ProgramWindowPlaceXWalkTest, AWindowGrowingPastTheScreenBeforeItIsFramedMovesBackOnly)
+{
+    const QRect screen = Form().screen()->availableGeometry();
+    QPointer<TOwnForm> form = new TOwnForm();
+    form->setWindowTitle(QStringLiteral("Growing"));
+    const QRect opened(screen.right() - 300, screen.top() + 200, 200, 150);
+    form->setGeometry(opened);
+    {
+        const testing::TWindowManagerPause pause(*FInput);
+        ASSERT_EQ(pause.Unusable(), "");
+        form->show();
+        form->SetMinimumSizeOnScreen(QSize(400, opened.height()));
+    }
+    const QRect frame = SettledFrame(*form);
+    ASSERT_TRUE(frame.isValid()) << "the window was not framed";
+    const QRect client = FInput->ClientArea(form->winId());
+    EXPECT_EQ(client.size(), QSize(400, opened.height()));
+    EXPECT_EQ(client.top(), opened.top()) << "the window moved up or down";
+    EXPECT_EQ(frame.right(), screen.right()) << "not moved back by as much as it passed";
+    delete form;
 }
 
 // With a desktop panel that leaves 800 x 600 pixels of the screen to windows, the windows

@@ -282,13 +282,11 @@ bool TActionTriggerProperties::Execute()
     if (!FTrigger) {
         return false;
     }
-    // A window closed but not yet gone still shows as checked: it opens anew.
-    if (Checked() && CloseTriggerPropertiesForm(FTrigger.Get())) {
-        Trace(u"Trigger.Properties.Hide");
-    } else {
-        ShowTriggerPropertiesForm(FTrigger.Get());
-        Trace(u"Trigger.Properties.Show");
-    }
+    // The window decides, not the check mark: a button or menu entry has turned that over
+    // before the command runs, and a window closed but not yet gone still shows as checked.
+    const bool opened = ToggleTriggerPropertiesForm(FTrigger.Get());
+    Trace(opened ? u"Trigger.Properties.Show" : u"Trigger.Properties.Hide");
+    SetChecked(FindTriggerPropertiesForm(FTrigger.Get()) != nullptr);
     return true;
 }
 

@@ -177,11 +177,13 @@ bool CloseTriggerPropertiesForm(IInterface *subject)
     return true;
 }
 
-void ToggleTriggerPropertiesForm(IInterface *subject)
+bool ToggleTriggerPropertiesForm(IInterface *subject)
 {
-    if (!CloseTriggerPropertiesForm(subject)) {
-        ShowTriggerPropertiesForm(subject);
+    if (CloseTriggerPropertiesForm(subject)) {
+        return false;
     }
+    ShowTriggerPropertiesForm(subject);
+    return true;
 }
 
 } // namespace kelvara

@@ -61,8 +61,8 @@ private:
 void ShowTriggerPropertiesForm(IInterface *subject);
 // Closes the subject's trigger window; false when it has none (also for nil).
 bool CloseTriggerPropertiesForm(IInterface *subject);
-// Closes the window when open, opens it otherwise.
-void ToggleTriggerPropertiesForm(IInterface *subject);
+// Closes the window when open, opens it otherwise; true when it opened it.
+bool ToggleTriggerPropertiesForm(IInterface *subject);
 // The subject's open trigger window; nil when it has none.
 TCustomTriggerForm *FindTriggerPropertiesForm(IInterface *subject);
 

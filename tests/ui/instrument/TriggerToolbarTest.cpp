@@ -10,6 +10,7 @@
 #include "ui/base/QtTexts.h"
 #include "ui/base/TFormAttachement.h"
 #include "ui/base/TJxImageList.h"
+#include "ui/base/TTBOwnMenuItem.h"
 #include "ui/base/TToolbarItemStore.h"
 #include "ui/instrument/TCustomActionTrigger.h"
 #include "ui/instrument/TSpinButton.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QWheelEvent>
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kelvara {
@@ -277,7 +279,7 @@ TEST_F(TriggerToolbarTest, TheForceAndPreTriggerCommandsWriteTheirSettings)
     EXPECT_FALSE(hidden.isVisible());
 }
 
-TEST_F(TriggerToolbarTest, TheTriggerWindowCommandIsCheckedWhileTheWindowIsOpen)
+TEST_F(TriggerToolbarTest, TheTriggerWindowCommandTogglesTheWindowAndIsCheckedWhileItIsOpen)
 {
     TOwnActionManager channel{nullptr, Managers};
     CreateChannelTriggerActions(channel, Scope->GetChannel(0).Get());
@@ -285,15 +287,35 @@ TEST_F(TriggerToolbarTest, TheTriggerWindowCommandIsCheckedWhileTheWindowIsOpen)
     CreateTriggerActions(List, ScopeHold.Get());
     auto &system = Find<TActionTriggerProperties>(List, "TActionTriggerProperties");
     EXPECT_FALSE(window.Checked());
-
-    EXPECT_TRUE(window.Execute());
     const TComPtr<IChannelTrigger> trigger = Query<IChannelTrigger>(Scope->GetChannel(0).Get());
-    ASSERT_NE(FindTriggerPropertiesForm(trigger.Get()), nullptr);
-    EXPECT_TRUE(window.Checked());
-    EXPECT_FALSE(system.Checked());
+
+    // Pressed as its button, its menu entries and its short cut press it, which turn the
+    // check mark over before the command runs: each press opens a closed window and closes
+    // an open one, and the check mark shows the window.
+    TTBOwnMenuItem menu;
+    QAction *entry = menu.AddSubAction(&window);
+    const std::function<void()> presses[] = {[&] { window.trigger(); }, [&] { entry->trigger(); }};
+    for (const std::function<void()> &press : presses) {
+        press();
+        QWidget *opened = FindTriggerPropertiesForm(trigger.Get());
+        ASSERT_NE(opened, nullptr);
+        EXPECT_TRUE(window.Checked());
+        EXPECT_TRUE(entry->isChecked());
+        EXPECT_FALSE(system.Checked());
+        press();
+        EXPECT_EQ(FindTriggerPropertiesForm(trigger.Get()), nullptr)
+            << "the second press did not close the window";
+        EXPECT_FALSE(window.Checked());
+        EXPECT_FALSE(entry->isChecked());
+        QCoreApplication::sendPostedEvents(opened, QEvent::DeferredDelete);
+        EXPECT_FALSE(window.Checked());
+    }
 
     // Closed by other means.
+    EXPECT_TRUE(window.Execute());
     QWidget *open = FindTriggerPropertiesForm(trigger.Get());
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(window.Checked());
     EXPECT_TRUE(CloseTriggerPropertiesForm(trigger.Get()));
     QCoreApplication::sendPostedEvents(open, QEvent::DeferredDelete);
     EXPECT_FALSE(window.Checked());

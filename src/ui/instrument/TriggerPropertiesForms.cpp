@@ -2,6 +2,7 @@
 
 #include "common/TextTable.h"
 #include "foundation/IJXObject.h"
+#include "foundation/TCustomObjectAttachment.h"
 #include "instruments/trigger/TriggerInterfaces.h"
 #include "platform/rtl/Exception.h"
 #include "ui/base/QtTexts.h"
@@ -10,7 +11,14 @@
 #include "ui/instrument/TTriggerSystemConnectedFrame.h"
 #include "ui/instrument/core/InstrumentResourceIDs.h"
 
+#include <QEvent>
+#include <QRect>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace kelvara {
 
@@ -61,19 +69,65 @@ TComPtr<IInterface> KeyOf(IInterface *subject)
     return Identity(subject);
 }
 
-TFormAttachementTriggerProperties *AttachmentOf(IInterface *key, bool create)
+template <class T>
+T *AttachmentOf(IInterface *key, bool create)
 {
     try {
         if (create) {
-            return TCustomObjectAttachment::GetFor<TFormAttachementTriggerProperties>(key);
+            return TCustomObjectAttachment::GetFor<T>(key);
         }
-        TFormAttachementTriggerProperties *found = nullptr;
+        T *found = nullptr;
         return TCustomObjectAttachment::TryGetFor(key, found) ? found : nullptr;
     } catch (const Exception &) {
         // An object without hide points gets no attachment.
         return nullptr;
     }
 }
+
+// Tells where the watched window stands each time the program hides it (closing it does).
+class THideWatch final : public QObject
+{
+public:
+    explicit THideWatch(std::function<void(const QRect &client)> hidden)
+        : FHidden(std::move(hidden))
+    {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && !event->spontaneous() && watched->isWidgetType()) {
+            FHidden(static_cast<QWidget *>(watched)->geometry());
+        }
+        return false;
+    }
+
+private:
+    std::function<void(const QRect &client)> FHidden;
+};
+
+// Where the trigger window of one trigger object stood when it closed last, moved or sized by
+// the user or not: the object's next window opens there, as a tool window given a stored place
+// opens (TOwnForm). Goes with the trigger object.
+class TTriggerWindowPlace final : public TCustomObjectAttachment
+{
+public:
+    using TCustomObjectAttachment::TCustomObjectAttachment;
+
+    // Gives `form`, not shown yet, the client rectangle the last window had when it closed,
+    // and from now on keeps the one `form` has when it closes.
+    void Follow(QWidget &form)
+    {
+        if (FClient) {
+            form.setGeometry(*FClient);
+        }
+        FWatch = std::make_unique<THideWatch>([this](const QRect &client) { FClient = client; });
+        form.installEventFilter(FWatch.get());
+    }
+
+private:
+    std::optional<QRect> FClient;
+    // Goes with the place: a window still open when its trigger object ends reports to none.
+    std::unique_ptr<THideWatch> FWatch;
+};
 
 } // namespace
 
@@ -125,7 +179,7 @@ TCustomTriggerForm *FindTriggerPropertiesForm(IInterface *subject)
         return nullptr;
     }
     const TComPtr<IInterface> key = KeyOf(subject);
-    TFormAttachementTriggerProperties *attachment = AttachmentOf(key.Get(), false);
+    auto *attachment = AttachmentOf<TFormAttachementTriggerProperties>(key.Get(), false);
     auto *form = attachment ? dynamic_cast<TCustomTriggerForm *>(attachment->Form()) : nullptr;
     return form != nullptr && form->isVisible() ? form : nullptr;
 }
@@ -140,7 +194,7 @@ void ShowTriggerPropertiesForm(IInterface *subject)
         return;
     }
     const TComPtr<IInterface> key = KeyOf(subject);
-    TFormAttachementTriggerProperties *attachment = AttachmentOf(key.Get(), true);
+    auto *attachment = AttachmentOf<TFormAttachementTriggerProperties>(key.Get(), true);
     QWidget *owner = TriggerWindowOwner();
     TCustomTriggerForm *form = nullptr;
     if (!IsSystem(subject)) {
@@ -163,6 +217,9 @@ void ShowTriggerPropertiesForm(IInterface *subject)
     }
     if (attachment != nullptr) {
         attachment->SetForm(form);
+    }
+    if (auto *place = AttachmentOf<TTriggerWindowPlace>(key.Get(), true)) {
+        place->Follow(*form);
     }
     form->show();
 }

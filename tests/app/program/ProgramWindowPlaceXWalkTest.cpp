@@ -11,6 +11,8 @@
 #include "support/WhenModalOpens.h"
 #include "support/XServerInput.h"
 #include "ui/base/TOwnForm.h"
+#include "ui/instrument/TCustomActionTrigger.h"
+#include "ui/instrument/TriggerPropertiesForms.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -24,6 +26,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -187,6 +191,9 @@ protected:
         Settle();
     }
 
+    void ExpectTheWindowReopensWhereItWas(const QToolButton &button,
+                                          const std::function<QWidget *()> &shown);
+
     std::optional<TDesktopPanel> FPanel;
 };
 
@@ -200,57 +207,101 @@ QToolButton *ButtonOf(const QToolBar &toolbar, const QAction *action)
     return nullptr;
 }
 
-// The value window of the graph toolbar's button, opened and closed with the pointer ten
-// times, opens where it opened first, frame and all; dragged elsewhere by its title bar, it
-// reopens there.
+// Opens and closes a tool window with its toolbar button and the pointer, and answers the
+// window once it is framed and stands still: it opens where it opened first ten times, frame
+// and all, and, dragged elsewhere by its title bar, reopens there. The button is pressed while
+// the window is open. `shown` answers the open window, nil while none is.
+void ProgramWindowPlaceXWalkTest::ExpectTheWindowReopensWhereItWas(
+    const QToolButton &button, const std::function<QWidget *()> &shown)
+{
+    const auto open = [&]() -> QPointer<QWidget> {
+        ClickOn(button);
+        if (!WaitUntil([&] { return shown() != nullptr; })) {
+            ADD_FAILURE() << "the button did not open the window";
+            return nullptr;
+        }
+        QPointer<QWidget> window = shown();
+        EXPECT_TRUE(SettledFrame(*window).isValid()) << "the window was not framed";
+        EXPECT_TRUE(button.isChecked()) << "the button is not pressed while the window is open";
+        return window;
+    };
+    const auto close = [&] {
+        ClickOn(button);
+        ASSERT_TRUE(WaitUntil([&] { return shown() == nullptr; }))
+            << "the button did not close the window";
+        EXPECT_TRUE(WaitUntil([&] { return !button.isChecked(); }))
+            << "the button stays pressed with the window closed";
+    };
+
+    QPointer<QWidget> window = open();
+    ASSERT_FALSE(window.isNull());
+    // Closes and opens the window `times` times: each time it opens with the client area
+    // `client`.
+    const auto reopensAt = [&](const std::string &what, int times, const QRect &client) {
+        for (int reopening = 1; reopening <= times; ++reopening) {
+            SCOPED_TRACE(what + " " + std::to_string(reopening));
+            close();
+            ASSERT_FALSE(HasFatalFailure());
+            window = open();
+            ASSERT_FALSE(window.isNull());
+            EXPECT_EQ(FInput->ClientArea(window->winId()), client);
+        }
+    };
+    reopensAt("reopening", 10, FInput->ClientArea(window->winId()));
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Some way towards the side of the screen with more room, the frame kept on the screen.
+    const QRect frame = FInput->FrameArea(window->winId());
+    const QRect screen = window->screen()->availableGeometry();
+    const auto step = [](int before, int after, int wanted) {
+        return after >= before ? std::min(wanted, after) : -std::min(wanted, before);
+    };
+    const QPoint to =
+        frame.topLeft()
+        + QPoint(step(frame.left() - screen.left(), screen.right() - frame.right(), 217),
+                 step(frame.top() - screen.top(), screen.bottom() - frame.bottom(), 163));
+    ASSERT_NE(to, frame.topLeft()) << "the window leaves no room to drag it";
+    DragTitleBar(*window, to);
+    ASSERT_EQ(FInput->FrameArea(window->winId()).topLeft(), to) << "the drag did not move it";
+    reopensAt("reopening after the drag", 3, FInput->ClientArea(window->winId()));
+    ASSERT_FALSE(HasFatalFailure());
+    close();
+}
+
+// The value window of the graph toolbar's button.
 TEST_F(ProgramWindowPlaceXWalkTest, TheValueWindowReopensWhereItWasAndWhereTheUserDraggedIt)
 {
     Measure(1000);
     ASSERT_NE(Form().View(), nullptr);
     ASSERT_GT(Form().View()->GraphCount(), 0);
     TDXGraph *graph = Form().View()->GetGraph(0);
-    QToolButton *button = ButtonOf(graph->Toolbar(), graph->acShowValueWindow);
+    const QToolButton *button = ButtonOf(graph->Toolbar(), graph->acShowValueWindow);
     ASSERT_NE(button, nullptr) << "the graph toolbar shows no value-window button";
-    // Opens the window with the button and answers it once it is framed and stands still.
-    const auto open = [&]() -> QPointer<TCursorWindow> {
-        ClickOn(*button);
-        if (!WaitUntil([graph] { return graph->CursorWindow() != nullptr; })) {
-            ADD_FAILURE() << "the button did not open the value window";
-            return nullptr;
+    ExpectTheWindowReopensWhereItWas(*button, [graph] { return graph->CursorWindow(); });
+}
+
+// The trigger window of the instrument toolbar's button: a second click closes the window
+// the first one opened.
+TEST_F(ProgramWindowPlaceXWalkTest, TheTriggerWindowReopensWhereItWasAndWhereTheUserDraggedIt)
+{
+    const QToolButton *button = nullptr;
+    const TActionTriggerProperties *command = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        for (const QToolButton *candidate : window->findChildren<QToolButton *>()) {
+            const auto *action =
+                dynamic_cast<const TActionTriggerProperties *>(candidate->defaultAction());
+            if (button == nullptr && action != nullptr && candidate->isVisible()
+                && action->isEnabled() && action->Trigger() != nullptr) {
+                button = candidate;
+                command = action;
+            }
         }
-        QPointer<TCursorWindow> window = graph->CursorWindow();
-        EXPECT_TRUE(SettledFrame(*window).isValid()) << "the value window was not framed";
-        return window;
-    };
-    const auto close = [&](const QPointer<TCursorWindow> &window) {
-        ClickOn(*button);
-        ASSERT_TRUE(WaitUntil([&] { return window.isNull(); }))
-            << "the button did not close the value window";
-    };
-
-    QPointer<TCursorWindow> window = open();
-    ASSERT_FALSE(window.isNull());
-    const QRect first = FInput->ClientArea(window->winId());
-    for (int reopening = 1; reopening <= 10; ++reopening) {
-        SCOPED_TRACE("reopening " + std::to_string(reopening));
-        close(window);
-        window = open();
-        ASSERT_FALSE(window.isNull());
-        EXPECT_EQ(FInput->ClientArea(window->winId()), first);
     }
-
-    const QPoint to = FInput->FrameArea(window->winId()).topLeft() + QPoint(217, 163);
-    DragTitleBar(*window, to);
-    const QRect dragged = FInput->ClientArea(window->winId());
-    ASSERT_EQ(FInput->FrameArea(window->winId()).topLeft(), to) << "the drag did not move it";
-    for (int reopening = 1; reopening <= 3; ++reopening) {
-        SCOPED_TRACE("reopening after the drag " + std::to_string(reopening));
-        close(window);
-        window = open();
-        ASSERT_FALSE(window.isNull());
-        EXPECT_EQ(FInput->ClientArea(window->winId()), dragged);
-    }
-    close(window);
+    ASSERT_NE(button, nullptr) << "no toolbar shows a trigger-window button";
+    ASSERT_FALSE(button->isChecked());
+    ITrigger *trigger = command->Trigger();
+    ExpectTheWindowReopensWhereItWas(*button,
+                                     [trigger] { return FindTriggerPropertiesForm(trigger); });
 }
 
 // The generator window, dragged by its title bar and closed and opened again with its button,

@@ -346,6 +346,39 @@ TEST_F(TriggerWindowsTest, OneWindowPerTriggerAndToggleClosesIt)
     EXPECT_TRUE(CloseTriggerPropertiesForm(trigger.Get()));
 }
 
+// A trigger object's window, moved and then closed, reopens where it was, also when
+// it closed through its own Close button; the window of another trigger keeps its own place.
+TEST_F(TriggerWindowsTest, AWindowReopensWhereItsTriggerObjectsWindowStoodWhenItClosed)
+{
+    const TComPtr<IChannelTrigger> trigger = ChannelTrigger(0);
+    ShowTriggerPropertiesForm(trigger.Get());
+    TCustomTriggerForm *form = FindTriggerPropertiesForm(trigger.Get());
+    ASSERT_NE(form, nullptr);
+    const QRect opened = form->geometry();
+    const QRect moved = opened.translated(-17, -23);
+    form->setGeometry(moved);
+    ASSERT_TRUE(CloseTriggerPropertiesForm(trigger.Get()));
+    DeleteClosedWindows();
+    ShowTriggerPropertiesForm(Scope->GetChannel(0).Get());
+    form = FindTriggerPropertiesForm(trigger.Get());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->geometry(), moved);
+
+    const QRect again = moved.translated(11, -13);
+    form->setGeometry(again);
+    form->btClose->click();
+    DeleteClosedWindows();
+    ASSERT_EQ(FindTriggerPropertiesForm(trigger.Get()), nullptr);
+    ShowTriggerPropertiesForm(trigger.Get());
+    ASSERT_NE(FindTriggerPropertiesForm(trigger.Get()), nullptr);
+    EXPECT_EQ(FindTriggerPropertiesForm(trigger.Get())->geometry(), again);
+
+    ShowTriggerPropertiesForm(ChannelTrigger(1).Get());
+    ASSERT_NE(FindTriggerPropertiesForm(ChannelTrigger(1).Get()), nullptr);
+    EXPECT_NE(FindTriggerPropertiesForm(ChannelTrigger(1).Get())->geometry().topLeft(),
+              again.topLeft());
+}
+
 TEST_F(TriggerWindowsTest, TheOpenedWindowTakesTheKeyboardClearOfTheMenus)
 {
     test::TMainWindowStandIn main;

@@ -55,9 +55,9 @@
 #include "ui/settings/ui/TSettingsWindow.h"
 #include "ui/settings/ui/TSourceColorListFrame.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
@@ -475,11 +475,13 @@ std::vector<std::pair<QString, QString>> ListEntries(QWidget &page)
 
 TEST_F(TKLVMainFormSettingsTest, EveryListOfTheSettingsWindowNamesItsEntries)
 {
-    for (const char *entry : {"Background", "Grid", "Scale text", "Legend", "Day"}) {
+    const char *const names[] = {"Background", "Grid", "Scale text", "Legend", "Day"};
+    for (const char *entry : names) {
         EXPECT_TRUE(ReadsAsAName(QString::fromUtf8(entry))) << entry;
     }
-    for (const char *entry : {"", " ", "0x1001BC", "itColor", "TGraphSettings", "FColor",
-                              "GridSettings.Color", "Graph_Color"}) {
+    const char *const codeNames[] = {
+        "", " ", "0x1001BC", "itColor", "TGraphSettings", "FColor", "GridSettings.Color", "A_B"};
+    for (const char *entry : codeNames) {
         EXPECT_FALSE(ReadsAsAName(QString::fromUtf8(entry))) << entry;
     }
 
@@ -502,7 +504,8 @@ TEST_F(TKLVMainFormSettingsTest, EveryListOfTheSettingsWindowNamesItsEntries)
         }
         for (QTreeWidgetItem *node : nodes) {
             const QString pageName = node->text(0);
-            EXPECT_TRUE(ReadsAsAName(pageName)) << "a page named \"" << pageName.toStdString() << '"';
+            EXPECT_TRUE(ReadsAsAName(pageName))
+                << "a page named \"" << pageName.toStdString() << '"';
             window.Tree->setCurrentItem(node);
             QWidget *page = window.ActiveFrame();
             if (page == nullptr) {

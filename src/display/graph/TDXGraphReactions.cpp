@@ -149,16 +149,18 @@ void TDXGraph::LineSourceDisconnecting(TSinkLine &line, std::int32_t nIndex)
             base->Remove(line.GetSource(0).Get());
         }
         if (const TComPtr<ISink> collection = Query<ISink>(FValueCollection.Get())) {
+            // A line that is being freed has left the list already: the source stays measured
+            // only while another line shows it.
             const TComPtr<ISource> source = line.GetSource(nIndex);
-            std::int32_t shownBy = 0;
+            std::int32_t shownByOthers = 0;
             for (TSinkLine *other : FLines) {
-                shownBy +=
-                    other->GetSourceCount() > nIndex
+                shownByOthers +=
+                    other != &line && other->GetSourceCount() > nIndex
                             && SameInterfaceObject(other->GetSource(nIndex).Get(), source.Get())
                         ? 1
                         : 0;
             }
-            if (source != nullptr && shownBy == 1) {
+            if (source != nullptr && shownByOthers == 0) {
                 (void)collection->DisconnectSource(source.Get());
             }
         }

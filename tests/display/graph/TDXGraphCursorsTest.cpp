@@ -340,6 +340,33 @@ TEST_F(DXGraphCursorsTest, TheValueWindowSwitchesOnlyTheCursorsItSwitchedOn)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A line that leaves the graph takes its source out of the value window: the window measures
+// only what the graph shows, and holds the source no longer.
+TEST_F(DXGraphCursorsTest, ALineThatLeavesTakesItsSourceOutOfTheValueWindow)
+{
+    AddLine();
+    const TComPtr<TBufferSource> b = NewSource();
+    ASSERT_NE(Graph->Add(b.Get(), TAlign::alRight), nullptr);
+    Graph->SetShowValueWindow(true);
+    const TComPtr<ISink> collection = Query<ISink>(Graph->ValueCollection());
+    ASSERT_NE(collection, nullptr);
+    ASSERT_EQ(collection->GetSourceCount(), 2);
+    ASSERT_EQ(b->GetSinkCount(), 2);
+
+    const std::vector<TComPtr<IInterface>> going{
+        TComPtr<IInterface>(static_cast<ISource *>(b.Get()))};
+    ASSERT_TRUE(Graph->CanAddRemoveMultiple(going));
+    Graph->AddRemoveMultiple(going);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Graph->Lines().size(), 1u);
+    ASSERT_EQ(collection->GetSourceCount(), 1);
+    EXPECT_TRUE(
+        SameInterfaceObject(collection->GetSource(0).Get(), static_cast<ISource *>(A.Get())));
+    EXPECT_EQ(b->GetSinkCount(), 0);
+    Graph->SetShowValueWindow(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(DXGraphCursorsTest, TheEmbeddedViewReplacesTheWindowAndDrawsInTheGraph)
 {
     AddLine();

@@ -1846,7 +1846,7 @@ std::int32_t LinePixels(TDXGraph &graph, const TSinkLine &line)
 
 // Channel 2 switched off in the object tree measures nothing: its graph draws no trace of it
 // and the value window reads no value of it. The instrument toolbar's show-or-hide button then
-// takes the channel out of the graph and out of the value window.
+// takes the channel out of the graph and out of the value window, and brings it back to both.
 TEST_F(ProgramWalkTest, AChannelSwitchedOffDrawsNoTraceAndReadsNoValue)
 {
     testing::TScriptedModalWindows windows;
@@ -1921,27 +1921,43 @@ TEST_F(ProgramWalkTest, AChannelSwitchedOffDrawsNoTraceAndReadsNoValue)
     }
     ASSERT_NE(nameButton, nullptr);
     ASSERT_EQ(nameButton->toolTip(), ToQString(UITexts.GetItem(0x100347)));
-    const QPoint at = nameButton->rect().center();
-    const QPoint screen = nameButton->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress,
-                      QPointF(at),
-                      QPointF(screen),
-                      Qt::LeftButton,
-                      Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(nameButton, &press);
-    TDragMachine &machine = TPaintedControl::DragMachine();
-    ASSERT_EQ(machine.Source(), static_cast<TDragClient *>(toolbar));
-    machine.MouseUp({screen.x(), screen.y()}, toolbar);
-    FLoop.ProcessMessages();
-    Measure(500);
+    const auto clickName = [&] {
+        const QPoint at = nameButton->rect().center();
+        const QPoint screen = nameButton->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress,
+                          QPointF(at),
+                          QPointF(screen),
+                          Qt::LeftButton,
+                          Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(nameButton, &press);
+        TDragMachine &machine = TPaintedControl::DragMachine();
+        ASSERT_EQ(machine.Source(), static_cast<TDragClient *>(toolbar));
+        machine.MouseUp({screen.x(), screen.y()}, toolbar);
+        FLoop.ProcessMessages();
+        Measure(500);
+    };
+    const auto measuredInValueWindow = [&] {
+        for (std::int32_t s = 0; s < values->GetSourceCount(); ++s) {
+            if (SameInterfaceObject(values->GetSource(s).Get(), channel.Get())) {
+                return true;
+            }
+        }
+        return false;
+    };
+    clickName();
     EXPECT_EQ(GraphShowing(*Form().View(), channel.Get()), nullptr);
     ASSERT_EQ(graph->ValueCollection(), collection);
-    for (std::int32_t s = 0; s < values->GetSourceCount(); ++s) {
-        EXPECT_FALSE(SameInterfaceObject(values->GetSource(s).Get(), channel.Get()))
-            << "the value window still reads the channel the graph no longer shows";
-    }
+    EXPECT_FALSE(measuredInValueWindow())
+        << "the value window still reads the channel the graph no longer shows";
     EXPECT_EQ(channel->GetSinkCount(), 0);
+
+    // A second click shows it again, measured again in the value window.
+    clickName();
+    EXPECT_EQ(GraphShowing(*Form().View(), channel.Get()), graph);
+    ASSERT_EQ(graph->ValueCollection(), collection);
+    EXPECT_TRUE(measuredInValueWindow()) << "the value window does not read the channel shown";
+    EXPECT_TRUE(measuring->GetCurrentChannelSettings()->GetEnabled());
 }
 
 // Objects the program makes for itself (the generator window's preview blocks among them)

@@ -82,12 +82,6 @@ bool ShowsDecimals(double value, std::int32_t digits) noexcept
            && std::fabs(value) < 1e15;
 }
 
-bool ReadsBackAs(const WideString &text, double value)
-{
-    double typed = 0;
-    return TryStrToFloatEx(text, typed) && typed == value;
-}
-
 } // namespace
 
 WideString EditFloatText(double value, std::int32_t digits)

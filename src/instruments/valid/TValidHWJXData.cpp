@@ -339,11 +339,12 @@ void TValidChannelJXData::SetDataKnown(IJXData *aData, const TKnownBlockParts *k
         // The channel answers the channel-trigger interface through its trigger object.
         parts.Trigger = Trigger() != nullptr;
         parts.SourceHeld = true;
-        // A block without samples describes the axis, unit and range of the channel, but no
-        // value on that axis: readers of the older interface get no samples rather than an
-        // axis's worth of zeros that nothing measured. Its start is described without
-        // pre-samples, as the time of the axis's first index.
-        const bool noSamples = HoldsNoSamples(aData);
+        // The empty block of a channel that a measurement left switched off describes the
+        // axis, unit and range of the channel, but no value on that axis: readers of the older
+        // interface get no samples rather than an axis's worth of zeros that nothing measured.
+        // Its start is described without pre-samples, as the time of the axis's first index.
+        // Any other empty block (a new or loaded instrument's) keeps the record length.
+        const bool noSamples = FSwitchedOff && HoldsNoSamples(aData);
         try {
             if (noSamples) {
                 SetDataSize(0);

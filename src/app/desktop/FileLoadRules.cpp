@@ -2,20 +2,30 @@
 
 #include "app/desktop/Desktop_p.h"
 #include "app/desktop/MainWindowRoutines.h"
+#include "chunkfiles/IFFRoutines.h"
 #include "common/TextTable.h"
 #include "files/import/TWorkerLoadDorvik.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/TFileStream.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "platform/rtl/TextFormat.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvara {
 namespace {
 
+using desktop_files::ChunkSaveOptions;
+using desktop_files::ChunkTree;
+using desktop_files::FormGenerator;
+using desktop_files::FormInstrument;
 using desktop_files::FormObjectGroup;
 using desktop_files::ObjectFileExtensionTextID;
 using desktop_files::SettingsFileExtensionTextID;
@@ -25,6 +35,8 @@ constexpr std::uint32_t TemplateExtensionTextID = 0x100353;
 constexpr std::uint32_t NotFittingTextID = 0x100160;
 constexpr std::uint32_t NoDesktopTextID = 0x1002A6;
 constexpr std::uint32_t UnknownFileTextID = 0x10015F;
+constexpr std::uint32_t FolderNotFileTextID = 0x180128;
+constexpr std::uint32_t FileNotReadableTextID = 0x180129;
 // The sentences of a left-out answer, by its bits: what could not be made or taken first,
 // then the settings not read, then the connections that what was left out leaves open.
 struct TLeftOutSentence
@@ -37,6 +49,24 @@ constexpr std::array<TLeftOutSentence, 4> LeftOutSentences{
     TLeftOutSentence{FormLoadChannelsLeftOut, 0x18013D},
     TLeftOutSentence{FormLoadRecordsLeftOut, 0x18013B},
     TLeftOutSentence{FormLoadConnectionsLeftOut, 0x18013A}};
+// The parts of a desktop or object group form besides the signal objects' forms (see
+// IsLoadedFormPart): the descriptive fields, as forms of languages or as plain fields; the
+// fields of both kinds of form, the version stamps of a file's root form among them; the
+// forms and fields a desktop alone holds.
+constexpr std::array<TFourChars, 5> InformationFields{TFourChars::FromText("TITL"),
+                                                      TFourChars::FromText("LABL"),
+                                                      TFourChars::FromText("DESC"),
+                                                      TFourChars::FromText("URL "),
+                                                      TFourChars::FromText("PNG ")};
+constexpr std::array<TFourChars, 5> GroupFields{TFourChars::FromText("CLST"),
+                                                ChunkSaveOptions,
+                                                kIFFJunkID,
+                                                TFourChars::FromText("SVER"),
+                                                TFourChars::FromText("WVER")};
+constexpr std::array<TFourChars, 4> DesktopOnlyForms{
+    FormInstrument, FormGenerator, TFourChars::FromText("GRPH"), TFourChars::FromText("VWLO")};
+constexpr std::array<TFourChars, 3> DesktopOnlyFields{
+    ChunkTree, TFourChars::FromText("DIRQ"), TFourChars::FromText("TINI")};
 // A Dorvik settings file is a small text; more than this is not read to find its channels.
 constexpr std::int64_t DorvikProbeLimit = 1 << 20;
 
@@ -125,6 +155,23 @@ TFormLoadDecision DecideFormLoad(TFourChars formType, std::u16string_view loadSw
     return decision;
 }
 
+bool IsLoadedFormPart(TFourChars formType, TFourChars id, TFourChars typeID) noexcept
+{
+    const bool desktop = formType == TFourChars::FromText("DESK");
+    if (id == kIFFRiffID) {
+        if (std::ranges::find(SignalForms, typeID) != SignalForms.end()
+            || std::ranges::find(InformationFields, typeID) != InformationFields.end()) {
+            return true;
+        }
+        return desktop && std::ranges::find(DesktopOnlyForms, typeID) != DesktopOnlyForms.end();
+    }
+    if (std::ranges::find(InformationFields, id) != InformationFields.end()
+        || std::ranges::find(GroupFields, id) != GroupFields.end()) {
+        return true;
+    }
+    return desktop && std::ranges::find(DesktopOnlyFields, id) != DesktopOnlyFields.end();
+}
+
 WideString FormMismatchMessage(std::u16string_view loadSwitch, const WideString &fileName)
 {
     const WideString lower = LowerText(loadSwitch);
@@ -145,6 +192,33 @@ WideString FormMismatchMessage(std::u16string_view loadSwitch, const WideString 
 WideString UnknownFileMessage(const WideString &fileName)
 {
     return UITexts.GetItem(UnknownFileTextID) + u" " + fileName + u".";
+}
+
+WideString UnreadableFileMessage(const WideString &fileName)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(WideToUtf8(fileName), error)) {
+        return WideFormat(UITexts.GetItem(FolderNotFileTextID), {Variant(fileName)});
+    }
+    // Without waiting for a writer when the name is a pipe.
+    const int handle =
+        ::open(WideToUtf8(fileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (handle < 0) {
+        return FileErrorText(UITexts.GetItem(FileNotReadableTextID), fileName, errno);
+    }
+    ::close(handle);
+    return {};
+}
+
+WideString NoFileMessage(const WideString &path)
+{
+    struct stat status
+    {};
+    const bool looked = ::stat(WideToUtf8(path).c_str(), &status) == 0;
+    if (looked ? S_ISDIR(status.st_mode) : errno != ENOENT) {
+        return UnreadableFileMessage(path);
+    }
+    return {};
 }
 
 WideString LeftOutMessage(std::int32_t result, const WideString &fileName)

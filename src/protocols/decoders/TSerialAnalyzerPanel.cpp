@@ -80,6 +80,8 @@ void TSerialAnalyzerPanel::Changing()
 
 void TSerialAnalyzerPanel::Changed()
 {
+    // The boxes show the new value before decoding, which may refresh them, runs.
+    ShowConfig();
     if (FSelected > 0) {
         FSink.DecodeLineAgain(FSelected - 1);
     }

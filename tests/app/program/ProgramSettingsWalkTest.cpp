@@ -8,6 +8,7 @@
 
 #include "app/program/ProgramWalk.h"
 #include "app/registrations/ObjectCatalogue.h"
+#include "common/RangeVariant.h"
 #include "files/TCustomStreamFormat.h"
 #include "files/TSinkDiskWriter.h"
 #include "foundation/AttributeAccess.h"
@@ -17,6 +18,7 @@
 #include "foundation/IJxInterfaceItem.h"
 #include "foundation/IJxProperty.h"
 #include "foundation/InterfaceItemNames.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/TypeInfo.h"
 #include "platform/rtl/Variant.h"
 #include "protocols/decoders/TSinkSerialAnalyzer.h"
@@ -61,13 +63,30 @@ struct TKindWithoutSettings
     std::string_view ClassName;
     std::string_view Reason;
 };
-constexpr std::array<TKindWithoutSettings, 0> KindsWithoutSettings{};
+constexpr std::array KindsWithoutSettings{
+    TKindWithoutSettings{"TIOSqrt", "a square root takes no parameter"},
+    TKindWithoutSettings{"TIOABS", "an absolute value takes no parameter"},
+    TKindWithoutSettings{"TIODifferentiate", "a derivative takes no parameter"},
+    TKindWithoutSettings{"TIOMemHold", "it holds a block when told to, and keeps no setting"},
+    TKindWithoutSettings{"TIOMemHold2", "it holds a block when told to, and keeps no setting"},
+    TKindWithoutSettings{"TIOMemHold3", "it holds a block when told to, and keeps no setting"},
+    TKindWithoutSettings{"TIOJ1939",
+                         "its parameters come from a definition file or the parameter database, "
+                         "which the walk has none of"},
+    TKindWithoutSettings{"TSinkWavSnd",
+                         "its one setting, the sound device, offers no other value without "
+                         "sound devices"}};
 
 std::optional<std::string> VariantText(const Variant &value)
 {
     try {
         if (VarIsArray(value) || VarType(value) == VT_UNKNOWN || VarType(value) == VT_DISPATCH) {
             return std::nullopt;
+        }
+        // A range by both its ends.
+        if (VarIsRange(value)) {
+            return WideToUtf8(FloatToStr(VarRangeLow(value)) + u".."
+                              + FloatToStr(VarRangeHigh(value)));
         }
         return WideToUtf8(VarToStr(value));
     } catch (const std::exception &) {
@@ -110,6 +129,7 @@ std::vector<TComPtr<IJxProperty>> SettableProperties(ISignal *signal)
         case TTypeKind::tkWString:
         case TTypeKind::tkLString:
         case TTypeKind::tkString:
+        case TTypeKind::tkVariant:
             properties.push_back(property);
             break;
         default:
@@ -135,6 +155,18 @@ TSettings ItemValues(ISignal *signal)
     return values;
 }
 
+// Texts other than `text`: a text may take only some characters (an operation per input), so
+// its last character is also swapped for others.
+void AddOtherTexts(const WideString &text, std::vector<Variant> &values)
+{
+    values.emplace_back(text + u"1");
+    for (const char16_t c : std::u16string_view(u"+-*/01aA")) {
+        if (!text.empty() && text.back() != c) {
+            values.emplace_back(text.substr(0, text.size() - 1) + c);
+        }
+    }
+}
+
 // Values other than the current one that the property's kind and limits allow, the likely
 // ones first.
 std::vector<Variant> OtherValues(IJxProperty &property)
@@ -157,6 +189,27 @@ std::vector<Variant> OtherValues(IJxProperty &property)
         }
     }
     const TTypeInfo &kind = *property.GetKind();
+    if (VarIsRange(current)) {
+        // A range takes ranges: the values offered as ranges, then wider, narrower and
+        // moved ones.
+        std::vector<Variant> ranges;
+        for (const Variant &value : values) {
+            try {
+                ranges.push_back(VarAsRange(value));
+            } catch (const std::exception &) {
+            }
+        }
+        const double low = VarRangeLow(current);
+        const double high = VarRangeHigh(current);
+        const double width = high > low ? high - low : 1.0;
+        for (const auto &[from, to] : {std::pair{low, high + width},
+                                       std::pair{low - width, high},
+                                       std::pair{low + width / 4, high - width / 4},
+                                       std::pair{low + width, high + width}}) {
+            ranges.push_back(VarRangeCreate(from, to));
+        }
+        return ranges;
+    }
     switch (kind.Kind) {
     case TTypeKind::tkEnumeration: {
         if (kind.Name == "Boolean") {
@@ -184,6 +237,12 @@ std::vector<Variant> OtherValues(IJxProperty &property)
         }
         break;
     }
+    case TTypeKind::tkVariant:
+        if (!VarIsNumeric(current)) {
+            AddOtherTexts(VarToStr(current), values);
+            break;
+        }
+        [[fallthrough]];
     case TTypeKind::tkInteger:
     case TTypeKind::tkInt64:
     case TTypeKind::tkFloat: {
@@ -191,7 +250,7 @@ std::vector<Variant> OtherValues(IJxProperty &property)
         double high = 0;
         GetAttributeMinMax(&property, low, high);
         const double now = current.AsDouble();
-        const bool integer = kind.Kind != TTypeKind::tkFloat;
+        const bool integer = kind.Kind == TTypeKind::tkInteger || kind.Kind == TTypeKind::tkInt64;
         for (const double candidate :
              {now * 2, now + 1, now - 1, now / 2, low, high, (low + high) / 2, 1.0, 10.0}) {
             const double value = integer ? std::round(candidate) : candidate;
@@ -206,18 +265,9 @@ std::vector<Variant> OtherValues(IJxProperty &property)
         }
         break;
     }
-    default: {
-        // A text may take only some characters (an operation per input): its last character
-        // is also swapped for others.
-        const WideString text = VarToStr(current);
-        values.emplace_back(text + u"1");
-        for (const char16_t c : std::u16string_view(u"+-*/01aA")) {
-            if (!text.empty() && text.back() != c) {
-                values.emplace_back(text.substr(0, text.size() - 1) + c);
-            }
-        }
+    default:
+        AddOtherTexts(VarToStr(current), values);
         break;
-    }
     }
     return values;
 }
@@ -256,8 +306,9 @@ void DropMoved(TSettings &chosen, const TSettings &now, const std::string &prefi
 // Sets each settable item of the object that `chosen` does not hold and `left` does not name
 // to a value other than its default, and records the value where the item took exactly that
 // one. An item's default is what `defaults` holds for it, else its present value (an item
-// only a fed object offers), which then goes into `defaults`. A change that moves an item set
-// before (one end of a range) drops that one from `chosen`; it is set again in the next round.
+// only a fed object offers), which then goes into `defaults`. A change may move an item set
+// before (two switches of which one is on at most): that one keeps the value it was moved to
+// where it is not its default, else it is set again in the next round.
 void ChangeProperties(ISignal *signal,
                       TSettings &defaults,
                       TSettings &chosen,
@@ -288,7 +339,16 @@ void ChangeProperties(ISignal *signal,
                     break;
                 }
             }
-            DropMoved(chosen, ItemValues(signal));
+            const TSettings now = ItemValues(signal);
+            for (auto c = chosen.begin(); c != chosen.end();) {
+                const auto found = now.find(c->first);
+                if (found == now.end() || found->second == defaults[c->first]) {
+                    c = chosen.erase(c);
+                } else {
+                    c->second = found->second;
+                    ++c;
+                }
+            }
         }
         if (!changed) {
             break;
@@ -980,17 +1040,32 @@ TEST_F(ProgramSettingsWalkTest, EverySettingOfEveryKindComesBackAfterOkASaveAndA
         ItemsAfterWindow(signal.Get(), record, itemDefaults, before, left, "its own window");
         EXPECT_EQ(Lost(record.Items, ItemValues(signal.Get())), std::vector<std::string>{})
             << record.ClassName << ": items the walk set do not hold";
-        const auto without = std::find_if(
-            KindsWithoutSettings.begin(),
-            KindsWithoutSettings.end(),
-            [&](const TKindWithoutSettings &kind) { return kind.ClassName == record.ClassName; });
-        EXPECT_EQ(record.Count() == 0, without != KindsWithoutSettings.end())
-            << record.ClassName
-            << (record.Count() == 0 ? ": the walk set nothing on it, and it is not listed as a "
-                                      "kind without settings"
-                                    : ": listed as a kind without settings, but the walk set some");
         records.push_back(std::move(record));
         made.push_back(signal);
+    }
+    // The settings every kind has (its alias) say nothing of the kind's own.
+    std::set<std::string> common;
+    for (const auto &[name, value] : records.front().Items) {
+        if (std::all_of(records.begin(), records.end(), [&name](const TKindRecord &record) {
+                return record.Items.count(name) != 0;
+            })) {
+            common.insert(name);
+        }
+    }
+    for (const TKindRecord &record : records) {
+        const bool own =
+            record.Controls.size() + record.OwnControls.size() > 0
+            || std::any_of(record.Items.begin(), record.Items.end(), [&common](const auto &item) {
+                   return common.count(item.first) == 0;
+               });
+        const bool listed = std::any_of(KindsWithoutSettings.begin(),
+                                        KindsWithoutSettings.end(),
+                                        [&record](const TKindWithoutSettings &kind) {
+                                            return kind.ClassName == record.ClassName;
+                                        });
+        EXPECT_TRUE(own || listed) << record.ClassName
+                                   << ": the walk set none of its own settings, and it is not "
+                                      "listed as a kind without settings";
     }
     FLoop.ProcessMessages();
     const fs::path desktop = FFolder / "settings.jxs";

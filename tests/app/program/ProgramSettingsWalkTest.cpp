@@ -778,9 +778,9 @@ protected:
         return shown;
     }
     // Changes the controls of the object's settings window and presses OK, pass after pass
-    // where a list brings other controls, so that every page is worked; what the window
-    // showed before OK in the last pass goes into `record`, and each pass is checked after
-    // OK. The defaults of the controls are what `defaults` holds.
+    // where a list brings other controls, so that every page is worked; the values chosen in
+    // the last pass go into `record`, and each pass is checked after OK. The defaults of the
+    // controls are what `defaults` holds.
     void ChangeInSettingsWindow(ISignal *signal, TKindRecord &record, TSettings &defaults)
     {
         const fs::path folder = FFolder / "files" / record.ClassName;

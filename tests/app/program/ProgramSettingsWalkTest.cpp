@@ -73,6 +73,9 @@ constexpr std::array KindsWithoutSettings{
     TKindWithoutSettings{"TIOJ1939",
                          "its parameters come from a definition file or the parameter database, "
                          "which the walk has none of"},
+    TKindWithoutSettings{"TSinkDLLWriter",
+                         "it hands its sources' records to the writer plug-in, which stores "
+                         "them its own way"},
     TKindWithoutSettings{"TSinkWavSnd",
                          "its one setting, the sound device, offers no other value without "
                          "sound devices"}};

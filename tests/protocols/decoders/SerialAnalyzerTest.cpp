@@ -685,6 +685,19 @@ TEST_F(SerialAnalyzerTest, ConfigurationsAreSavedAndRestored)
     ASSERT_NE(loaded->Line(1), nullptr);
     EXPECT_EQ(loaded->Line(1)->Config, sink->Line(1)->Config);
     EXPECT_EQ(loaded->Line(0)->Config.BitRate, -1);
+
+    // The end of the load comes before the sources connect (a box shown by an object loaded
+    // later runs the loop): the configurations wait for them.
+    TSinkSerialAnalyzer *early = NewSink();
+    (void)early->LoadFromIFFStream(iff, chunk, 0);
+    Loop.ProcessMessages();
+    EXPECT_EQ(early->PendingLoadedConfigs(), 2U);
+    ASSERT_GE(early->ConnectSource(NewSource()), 0);
+    ASSERT_GE(early->ConnectSource(NewSource()), 0);
+    Loop.ProcessMessages();
+    EXPECT_EQ(early->PendingLoadedConfigs(), 0U);
+    ASSERT_NE(early->Line(1), nullptr);
+    EXPECT_EQ(early->Line(1)->Config, sink->Line(1)->Config);
     iff->Free();
 }
 

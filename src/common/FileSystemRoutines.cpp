@@ -229,52 +229,39 @@ void WriteFileReplacing(const WideString &fileName,
                         const std::function<void(const WideString &temporaryName)> &write,
                         const std::function<void(int error)> &cannotCreate)
 {
-    const std::string target = WideToUtf8(fileName);
-    std::string temporary;
-    const int handle = CreateReplacementFile(target, temporary);
-    if (handle < 0) {
-        cannotCreate(errno);
-        return;
-    }
-    ::close(handle);
+    // A copy that fails leaves through ReplaceFile, which removes the new file.
+    struct TCopyFailed
+    {
+        int Error;
+    };
     try {
-        if (copyOriginal) {
-            std::error_code error;
-            std::filesystem::copy_file(
-                target, temporary, std::filesystem::copy_options::overwrite_existing, error);
-            if (error) {
-                cannotCreate(error.value());
-                ::unlink(temporary.c_str());
-                return;
-            }
-        }
-        const WideString temporaryName = Utf8ToWide(temporary);
-        try {
-            write(temporaryName);
-        } catch (Exception &e) {
-            // The user knows the file by the name they chose, not by the temporary's.
-            e.SetMessage(WideStringReplace(e.Message(), temporaryName, fileName, rfReplaceAll));
-            throw;
-        }
-        const int written = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        if (written < 0 || ::fsync(written) != 0) {
-            const int error = errno;
-            if (written >= 0) {
-                ::close(written);
-            }
-            throw MakeWriteError(fileName, error);
-        }
-        ::close(written);
-        if (::rename(temporary.c_str(), target.c_str()) == 0) {
-            return;
-        }
-        cannotCreate(errno);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
+        ReplaceFile(
+            fileName,
+            [&](const std::string &temporary, int /*handle*/) {
+                if (copyOriginal) {
+                    std::error_code error;
+                    std::filesystem::copy_file(WideToUtf8(fileName),
+                                               temporary,
+                                               std::filesystem::copy_options::overwrite_existing,
+                                               error);
+                    if (error) {
+                        throw TCopyFailed{error.value()};
+                    }
+                }
+                const WideString temporaryName = Utf8ToWide(temporary);
+                try {
+                    write(temporaryName);
+                } catch (Exception &e) {
+                    // The user knows the file by the name they chose, not by the temporary's.
+                    e.SetMessage(
+                        WideStringReplace(e.Message(), temporaryName, fileName, rfReplaceAll));
+                    throw;
+                }
+            },
+            cannotCreate);
+    } catch (const TCopyFailed &failed) {
+        cannotCreate(failed.Error);
     }
-    // A caller's cannotCreate that does not raise still leaves no temporary behind.
-    ::unlink(temporary.c_str());
 }
 
 bool RegularFileExists(std::u16string_view fileName)
@@ -323,28 +310,20 @@ WideString GetTempFileNameText()
 WideString ResolveFileLink(std::u16string_view fileName)
 {
     namespace fs = std::filesystem;
-    // As many hops as the system follows itself before it reports a loop.
-    constexpr int maxHops = 40;
-    fs::path path{std::u16string(fileName)};
+    const fs::path path{std::u16string(fileName)};
     std::error_code error;
     if (!fs::is_symlink(fs::symlink_status(path, error))) {
         return WideString(fileName);
     }
-    for (int hop = 0; hop < maxHops; ++hop) {
-        const fs::path target = fs::read_symlink(path, error);
-        if (error) {
-            return {};
-        }
-        path = target.is_absolute() ? target : path.parent_path() / target;
-        const fs::file_status status = fs::symlink_status(path, error);
-        if (error || !fs::exists(status)) {
-            return {};
-        }
-        if (!fs::is_symlink(status)) {
-            return path.lexically_normal().u16string();
-        }
+    std::string target;
+    if (!FollowFileLinks(path.string(), target)) {
+        return {};
     }
-    return {};
+    const fs::path resolved(target);
+    if (!fs::exists(fs::symlink_status(resolved, error))) {
+        return {};
+    }
+    return resolved.lexically_normal().u16string();
 }
 
 } // namespace kelvara

@@ -63,16 +63,16 @@ bool IsPathRelative(std::u16string_view path) noexcept;
 // as it is. False, Path unchanged, when the current folder cannot be had.
 bool ExpandRelativePath(WideString &path);
 
-// Writes a file so that a crash never leaves half of it: `write` fills a new temporary file
-// beside `fileName` (given its name), which is then flushed and renamed over `fileName`.
-// With `copyOriginal` the temporary starts as a copy of the existing file, for edits of a
-// part of it. The new file keeps the permissions and, where the user may, the group of the
-// file it replaces; a file new to its folder gets what the user's umask gives. Every
+// Writes a file so that a crash never leaves half of it (ReplaceFile, platform/rtl/
+// FileReplace.h: through a link it replaces the file the link leads to, and keeps that
+// file's mode, group and, where it may, owner): `write` fills a new temporary file beside
+// the file, given its name, which is then flushed and renamed over it. With `copyOriginal`
+// the temporary starts as a copy of the existing file, for edits of a part of it. Every
 // failure removes the temporary and leaves `fileName` as it was; when the temporary cannot
 // be made, copied or renamed, `cannotCreate` raises the caller's error, given the system's
-// reason (errno). An error of `write`
-// propagates with `fileName` in place of the temporary's name in its message; data that
-// does not reach the disk raises EWriteError naming `fileName` and the system's reason.
+// reason (errno). An error of `write` propagates with `fileName` in place of the
+// temporary's name in its message; data that does not reach the disk raises EWriteError
+// naming `fileName` and the system's reason.
 void WriteFileReplacing(const WideString &fileName,
                         bool copyOriginal,
                         const std::function<void(const WideString &temporaryName)> &write,

@@ -81,6 +81,77 @@ char *PutInteger(char *out, std::int64_t n)
     return out;
 }
 
+// Formats the rows of one table as the options ask: the sample number, the base value at
+// it, and the values of the columns; the base column in one notation for every row.
+class TCSVRowWriter
+{
+public:
+    TCSVRowWriter(const TCSVOptions &options, const TCSVTiming &timing)
+        : FOptions(ClampedCSVOptions(options))
+        , FTiming(timing)
+        , FSeparator(WideToAnsi(std::u16string_view(&FOptions.ColumnSep, 1))[0])
+        , FPoint(static_cast<char>(FOptions.DecimalSep))
+        , FQuote(FOptions.ColumnSep == FOptions.DecimalSep)
+        , FBaseDecimals(CSVBaseDecimals(timing))
+    {}
+
+    // The row of sample number n; values[s][k] is column s's value.
+    void Write(TTextFileWriter &file,
+               std::int64_t n,
+               const std::vector<const double *> &values,
+               std::int64_t k) const
+    {
+        const std::size_t rowMax = (values.size() + 2) * (FloatTextMax + 3) + 2;
+        char *const start = file.Reserve(rowMax);
+        char *out = start;
+        std::size_t next = 0;
+        auto number =
+            [&](double v, TFloatTextFormat format, std::int32_t precision, std::int32_t digits) {
+                if (FQuote) {
+                    *out++ = '"';
+                }
+                out += FormatFloatText(v, format, precision, digits, FPoint, out);
+                if (FQuote) {
+                    *out++ = '"';
+                }
+            };
+        auto value = [&](std::size_t s) {
+            number(values[s][k], FOptions.FloatFormat, FOptions.Precision, FOptions.Digits);
+        };
+        if (FOptions.SampleNumber) {
+            out = PutInteger(out, n);
+        }
+        if (FOptions.Base) {
+            if (FOptions.SampleNumber) {
+                *out++ = FSeparator;
+            }
+            number(FTiming.StartValue + static_cast<double>(n) * FTiming.Step,
+                   FBaseDecimals >= 0 ? TFloatTextFormat::Fixed : TFloatTextFormat::Exponent,
+                   15,
+                   std::max(FBaseDecimals, 0));
+        }
+        if (!FOptions.SampleNumber && !FOptions.Base) {
+            value(0);
+            next = 1;
+        }
+        for (std::size_t s = next; s < values.size(); ++s) {
+            *out++ = FSeparator;
+            value(s);
+        }
+        *out++ = '\r';
+        *out++ = '\n';
+        file.Commit(static_cast<std::size_t>(out - start));
+    }
+
+private:
+    TCSVOptions FOptions;
+    TCSVTiming FTiming;
+    char FSeparator;
+    char FPoint;
+    bool FQuote;
+    std::int32_t FBaseDecimals;
+};
+
 } // namespace
 
 std::int32_t CSVSeparatorIndex(std::span<const TCSVSeparator> list, char16_t c) noexcept
@@ -142,16 +213,26 @@ TCSVTiming CSVTimingOf(ISource *first)
 
 std::int32_t CSVBaseDecimals(const TCSVTiming &timing) noexcept
 {
-    const double tolerance = std::fabs(timing.Step) / 1000;
-    if (!std::isfinite(timing.StartValue) || !(tolerance > 0) || !std::isfinite(tolerance)) {
+    const double step = std::fabs(timing.Step);
+    if (!std::isfinite(timing.StartValue) || !(step > 0) || !std::isfinite(step)) {
         return -1;
     }
+    // Whole numbers of the last decimal: the step to a millionth of a millionth of itself,
+    // so that no drift builds up over the rows of a long recording, the start value to a
+    // millionth of the step.
+    const auto whole = [](double value, double scale, double tolerance) {
+        const double scaled = value * scale;
+        return std::fabs(std::nearbyint(scaled) - scaled) <= tolerance * scale;
+    };
     double scale = 1;
     for (std::int32_t decimals = 0; decimals <= 15; ++decimals, scale *= 10) {
-        const auto kept = [&](double value) {
-            return std::fabs(std::nearbyint(value * scale) / scale - value) <= tolerance;
-        };
-        if (kept(timing.Step) && kept(timing.StartValue)) {
+        // Fine enough for any row: rounding moves a time by a thousandth of the step at most.
+        if (0.5 / scale <= step / 1000) {
+            return decimals;
+        }
+        // Exact for every row: step and start are whole numbers of the last decimal, and so
+        // is start + n x step.
+        if (whole(step, scale, step * 1e-12) && whole(timing.StartValue, scale, step * 1e-6)) {
             return decimals;
         }
     }
@@ -243,13 +324,7 @@ bool WriteCSVRows(TTextFileWriter &file,
         if (sources.empty() || count < 0) {
             return false;
         }
-        const TCSVOptions o = ClampedCSVOptions(options);
-        const char sep = WideToAnsi(std::u16string_view(&o.ColumnSep, 1))[0];
-        const char point = static_cast<char>(o.DecimalSep);
-        const bool quote = o.ColumnSep == o.DecimalSep;
-        const std::int32_t baseDecimals = CSVBaseDecimals(timing);
-        const TFloatTextFormat baseFormat =
-            baseDecimals >= 0 ? TFloatTextFormat::Fixed : TFloatTextFormat::Exponent;
+        const TCSVRowWriter rows(options, timing);
         const std::size_t c = sources.size();
         std::vector<const std::uint8_t *> data(c);
         std::vector<std::uint32_t> types(c);
@@ -268,7 +343,6 @@ bool WriteCSVRows(TTextFileWriter &file,
             }
         }
         std::vector<const double *> values(c);
-        const std::size_t rowMax = (c + 2) * (FloatTextMax + 3) + 2;
         std::int64_t written = 0;
         while (written < count) {
             const std::int64_t block = std::min(count - written, BlockRows);
@@ -285,55 +359,46 @@ bool WriteCSVRows(TTextFileWriter &file,
                 }
             }
             for (std::int64_t k = 0; k < block; ++k) {
-                const std::int64_t n = timing.FirstSampleNumber + written + k;
-                char *const start = file.Reserve(rowMax);
-                char *out = start;
-                std::size_t next = 0;
-                auto value = [&](double v) {
-                    if (quote) {
-                        *out++ = '"';
-                    }
-                    out += FormatFloatText(v, o.FloatFormat, o.Precision, o.Digits, point, out);
-                    if (quote) {
-                        *out++ = '"';
-                    }
-                };
-                if (o.SampleNumber) {
-                    out = PutInteger(out, n);
-                }
-                if (o.Base) {
-                    if (o.SampleNumber) {
-                        *out++ = sep;
-                    }
-                    if (quote) {
-                        *out++ = '"';
-                    }
-                    out += FormatFloatText(timing.StartValue + static_cast<double>(n) * timing.Step,
-                                           baseFormat,
-                                           15,
-                                           std::max(baseDecimals, 0),
-                                           point,
-                                           out);
-                    if (quote) {
-                        *out++ = '"';
-                    }
-                }
-                if (!o.SampleNumber && !o.Base) {
-                    value(values[0][k]);
-                    next = 1;
-                }
-                for (std::size_t s = next; s < c; ++s) {
-                    *out++ = sep;
-                    value(values[s][k]);
-                }
-                *out++ = '\r';
-                *out++ = '\n';
-                file.Commit(static_cast<std::size_t>(out - start));
+                rows.Write(file, timing.FirstSampleNumber + written + k, values, k);
             }
             for (std::size_t s = 0; s < c; ++s) {
                 data[s] += block * DataTypeSize(types[s]);
             }
             written += block;
+        }
+        file.Flush();
+        return true;
+    } catch (const std::exception &) {
+        if (error != nullptr) {
+            *error = std::current_exception();
+        }
+        return false;
+    }
+}
+
+bool WriteCSVRowsAt(TTextFileWriter &file,
+                    std::span<const std::int64_t> sampleNumbers,
+                    std::span<const std::vector<double>> columns,
+                    const TCSVTiming &timing,
+                    const TCSVOptions &options,
+                    std::exception_ptr *error)
+{
+    try {
+        if (columns.empty()) {
+            return false;
+        }
+        for (const std::vector<double> &column : columns) {
+            if (column.size() != sampleNumbers.size()) {
+                return false;
+            }
+        }
+        const TCSVRowWriter rows(options, timing);
+        std::vector<const double *> values;
+        for (const std::vector<double> &column : columns) {
+            values.push_back(column.data());
+        }
+        for (std::size_t k = 0; k < sampleNumbers.size(); ++k) {
+            rows.Write(file, sampleNumbers[k], values, static_cast<std::int64_t>(k));
         }
         file.Flush();
         return true;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <span>
+#include <vector>
 
 namespace kelvara {
 
@@ -72,9 +73,11 @@ struct TCSVTiming
 // division fails.
 TCSVTiming CSVTimingOf(ISource *first);
 // The decimals the base column is written with, the same in every row: the fewest (0 to 15)
-// that keep the step and the start value to a thousandth of the step, so that times half a
-// sample apart read apart too; -1 when even 15 do not (steps below about 10^-12), and the
-// column is written in the exponent form with 15 digits.
+// that give every row's own value back, either exactly (step and start value are whole
+// numbers of the last decimal) or to a thousandth of the step (rounding moves no value
+// further), so that no two rows share a text however long the recording; -1 when even 15 do
+// not (steps below about 10^-12), and the column is written in the exponent form with 15
+// digits.
 std::int32_t CSVBaseDecimals(const TCSVTiming &timing) noexcept;
 
 // Lines 1 to 9: the creator line, the common date-time (when the sources share one) and
@@ -97,6 +100,17 @@ bool WriteCSVRows(TTextFileWriter &file,
                   const TCSVTiming &timing,
                   const TCSVOptions &options,
                   std::exception_ptr *error = nullptr);
+
+// One row per entry of `sampleNumbers`, for values that stand at sample numbers of their own:
+// the sample number n, the base value start value + n x step of `timing` (its first sample
+// number is not used) and the k-th value of every column; each column holds one value per
+// row. False, the exception caught (into `error` when given), on any failure.
+bool WriteCSVRowsAt(TTextFileWriter &file,
+                    std::span<const std::int64_t> sampleNumbers,
+                    std::span<const std::vector<double>> columns,
+                    const TCSVTiming &timing,
+                    const TCSVOptions &options,
+                    std::exception_ptr *error = nullptr);
 
 // A name or unit as a field: in double quotes, inner quotes doubled, when it holds the
 // separator, a double quote or a line break.

@@ -155,13 +155,22 @@ WideString UnusedFileName(const WideString &name,
                           const std::set<WideString> &replaceable,
                           TPendingFileNames *pending)
 {
-    // A name is taken once the registry gives it, so that no other writer takes it meanwhile.
+    // The name is claimed before the disk is asked: a file another writer creates and
+    // releases in between is then seen, and no two writers of the program take one name.
+    // Any entry takes a name, also a link that leads nowhere.
     const auto take = [pending](const WideString &candidate, bool mayReplace) {
-        std::error_code error;
-        if (!mayReplace && fs::exists(ToPath(candidate), error)) {
+        const std::string path = WideToUtf8(candidate);
+        if (pending != nullptr && !pending->Claim(path)) {
             return false;
         }
-        return pending == nullptr || pending->Claim(WideToUtf8(candidate));
+        std::error_code error;
+        if (mayReplace || !fs::exists(fs::symlink_status(ToPath(candidate), error))) {
+            return true;
+        }
+        if (pending != nullptr) {
+            pending->Release(path);
+        }
+        return false;
     };
     if (take(name, replaceable.count(name) != 0)) {
         return name;

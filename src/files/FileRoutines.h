@@ -51,13 +51,14 @@ std::size_t ExtensionPosition(const WideString &name) noexcept;
 // of numbered files.
 WideString PaddedNumber(std::int64_t value, std::size_t digits);
 
-// `name` when no file of that name exists, or when it may be replaced: `replaceable` holds
-// the files of the base name the user agreed to replace (FilesOfBaseName when they agreed)
-// less those the writer has replaced since, so that it never replaces a file it made
+// `name` when no file (nor anything else) of that name exists, or when it may be replaced:
+// `replaceable` holds the files of the base name the user agreed to replace (FilesOfBaseName when
+// they agreed) less those the writer has replaced since, so that it never replaces a file it made
 // itself, nor one that appeared later. Else the name with "_1", "_2", ... before the
 // extension, the first that is free. With `pending`, a name it holds (a file some writer
 // named and its thread has not created yet) is not free either, and the answer is claimed
-// in it: the caller releases it once the file was created, or when it is not created.
+// in it before the disk is asked: the caller releases it once the file was created, or
+// when it is not created. Thread-safe with `pending`.
 WideString UnusedFileName(const WideString &name,
                           const std::set<WideString> &replaceable,
                           TPendingFileNames *pending = nullptr);

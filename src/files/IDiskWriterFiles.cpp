@@ -26,10 +26,14 @@ public:
     explicit TSystemFiles(std::int64_t writeBackLag)
         : FWriteBackLag(writeBackLag)
     {}
-    std::int64_t Create(const std::string &path) override
+    std::int64_t Create(const std::string &path, bool replace) override
     {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        return fd;
+        // A file removed here that comes back before the open below is someone else's:
+        // O_EXCL refuses it as any other.
+        if (replace && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            return -1;
+        }
+        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     }
     bool WriteAt(std::int64_t handle, std::int64_t offset, const void *data, std::int64_t count) override
     {

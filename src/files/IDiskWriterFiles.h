@@ -15,8 +15,12 @@ class IDiskWriterFiles
 public:
     virtual ~IDiskWriterFiles() = default;
 
-    // Creates or empties the file (UTF-8 path); -1 on failure.
-    virtual std::int64_t Create(const std::string &path) = 0;
+    // Creates a new file (UTF-8 path) and never opens one that exists, so that no file the
+    // writer did not make is ever cut: -1 with errno EEXIST when the name is taken (by a
+    // link too, even one that leads nowhere). With `replace` a file of that name is removed
+    // first and the new one takes its place; whoever still holds the old one keeps it whole.
+    // -1 on any failure.
+    virtual std::int64_t Create(const std::string &path, bool replace) = 0;
     // Writes all `count` bytes at `offset`; false when not all of them reached the file.
     virtual bool WriteAt(std::int64_t handle, std::int64_t offset, const void *data, std::int64_t count) = 0;
     virtual bool Truncate(std::int64_t handle, std::int64_t size) = 0;

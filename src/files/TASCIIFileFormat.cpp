@@ -1,5 +1,6 @@
 #include "files/TASCIIFileFormat.h"
 
+#include "files/ElementTimes.h"
 #include "files/TTextFileWriter.h"
 #include "foundation/InterfaceRoutines.h"
 #include "platform/rtl/TFileStream.h"
@@ -73,7 +74,17 @@ TCSVOptions TASCIIFileFormat::Chosen(const TCSVOptions &chosen) const
 
 bool TASCIIFileFormat::CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects)
 {
-    return !EqualTimingSourcesOf(objects, MaxSources).empty();
+    if (!AreAllSourcesOrSourceContainers(objects)) {
+        return false;
+    }
+    const std::vector<TComPtr<ISource>> sources = ExpandedSourcesOf(objects);
+    if (!AnySourceHasOwnElementTimes(sources)) {
+        return !EqualTimingSourcesOf(objects, MaxSources).empty();
+    }
+    // Values at times of their own share the time column only with values at the same times.
+    TTimedElements times;
+    std::vector<std::vector<double>> columns;
+    return sources.size() <= MaxSources && ReadTimedColumns(sources, times, columns);
 }
 
 bool TASCIIFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
@@ -93,10 +104,21 @@ bool TASCIIFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &ob
         sources.push_back(source.Get());
     }
     std::exception_ptr error;
-    const bool result =
-        WriteCSVHeader(file, sources, o.SampleNumber, o.Base, o.ColumnSep, &error)
-        && WriteCSVRows(
-            file, sources, 0, sources[0]->GetDataSize(), CSVTimingOf(sources[0]), o, &error);
+    bool result = WriteCSVHeader(file, sources, o.SampleNumber, o.Base, o.ColumnSep, &error);
+    if (result) {
+        // Values at times of their own: each row at its value's own sample of the axis.
+        TTimedElements times;
+        std::vector<std::vector<double>> columns;
+        result = ReadTimedColumns(held, times, columns)
+                     ? WriteCSVRowsAt(file, times.SampleNumbers, columns, times.Axis, o, &error)
+                     : WriteCSVRows(file,
+                                    sources,
+                                    0,
+                                    sources[0]->GetDataSize(),
+                                    CSVTimingOf(sources[0]),
+                                    o,
+                                    &error);
+    }
     // A failed write is told as it is, not as a bare "not saved".
     if (error) {
         std::rethrow_exception(error);

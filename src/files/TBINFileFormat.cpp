@@ -1,6 +1,7 @@
 #include "files/TBINFileFormat.h"
 
 #include "common/SampleRoutines.h"
+#include "files/ElementTimes.h"
 #include "files/MATFields.h"
 #include "files/StreamData.h"
 #include "foundation/InterfaceRoutines.h"
@@ -48,6 +49,10 @@ bool TBINFileFormat::CanSaveObjectData(const std::vector<TComPtr<IInterface>> &o
     if (sources.empty()) {
         return false;
     }
+    // Values at times of their own are taken so that the save can say why it refuses them.
+    if (AnySourceHasOwnElementTimes(ExpandedSourcesOf(objects))) {
+        return true;
+    }
     const TComPtr<ISource> first = Query<ISource>(sources[0]);
     return first && first->GetDataSize() > 0 && SourcesHaveEqualTiming(sources);
 }
@@ -59,13 +64,14 @@ bool TBINFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &obje
     if (!CanSaveObjectData(objects)) {
         return false;
     }
+    const std::vector<TComPtr<ISource>> held = ExpandedSourcesOf(objects);
+    RefuseOwnElementTimes(held, Description());
     std::uint32_t type = FDefaultOutType;
     if (options != nullptr) {
         const std::uint32_t named =
             StrToDataType(options->ReadString(GetOptionsSection(), u"DataType", u""));
         type = named != 0 ? named : FDefaultOutType;
     }
-    const std::vector<TComPtr<ISource>> held = ExpandedSourcesOf(objects);
     const std::vector<ISource *> sources = MATRawSources(held);
     const std::int64_t n = sources[0]->GetDataSize();
     TFileStream file(wsFilename, fmCreate);

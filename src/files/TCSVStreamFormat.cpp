@@ -3,6 +3,7 @@
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/FieldReplace.h"
+#include "files/ElementTimes.h"
 #include "files/MATFields.h"
 #include "files/TSinkDiskWriter.h"
 #include "files/TTextFileWriter.h"
@@ -111,6 +112,18 @@ bool TCSVStreamFormat::WriteBlock(std::int32_t nIndex)
         return false;
     }
     const std::vector<TComPtr<ISource>> held = SourcesOf(nIndex);
+    if (AnySourceHasOwnElementTimes(held)) {
+        // One row per value at its own time; values of a file share the rows only when
+        // they stand at the same times.
+        TTimedElements times;
+        std::vector<std::vector<double>> columns;
+        if (!ReadTimedColumns(held, times, columns)
+            || !WriteCSVRowsAt(*file->Writer, times.SampleNumbers, columns, times.Axis, FOptions)) {
+            return false;
+        }
+        stream->Commit();
+        return true;
+    }
     const std::vector<ISource *> sources = MATRawSources(held);
     if (sources.empty()) {
         return false;

@@ -46,6 +46,8 @@ public:
     std::uint32_t
     SaveSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     std::int64_t BlockByteCount(std::int32_t nIndex) override;
+    // Values at times of their own go into rows at their own sample numbers and times.
+    bool KeepsOwnElementTimes() const override { return true; }
 
     const TCSVOptions &Options() const noexcept { return FOptions; }
     // Values outside the lists are brought into them.

@@ -114,6 +114,11 @@ std::int32_t TCustomStreamFormat::GetFileTypeID() const
     return 0;
 }
 
+bool TCustomStreamFormat::KeepsOwnElementTimes() const
+{
+    return false;
+}
+
 std::int64_t TCustomStreamFormat::BlockByteCount(std::int32_t /*nIndex*/)
 {
     return 0;
@@ -228,11 +233,18 @@ std::int32_t TCustomStreamFormat::IndexOfFile(std::uint32_t file) const
 TWriteBehindStream &TCustomStreamFormat::OpenStream(std::int32_t nIndex, const WideString &fileName)
 {
     CloseStream(nIndex);
-    auto stream = std::make_unique<TWriteBehindStream>(FDiskWriter.Writer(), WideToUtf8(fileName));
+    auto stream = std::make_unique<TWriteBehindStream>(
+        FDiskWriter.Writer(), WideToUtf8(fileName), FDiskWriter.MayReplace(fileName));
     FDiskWriter.FileCreated(fileName);
     TWriteBehindStream &result = *stream;
     FStreams[nIndex] = std::move(stream);
     return result;
+}
+
+std::string TCustomStreamFormat::OpenFileName(std::int32_t nIndex) const
+{
+    const TWriteBehindStream *stream = Stream(nIndex);
+    return stream != nullptr && !stream->IsClosed() ? stream->Path() : std::string();
 }
 
 TWriteBehindStream *TCustomStreamFormat::Stream(std::int32_t nIndex) const

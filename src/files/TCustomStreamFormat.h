@@ -78,6 +78,10 @@ public:
     // The bytes the current block of the index will add to its file (samples and the
     // fields around them); the disk writer reserves them before the block is handed over.
     virtual std::int64_t BlockByteCount(std::int32_t nIndex);
+    // Whether the format writes values that stand at times of their own (ElementTimes.h)
+    // each at its time; the disk writer hands no such block to a format that keeps only a
+    // start and an interval. False in the base.
+    virtual bool KeepsOwnElementTimes() const;
 
     const WideString &Extension() const noexcept { return FExtension; }
     std::int64_t MaxFileSize() const noexcept { return FMaxFileSize; }
@@ -97,6 +101,8 @@ public:
     // The index whose stream writes the file of the disk writer's thread; nullopt-like -2
     // when none does.
     std::int32_t IndexOfFile(std::uint32_t file) const;
+    // The name (UTF-8 path) of the index's open file; empty when none is open.
+    std::string OpenFileName(std::int32_t nIndex) const;
 
 protected:
     // A new write-behind stream for the index (replacing one still open, which is closed).

@@ -1,7 +1,9 @@
 #include "files/TDiskWriterThread.h"
 
+#include "files/FileRoutines.h"
 #include "files/IDiskWriterFiles.h"
 #include "files/TPendingFileNames.h"
+#include "platform/rtl/CategoryLog.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -157,7 +159,7 @@ TDiskWriterThread::~TDiskWriterThread()
     FRuns->Trim();
 }
 
-std::uint32_t TDiskWriterThread::OpenFile(const std::string &path)
+std::uint32_t TDiskWriterThread::OpenFile(const std::string &path, bool replace)
 {
     if (!FThread.joinable()) {
         FThread = std::thread([this] { Run(); });
@@ -166,6 +168,7 @@ std::uint32_t TDiskWriterThread::OpenFile(const std::string &path)
     command.Kind = TKind::Open;
     command.File = FNextFile++;
     command.Path = path;
+    command.Replace = replace;
     const std::uint32_t file = command.File;
     Push(std::move(command));
     return file;
@@ -371,10 +374,7 @@ void TDiskWriterThread::Execute(TCommand &command)
     errno = 0;
     if (command.Kind == TKind::Open) {
         TFileState state;
-        state.Path = command.Path;
-        state.Handle = FFiles->Create(command.Path);
-        // The file is on the disk now (or will never be): its name is no longer pending.
-        TPendingFileNames::Shared().Release(command.Path);
+        state.Handle = CreateFile(command, state.Path);
         FOpenFiles.emplace_back(command.File, std::move(state));
         if (FOpenFiles.back().second.Handle < 0) {
             Fail(command.File, FOpenFiles.back().second, /*notCreated=*/true);
@@ -415,6 +415,34 @@ void TDiskWriterThread::Execute(TCommand &command)
     default:
         break;
     }
+}
+
+std::int64_t TDiskWriterThread::CreateFile(const TCommand &command, std::string &path)
+{
+    // Names tried stay claimed until the end, so that a name refused for a link that leads
+    // nowhere, which no check of the disk sees as taken, is not offered again.
+    constexpr int MaxNames = 1000;
+    std::vector<std::string> claimed{command.Path};
+    path = command.Path;
+    std::int64_t handle = FFiles->Create(path, command.Replace);
+    for (int tried = 1; handle < 0 && errno == EEXIST && tried < MaxNames; ++tried) {
+        path =
+            WideToUtf8(UnusedFileName(Utf8ToWide(command.Path), {}, &TPendingFileNames::Shared()));
+        claimed.push_back(path);
+        handle = FFiles->Create(path, false);
+        if (handle >= 0) {
+            LogLine("diskwriter",
+                    command.Path + " was made by another program meanwhile; recording into "
+                        + path);
+        }
+    }
+    const int error = errno;
+    // The file is on the disk now (or will never be): its names are no longer pending.
+    for (const std::string &name : claimed) {
+        TPendingFileNames::Shared().Release(name);
+    }
+    errno = error;
+    return handle;
 }
 
 void TDiskWriterThread::CloseHandle(std::uint32_t file, TFileState &state)

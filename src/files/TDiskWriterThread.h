@@ -55,8 +55,12 @@ struct TDiskWriterFailure
 // cuts, when a reservation is refused and to drain; smaller writes wait for it at most
 // IdleWake. After IdleSleep without work it sleeps until the next command.
 //
-// Once the thread created a file, or failed to, the file's name leaves the program's pending
-// file names (TPendingFileNames), where a disk writer claimed it.
+// A file is created new, never opened where a file of its name exists (IDiskWriterFiles), so
+// that the writer never cuts a file it did not make. Where another program made a file of
+// the name after the disk writer chose it, the file is made under the next free name of the
+// naming rule (UnusedFileName: "_1", "_2", ... before the extension), which the failure
+// record and the log then name. Once the thread created a file, or failed to, the names it
+// tried leave the program's pending file names (TPendingFileNames), where they were claimed.
 //
 // The thread starts with the first file and is joined, after everything queued was
 // written, when the object goes. All members are for the main thread except that
@@ -84,8 +88,9 @@ public:
     TDiskWriterThread(const TDiskWriterThread &) = delete;
     TDiskWriterThread &operator=(const TDiskWriterThread &) = delete;
 
-    // Queues the creation of a file (UTF-8 path) and answers its number.
-    std::uint32_t OpenFile(const std::string &path);
+    // Queues the creation of a file (UTF-8 path) and answers its number. With `replace` a
+    // file of that name, which the user agreed to replace, gives way to the new one.
+    std::uint32_t OpenFile(const std::string &path, bool replace = false);
     // Queues `count` bytes at `bytes`, which lie in `run`, to be written at `offset`; with
     // `commitSize` >= 0 the file is consistent up to that size once they are written.
     void Write(std::uint32_t file,
@@ -127,6 +132,7 @@ private:
         const std::uint8_t *Bytes = nullptr;
         TRun Run;
         std::string Path;
+        bool Replace = false;
     };
 
 public:
@@ -147,6 +153,9 @@ private:
     void WaitForCommand(std::unique_lock<std::mutex> &lock);
     void Run();
     void Execute(TCommand &command);
+    // Creates the file of an Open command, under the next free name where another program
+    // took its own meanwhile; answers the handle (-1 with errno set) and the name in `path`.
+    std::int64_t CreateFile(const TCommand &command, std::string &path);
     void CloseHandle(std::uint32_t file, TFileState &state);
     void Fail(std::uint32_t file, TFileState &state, bool notCreated = false);
 

@@ -1,6 +1,7 @@
 #include "files/TMATFileFormat.h"
 
 #include "common/UnitRoutines.h"
+#include "files/ElementTimes.h"
 #include "files/MATFields.h"
 #include "foundation/InterfaceRoutines.h"
 #include "platform/rtl/TDateTime.h"
@@ -115,11 +116,10 @@ bool TMATFileFormat::CanSaveObjectData(const std::vector<TComPtr<IInterface>> &o
     if (!AreAllSourcesOrSourceContainers(objects)) {
         return false;
     }
-    TInterfaceList sources;
-    ExpandSources(objects, sources);
-    return std::any_of(sources.begin(), sources.end(), [](const auto &item) {
-        const TComPtr<ISource> source = Query<ISource>(item);
-        return source && source->GetDataSize() > 0;
+    // Values at times of their own are taken so that the save can say why it refuses them.
+    const std::vector<TComPtr<ISource>> sources = ExpandedSourcesOf(objects);
+    return std::any_of(sources.begin(), sources.end(), [](const TComPtr<ISource> &source) {
+        return source->GetDataSize() > 0 || SourceHasOwnElementTimes(source.Get());
     });
 }
 
@@ -130,6 +130,7 @@ bool TMATFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &obje
     if (!CanSaveObjectData(objects)) {
         return false;
     }
+    RefuseOwnElementTimes(ExpandedSourcesOf(objects), Description());
     for (const auto &object : objects) {
         CheckSize(object.Get());
     }

@@ -11,9 +11,10 @@ namespace kelvara {
 // yet, one registry for the whole program: a name one writer holds is handed to no other
 // writer, though no file of that name is on the disk yet. A path is known by its folder and
 // name: made absolute and normal, so that writers that spell the folder differently meet.
-// The main thread claims names as the writers choose them; the writer threads release them
-// once they created the file (or failed to), so the registry holds only the files on their
-// way to the disk. Thread-safe.
+// The main thread claims names as the writers choose them, a writer thread the names it takes
+// in place of one that another program took meanwhile; the writer threads release them once
+// they created the file (or failed to), so the registry holds only the files on their way to
+// the disk. Thread-safe.
 class TPendingFileNames
 {
 public:

@@ -7,6 +7,7 @@
 #include "common/RunStatus.h"
 #include "common/TextTable.h"
 #include "common/TimeRoutines.h"
+#include "files/ElementTimes.h"
 #include "files/FileRoutines.h"
 #include "files/IDiskWriterFiles.h"
 #include "files/TDiskWriterThread.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -88,6 +90,18 @@ std::int64_t SystemFileSystemLimit(const std::string &folder)
 
 TFileSystemLimitQuery gFileSystemLimit = &SystemFileSystemLimit;
 
+std::int64_t SystemFreeDiskSpace(const std::string &folder)
+{
+    struct statvfs info
+    {};
+    if (::statvfs(folder.c_str(), &info) != 0) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);
+}
+
+TFreeDiskSpaceQuery gFreeDiskSpace = &SystemFreeDiskSpace;
+
 // The stored settings.
 struct TSettingsRecord
 {
@@ -129,6 +143,11 @@ void SetDiskWriterControlWindow(TDiskWriterControlWindow window) noexcept
 void SetFileSystemLimitQuery(TFileSystemLimitQuery query) noexcept
 {
     gFileSystemLimit = query != nullptr ? query : &SystemFileSystemLimit;
+}
+
+void SetFreeDiskSpaceQuery(TFreeDiskSpaceQuery query) noexcept
+{
+    gFreeDiskSpace = query != nullptr ? query : &SystemFreeDiskSpace;
 }
 
 // The receiver of the disk writer's posted messages.
@@ -499,12 +518,20 @@ WideString TSinkDiskWriter::GetStreamFileName(std::int32_t nIndex)
                             source ? source->GetDateTime() : 0);
 }
 
-WideString TSinkDiskWriter::UnusedFileName(const WideString &name)
+const std::set<WideString> &TSinkDiskWriter::ReplaceableFiles() const
 {
     static const std::set<WideString> none;
-    const bool stamped = FFileNameOptions.Contains(TFileNameOption::fnoDateTime);
-    return kelvara::UnusedFileName(
-        name, stamped ? none : FReplaceableFiles, &TPendingFileNames::Shared());
+    return FFileNameOptions.Contains(TFileNameOption::fnoDateTime) ? none : FReplaceableFiles;
+}
+
+WideString TSinkDiskWriter::UnusedFileName(const WideString &name)
+{
+    return kelvara::UnusedFileName(name, ReplaceableFiles(), &TPendingFileNames::Shared());
+}
+
+bool TSinkDiskWriter::MayReplace(const WideString &fileName) const
+{
+    return ReplaceableFiles().count(fileName) != 0;
 }
 
 std::size_t TSinkDiskWriter::HeldFileNameCount() const
@@ -520,12 +547,12 @@ void TSinkDiskWriter::FileCreated(const WideString &fileName)
 
 std::int64_t TSinkDiskWriter::GetFreeDiskSpace() const
 {
-    struct statvfs info{};
-    if (::statvfs(WideToUtf8(FolderOf(FBaseFileName)).c_str(), &info) != 0) {
+    const std::int64_t free = gFreeDiskSpace(WideToUtf8(FolderOf(FBaseFileName)));
+    if (free < 0) {
         return -1;
     }
-    const auto free = static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);
-    return free - (FWriter ? FWriter->QueuedBytes() : 0);
+    // More queued than the disk takes is no room at all, not a free space nobody knows.
+    return std::max<std::int64_t>(free - (FWriter ? FWriter->QueuedBytes() : 0), 0);
 }
 
 // ---- write-behind ----
@@ -818,6 +845,22 @@ void TSinkDiskWriter::HandleNewBlock(std::int32_t i, ISource *aSource, std::uint
         continues = continues && (FChanges[at] & LayoutFlags) == 0;
     }
 
+    if (!FStreamFormat->KeepsOwnElementTimes()) {
+        // Values at times of their own are not written as evenly spaced samples.
+        std::vector<TComPtr<ISource>> sources{TComPtr<ISource>(aSource)};
+        if (target == -1) {
+            sources.clear();
+            for (std::int32_t s = 0; s < GetSourceCount(); ++s) {
+                sources.push_back(GetSource(s));
+            }
+        }
+        try {
+            RefuseOwnElementTimes(sources, FStreamFormat->Format());
+        } catch (const EOwnTimesNotKept &e) {
+            StopRecording(e.Message());
+            return;
+        }
+    }
     if (!Admit(target, aSource)) {
         if (target == -1) {
             std::fill(FChanges.begin(), FChanges.end(), 0u);
@@ -829,7 +872,12 @@ void TSinkDiskWriter::HandleNewBlock(std::int32_t i, ISource *aSource, std::uint
     }
 
     bool written = false;
+    // The file the block was to go to, and for a file that could not be made the system's
+    // reason (0 where the format gave none), for the message of a block not written.
+    WideString file;
+    int notCreated = -1;
     if (continues && FStreamFormat->IsChunkOpen(target) && FStreamFormat->CanAppendToChunk(target)) {
+        file = Utf8ToWide(FStreamFormat->OpenFileName(target));
         written = FStreamFormat->AppendToChunk(target);
     } else {
         if (FStreamFormat->IsChunkOpen(target)) {
@@ -839,16 +887,27 @@ void TSinkDiskWriter::HandleNewBlock(std::int32_t i, ISource *aSource, std::uint
             && (!FStreamFormat->AllChunksInOne() || !FStreamFormat->CanAddChunk(target))) {
             FStreamFormat->CloseFile(target);
         }
-        if (!FStreamFormat->IsFileOpen(target) && FStreamFormat->CanCreateFile(target)) {
-            CreateFileFor(target);
+        if (!FStreamFormat->IsFileOpen(target)) {
+            if (!FStreamFormat->CanCreateFile(target)) {
+                // Formats refuse a new file only for want of room on the disk.
+                file = kelvara::UnusedFileName(GetStreamFileName(target), ReplaceableFiles());
+                notCreated = ENOSPC;
+            } else if (!CreateFileFor(target, file)) {
+                notCreated = 0;
+            }
         }
-        written = FStreamFormat->IsFileOpen(target) && OpenChunkFor(target);
+        if (FStreamFormat->IsFileOpen(target)) {
+            file = Utf8ToWide(FStreamFormat->OpenFileName(target));
+            written = OpenChunkFor(target);
+        }
     }
     if (FWriter) {
         FWriter->ReleaseReservation();
     }
     if (!written) {
-        StopRecording(UITexts.GetItem(TextNotWritten));
+        StopRecording(notCreated >= 0
+                          ? FileNotCreatedText(FileNotCreatedTextID, file, notCreated)
+                          : WideFormat(UITexts.GetItem(TextNotWritten), {Variant(file)}));
         return;
     }
     if (target == -1) {
@@ -912,9 +971,9 @@ void TSinkDiskWriter::Resume()
     FStopReason.clear();
 }
 
-bool TSinkDiskWriter::CreateFileFor(std::int32_t target)
+bool TSinkDiskWriter::CreateFileFor(std::int32_t target, WideString &name)
 {
-    const WideString name = UnusedFileName(GetStreamFileName(target));
+    name = UnusedFileName(GetStreamFileName(target));
     if (!FStreamFormat->CreateFile(target, name)) {
         // No file of that name is on its way: another writer may take the name.
         TPendingFileNames::Shared().Release(WideToUtf8(name));

@@ -30,6 +30,11 @@ void SetDiskWriterControlWindow(TDiskWriterControlWindow window) noexcept;
 using TFileSystemLimitQuery = std::int64_t (*)(const std::string &folder);
 void SetFileSystemLimitQuery(TFileSystemLimitQuery query) noexcept;
 
+// The bytes free for the user on the volume of a folder (UTF-8 path); -1 when the system
+// cannot tell. Tests put their own query in place; nullptr restores the system's.
+using TFreeDiskSpaceQuery = std::int64_t (*)(const std::string &folder);
+void SetFreeDiskSpaceQuery(TFreeDiskSpaceQuery query) noexcept;
+
 // The disk writer: a sink that streams every new block of its sources to files while
 // measuring runs, in the stream format it owns. It decides per source, or for all sources
 // together, when a chunk continues, when a new chunk or file begins (size limit, free
@@ -67,7 +72,7 @@ public:
                                 std::int32_t nChunkNumber,
                                 TDateTime aDateTime) const;
     // Bytes free on the volume of the base file name's folder less the bytes queued and not
-    // yet written; -1 when the query fails.
+    // yet written, at least 0; -1 when the query fails.
     std::int64_t GetFreeDiskSpace() const;
     // The format changed its sources per file: the number of sources taken follows it when
     // all sources share one file.
@@ -108,6 +113,10 @@ public:
     // Puts other file operations and another queue budget in place of the system's; only
     // before the first file.
     void UseDiskWriterFiles(std::unique_ptr<IDiskWriterFiles> files, std::int64_t budgetBytes);
+    // Whether a file of that name exists that the user agreed to replace and that this
+    // writer has not replaced yet: the new file takes its place. Any other file of a name
+    // is never opened (TDiskWriterThread).
+    bool MayReplace(const WideString &fileName) const;
     // A format made the file (for the replacing rule and the log).
     void FileCreated(const WideString &fileName);
     // The file names held for the naming rules: the files this writer may still replace and
@@ -148,9 +157,12 @@ private:
     void StopRecording(const WideString &reason);
     void ShowStopMessage();
     void Resume();
-    bool CreateFileFor(std::int32_t target);
+    // Creates the target's next file; `name` gets the name it was given.
+    bool CreateFileFor(std::int32_t target, WideString &name);
     bool OpenChunkFor(std::int32_t target);
     WideString UnusedFileName(const WideString &name);
+    // The files the naming rule may replace: none for time-stamped names.
+    const std::set<WideString> &ReplaceableFiles() const;
     void PostDisconnectionMessage();
     void ShowDisconnectionMessage();
     void ShowLostBlocksMessage();

@@ -36,7 +36,7 @@ void TTextFileWriter::Write(std::string_view bytes)
 
 void TTextFileWriter::WriteText(std::u16string_view text)
 {
-    Write(WideToAnsi(text));
+    Write(WideToUtf8(text));
 }
 
 void TTextFileWriter::Flush()

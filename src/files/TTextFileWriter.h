@@ -10,9 +10,9 @@ namespace kelvara {
 
 class TStream;
 
-// A buffered writer of 8-bit text over its caller's stream (a file for a save, a
-// write-behind stream while streaming): text goes out in Windows-1252 (characters outside it
-// as "?"), every line ends with CR LF. Writes reach the stream when the buffer fills and on
+// A buffered writer of text over its caller's stream (a file for a save, a write-behind
+// stream while streaming): text goes out in UTF-8, the system's character set, without a
+// byte order mark; every line ends with CR LF. Writes reach the stream when the buffer fills and on
 // Flush; the stream's write errors pass as exceptions. Not thread-safe.
 class TTextFileWriter
 {

@@ -1,5 +1,6 @@
 #include "files/TWAVFileFormat.h"
 
+#include "files/ElementTimes.h"
 #include "files/MATFields.h"
 #include "files/StreamData.h"
 #include "files/TWriteBehindSave.h"
@@ -65,6 +66,11 @@ bool TWAVFileFormat::CanSaveObjectData(const std::vector<TComPtr<IInterface>> &o
     if (FWriteType != TWaveType::wtStandard) {
         return false;
     }
+    // Values at times of their own are taken so that the save can say why it refuses them.
+    if (AreAllSourcesOrSourceContainers(objects)
+        && AnySourceHasOwnElementTimes(ExpandedSourcesOf(objects))) {
+        return true;
+    }
     const std::vector<TComPtr<ISource>> sources = EqualTimingSourcesOf(objects, WAVMaxChannels);
     return !sources.empty() && sources[0]->GetDomain() == TDomain::dmTime;
 }
@@ -76,6 +82,8 @@ bool TWAVFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &obje
     if (!CanSaveObjectData(objects)) {
         return false;
     }
+    const std::vector<TComPtr<ISource>> held = ExpandedSourcesOf(objects);
+    RefuseOwnElementTimes(held, Description());
     std::int32_t channels = 2;
     std::int32_t bits = 16;
     std::int32_t rate = -2;
@@ -87,7 +95,6 @@ bool TWAVFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &obje
         bits = bits < 1 || bits > 64 ? 16 : bits;
         rate = options->ReadInteger(section, u"SampleFrequency", -2);
     }
-    const std::vector<TComPtr<ISource>> held = ExpandedSourcesOf(objects);
     const std::vector<ISource *> all = MATRawSources(held);
     const TWAVPlan plan = PlanWAV(all, channels, bits, rate);
     const std::uint64_t data = plan.DataBytes();

@@ -20,7 +20,7 @@ public:
     explicit TTargetFiles(TStream &target)
         : FTarget(target)
     {}
-    std::int64_t Create(const std::string &) override { return 0; }
+    std::int64_t Create(const std::string &, bool) override { return 0; }
     bool WriteAt(std::int64_t, std::int64_t offset, const void *data, std::int64_t count) override
     {
         try {

@@ -7,10 +7,12 @@
 
 namespace kelvara {
 
-TWriteBehindStream::TWriteBehindStream(TDiskWriterThread &writer, const std::string &path)
+TWriteBehindStream::TWriteBehindStream(TDiskWriterThread &writer,
+                                       const std::string &path,
+                                       bool replace)
     : FWriter(writer)
     , FPath(path)
-    , FFile(writer.OpenFile(path))
+    , FFile(writer.OpenFile(path, replace))
 {}
 
 TWriteBehindStream::~TWriteBehindStream()

@@ -17,8 +17,9 @@ namespace kelvara {
 class TWriteBehindStream : public TSpaceLendingStream
 {
 public:
-    // Queues the creation of the file (UTF-8 path).
-    TWriteBehindStream(TDiskWriterThread &writer, const std::string &path);
+    // Queues the creation of the file (UTF-8 path); with `replace` an existing file of that
+    // name gives way to it (TDiskWriterThread::OpenFile).
+    TWriteBehindStream(TDiskWriterThread &writer, const std::string &path, bool replace = false);
     ~TWriteBehindStream() override;
 
     // Always 0: the file is not read back.

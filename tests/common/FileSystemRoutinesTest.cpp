@@ -2,6 +2,7 @@
 
 #include "common/QuickSortRoutines.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FileReplace.h"
 #include "support/LateWriteErrors.h"
 #include "support/TemporaryFolder.h"
 
@@ -313,6 +314,118 @@ TEST(FileSystemRoutinesTest, AReplacementThatFailsNamesTheChosenFile)
     EXPECT_EQ(message(true), u"Cannot write file \"" + name + u"\". Input/output error");
     EXPECT_EQ(TTemporaryFolder::ReadFile(path), "old");
     EXPECT_EQ(TTemporaryFolder::EntryCount(folder.Path()), 1);
+}
+
+// The two ways a file is saved whole: bytes at once (settings, logs, exports) and a writer
+// that fills the temporary by name (desktops, data files). Both answer the file's content.
+struct TReplacingSave
+{
+    const char *Name;
+    void (*Save)(const WideString &fileName, const std::string &bytes);
+};
+
+const TReplacingSave ReplacingSaves[] = {
+    {"bytes",
+     [](const WideString &fileName, const std::string &bytes) {
+         ReplaceFileContents(fileName, bytes);
+     }},
+    {"writer",
+     [](const WideString &fileName, const std::string &bytes) {
+         WriteFileReplacing(
+             fileName,
+             false,
+             [&](const WideString &temporary) {
+                 TTemporaryFolder::WriteFile(WideToUtf8(temporary), bytes);
+             },
+             [&](int error) { throw MakeCreateError(fileName, error); });
+     }},
+};
+
+ino_t Inode(const std::filesystem::path &path)
+{
+    struct stat info
+    {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_ino;
+}
+
+// A file saved through a link, or a chain of links, replaces the file the links lead to in
+// that file's folder, keeping its mode (and its owner where the process may give it); the
+// links stay links, and a link that leads nowhere gets its file. The rename is put on the
+// disk with its folder, and a save that fails leaves the file as it was and nothing new
+// beside it.
+TEST(FileSystemRoutinesTest, ASaveThroughALinkReplacesTheFileTheLinkLeadsTo)
+{
+    namespace fs = std::filesystem;
+    const struct
+    {
+        const char *Name;
+        // Link, what it holds; a name from "/" is taken from the test's folder.
+        std::vector<std::pair<std::string, std::string>> Links;
+        std::string Saved;  // the name saved under
+        std::string Target; // the file it reaches
+        bool Exists;
+    } cases[] = {
+        {"absolute", {{"links/a", "/data/a.txt"}}, "links/a", "data/a.txt", true},
+        {"relative chain",
+         {{"links/b", "../links/sub/b"}, {"links/sub/b", "../../data/b.txt"}},
+         "links/b",
+         "data/b.txt",
+         true},
+        {"dangling", {{"links/c", "../data/c.txt"}}, "links/c", "data/c.txt", false},
+    };
+    for (const TReplacingSave &save : ReplacingSaves) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(save.Name) + ", " + c.Name);
+            TTemporaryFolder folder;
+            fs::create_directories(folder / "links" / "sub");
+            fs::create_directory(folder / "data");
+            const fs::path target = folder / c.Target;
+            // Run by the administrator, the save gives the file back to its owner.
+            const bool otherOwner = c.Exists && ::geteuid() == 0;
+            if (c.Exists) {
+                TTemporaryFolder::WriteFile(target, "old");
+                fs::permissions(target, static_cast<fs::perms>(0640));
+                if (otherOwner) {
+                    ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+                }
+            }
+            for (const auto &[link, to] : c.Links) {
+                fs::create_symlink(to.starts_with('/') ? folder.Path().string() + to : to,
+                                   folder / link);
+            }
+            const int syncsBefore = test::gFolderSyncs;
+            const mode_t umaskBefore = ::umask(022);
+            save.Save(WideString((folder / c.Saved).u16string()), "new");
+            ::umask(umaskBefore);
+
+            for (const auto &[link, to] : c.Links) {
+                EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / link))) << link;
+            }
+            EXPECT_EQ(TTemporaryFolder::ReadFile(target), "new");
+            EXPECT_EQ(TTemporaryFolder::Mode(target), c.Exists ? 0640u : 0644u);
+            if (otherOwner) {
+                struct stat info
+                {};
+                ASSERT_EQ(::stat(target.c_str(), &info), 0);
+                EXPECT_EQ(info.st_uid, 4321u);
+                EXPECT_EQ(info.st_gid, 4322u);
+            }
+            EXPECT_EQ(TTemporaryFolder::EntryCount(folder / "data"), 1);
+            EXPECT_GT(test::gFolderSyncs, syncsBefore);
+            EXPECT_EQ(test::gLastFolderSynced, Inode(folder / "data"));
+
+            // Refused when its data is flushed: the file keeps the content saved before.
+            {
+                const test::TLateWriteError refused(EIO);
+                EXPECT_THROW(save.Save(WideString((folder / c.Saved).u16string()), "newer"),
+                             EWriteError);
+            }
+            EXPECT_EQ(TTemporaryFolder::ReadFile(target), "new");
+            EXPECT_EQ(TTemporaryFolder::EntryCount(folder / "data"), 1);
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / c.Saved)));
+        }
+    }
 }
 
 } // namespace

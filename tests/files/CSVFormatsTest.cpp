@@ -5,8 +5,14 @@
 #include "files/ASCIIData.h"
 #include "files/TASCIIFileFormat.h"
 #include "files/TCSVStreamFormat.h"
+#include "files/TTextFileWriter.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "platform/rtl/TMemoryStream.h"
+
+#include <charconv>
+#include <cmath>
+#include <random>
+#include <set>
 
 namespace kelvara {
 namespace {
@@ -99,7 +105,7 @@ TEST_F(TASCIIFileFormatTest, TheTimeColumnKeepsOneNotation)
         {0, 1e-3, 3},
         {-4e-6 + 5e-9, 1e-8, 9},
         {10, 2, 0},
-        {0, 1.0 / 3, 3},
+        {0, 1.0 / 3, 4},
         {0.25, 1, 2},
         {0, 1e-17, -1},
     };
@@ -108,6 +114,81 @@ TEST_F(TASCIIFileFormatTest, TheTimeColumnKeepsOneNotation)
         EXPECT_EQ(
             CSVBaseDecimals({.FirstSampleNumber = 0, .StartValue = c.StartValue, .Step = c.Step}),
             c.Decimals);
+    }
+}
+
+// Every row's time text gives back that row's own time, start + n x step, to a hundredth of
+// the step, and no two rows share a text: for steps just below a power of ten, negative
+// starts, the far end of a long recording and steps and starts drawn at random.
+TEST_F(TASCIIFileFormatTest, EveryRowWritesItsOwnTime)
+{
+    constexpr std::int64_t Rows = 4000;
+    auto *source = Sources.Add(u"Ch1", dtFloat64, 53, std::vector<double>(Rows, 0.5));
+    std::vector<TCSVTiming> cases{
+        {0, 0, 1 / 1000.5},
+        {0, 0, 1 / 1.0001e6},
+        {0, 0, 1 / 100.02e6},
+        {-Rows / 2, -0.25, 1 / 999.9},
+        {-3, 0, 1 / 9.999e3},
+        // A resample block's output rate.
+        {0, -1.5e-3, 3 / 1e8},
+        {4'000'000'000, 0, 1 / 1000.5},
+        {9'000'000'000, -12.5, 1 / 100.02e6},
+        {0, 1.0 / 3, 1e-3},
+        // Below the reach of 15 decimals: the exponent form.
+        {-1, 0, 1 / 3e13},
+        {-2, 0, 1e-3},
+    };
+    std::mt19937_64 random(20261217);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < 60; ++i) {
+        const double step = std::pow(10.0, -10 + 12 * unit(random));
+        const double start = (unit(random) - 0.7) * step * std::pow(10.0, 6 * unit(random));
+        const auto first = static_cast<std::int64_t>((unit(random) - 0.2) * 1e10 * unit(random));
+        cases.push_back({first, start, step});
+    }
+    TCSVOptions options;
+    options.SampleNumber = true;
+    ISource *const sources[] = {source};
+    for (const TCSVTiming &timing : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "step " << timing.Step << " start " << timing.StartValue << " first "
+                     << timing.FirstSampleNumber);
+        TMemoryStream stream;
+        {
+            TTextFileWriter file(stream);
+            ASSERT_TRUE(WriteCSVRows(file, sources, 0, Rows, timing, options));
+        }
+        const std::string text(reinterpret_cast<const char *>(stream.Memory()),
+                               static_cast<std::size_t>(stream.Size()));
+        const std::vector<std::string> lines = Lines(text);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(Rows));
+        std::set<std::string> seen;
+        std::int64_t far = 0;
+        for (std::int64_t k = 0; k < Rows; ++k) {
+            const std::string &line = lines[static_cast<std::size_t>(k)];
+            const std::size_t a = line.find(';');
+            const std::size_t b = line.find(';', a + 1);
+            ASSERT_NE(b, std::string::npos) << line;
+            std::int64_t n = 0;
+            double time = 0;
+            const auto [endN, errorN] = std::from_chars(line.data(), line.data() + a, n);
+            const auto [endT, errorT] = std::from_chars(line.data() + a + 1, line.data() + b, time);
+            ASSERT_TRUE(errorN == std::errc() && endN == line.data() + a) << line;
+            ASSERT_TRUE(errorT == std::errc() && endT == line.data() + b) << line;
+            ASSERT_EQ(n, timing.FirstSampleNumber + k) << line;
+            const long double own = static_cast<long double>(timing.StartValue)
+                                    + static_cast<long double>(n) * timing.Step;
+            if (std::fabs(static_cast<long double>(time) - own) > timing.Step / 100) {
+                ++far;
+                ADD_FAILURE() << line << " lies " << (time - own) / timing.Step << " steps off";
+            }
+            seen.insert(line.substr(a + 1, b - a - 1));
+            if (far > 3) {
+                return;
+            }
+        }
+        EXPECT_EQ(seen.size(), static_cast<std::size_t>(Rows)) << "rows share a time text";
     }
 }
 
@@ -178,7 +259,7 @@ TEST_F(TASCIIFileFormatTest, LongInt16TablesReadBackByPythonWithoutSeam)
     ASSERT_TRUE(Format.SaveObjectData(Sources.Objects(), Utf8ToWide(path.string()), &ini));
     const std::string script = R"(
 import sys, csv
-rows = list(csv.reader(open(sys.argv[1], newline='', encoding='cp1252'), delimiter=';'))
+rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8'), delimiter=';'))
 data = rows[9:]
 bad = [i for i, r in enumerate(data) if int(r[0]) != i or abs(float(r[1]) - i / 1000) > 1e-12 or float(r[2]) != i - 10000]
 print(rows[7], len(data), bad[:3])

@@ -74,11 +74,15 @@ public:
     explicit TMemoryDiskFiles(TMemoryDisk &disk)
         : FDisk(disk)
     {}
-    std::int64_t Create(const std::string &path) override
+    std::int64_t Create(const std::string &path, bool replace) override
     {
         const std::lock_guard lock(FDisk.Lock);
         if (path == FDisk.FailCreatePath) {
             errno = FDisk.CreateError;
+            return -1;
+        }
+        if (!replace && FDisk.Files.count(path) != 0) {
+            errno = EEXIST;
             return -1;
         }
         FDisk.Files[path].clear();

@@ -138,6 +138,11 @@ TEST(FileRoutines, OnlyTheFilesAgreedToAreReplacedAndEachOnce)
               base + u"_01_001_1.csv");
     pending.Release(WideToUtf8(base + u"_01_004.csv"));
     EXPECT_EQ(UnusedFileName(base + u"_01_004.csv", replaceable, &pending), base + u"_01_004.csv");
+    // A name that is taken on the disk, even by a link that leads nowhere, is not free, and
+    // it is not left held.
+    std::filesystem::create_symlink(folder / "gone.csv", folder / "run_01_005.csv");
+    EXPECT_EQ(UnusedFileName(base + u"_01_005.csv", {}, &pending), base + u"_01_005_1.csv");
+    EXPECT_FALSE(pending.Holds((folder / "run_01_005.csv").string()));
     EXPECT_TRUE(FilesOfBaseName(Wide(folder / "fresh"), u".csv").empty());
 }
 

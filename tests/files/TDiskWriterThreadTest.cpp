@@ -325,7 +325,7 @@ TEST(SystemDiskWriterFiles, LongAppendsWithRewrittenFieldsAndACutReadBackExactly
     testing::TTemporaryFolder folder;
     const std::string path = (folder / "long.bin").string();
     const std::unique_ptr<IDiskWriterFiles> files = CreateSystemDiskWriterFiles(std::int64_t(2) << 20);
-    const std::int64_t handle = files->Create(path);
+    const std::int64_t handle = files->Create(path, false);
     ASSERT_GE(handle, 0);
     constexpr std::size_t blockSize = std::size_t(3) << 20;
     std::vector<std::uint8_t> expected(8, 0);

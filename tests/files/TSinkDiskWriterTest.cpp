@@ -9,6 +9,7 @@
 #include "common/TextTable.h"
 #include "files/DiskWriterExamples.h"
 #include "files/IDiskWriterFiles.h"
+#include "files/TCSVStreamFormat.h"
 #include "files/TDiskWriterThread.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
@@ -22,9 +23,13 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace kelvara {
@@ -73,6 +78,7 @@ protected:
         SetLogCategories("");
         SetCurrentMessageLoop(nullptr);
         SetFileSystemLimitQuery(nullptr);
+        SetFreeDiskSpaceQuery(nullptr);
         EXPECT_EQ(signal_test::gAlive, 0);
     }
 
@@ -251,17 +257,21 @@ TEST_F(TSinkDiskWriterTest, ARecordingOfManyFilesHoldsFewNames)
     EXPECT_NE(testing::TTemporaryFolder::ReadFile(temporary / "run_01_000.csv"), "old");
 }
 
-// The system's files, whose creation waits until the test lets it go.
+// The system's files, whose first creation waits until the test lets it go: `gate` returns
+// then, false when the creation is to fail.
 class TGatedSystemFiles final : public IDiskWriterFiles
 {
 public:
-    explicit TGatedSystemFiles(std::shared_future<void> gate)
+    explicit TGatedSystemFiles(std::function<bool()> gate)
         : FGate(std::move(gate))
     {}
-    std::int64_t Create(const std::string &path) override
+    std::int64_t Create(const std::string &path, bool replace) override
     {
-        FGate.wait();
-        return FSystem->Create(path);
+        if (FGate && !std::exchange(FGate, nullptr)()) {
+            errno = EIO;
+            return -1;
+        }
+        return FSystem->Create(path, replace);
     }
     bool
     WriteAt(std::int64_t handle, std::int64_t offset, const void *data, std::int64_t count) override
@@ -275,7 +285,7 @@ public:
     bool Close(std::int64_t handle) override { return FSystem->Close(handle); }
 
 private:
-    std::shared_future<void> FGate;
+    std::function<bool()> FGate;
     std::unique_ptr<IDiskWriterFiles> FSystem = CreateSystemDiskWriterFiles();
 };
 
@@ -293,7 +303,10 @@ TEST_F(TSinkDiskWriterTest, TwoWritersOfOneBaseNameNeverShareAFileNotCreatedYet)
         refs[i] = TComPtr<ISink>(static_cast<ISink *>(writers[i]));
         if (i == 0) {
             writers[i]->UseDiskWriterFiles(
-                std::make_unique<TGatedSystemFiles>(open.get_future().share()),
+                std::make_unique<TGatedSystemFiles>([gate = open.get_future().share()] {
+                    gate.wait();
+                    return true;
+                }),
                 TDiskWriterThread::DefaultBudget);
         }
         writers[i]->SetFormatIndex(FormatCsv);
@@ -319,6 +332,91 @@ TEST_F(TSinkDiskWriterTest, TwoWritersOfOneBaseNameNeverShareAFileNotCreatedYet)
     for (TComPtr<ISink> &ref : refs) {
         (void)ref->DisconnectSources();
     }
+}
+
+// Two programs record with one base name into one folder, and both choose the name of their
+// first file before either has made it: each records into a file of its own, and neither
+// cuts the other's.
+TEST_F(TSinkDiskWriterTest, TwoProgramsRecordingOneBaseNameIntoOneFolderShareNoFile)
+{
+    // Forked with one thread only (beside the thread checker's own, which takes care of
+    // itself), the child may start threads of its own.
+#if defined(__SANITIZE_THREAD__)
+    constexpr int Threads = 2;
+#else
+    constexpr int Threads = 1;
+#endif
+    ASSERT_EQ(testing::TTemporaryFolder::EntryCount("/proc/self/task"), Threads);
+    const testing::TTemporaryFolder temporary;
+    const WideString base = Utf8ToWide((temporary / "run").string());
+    constexpr std::int64_t Samples = 5000;
+    // Pipes: the child's name is chosen; the parent's and the child's creation may go on.
+    int named[2], parentGate[2], childGate[2];
+    ASSERT_EQ(::pipe(named), 0);
+    ASSERT_EQ(::pipe(parentGate), 0);
+    ASSERT_EQ(::pipe(childGate), 0);
+    // Records one block of `value`s; `between` runs once the file's name is chosen.
+    const auto record = [&](int gate, std::int16_t value, const std::function<void()> &between) {
+        TSinkDiskWriter *writer = CreateObject<TSinkDiskWriter>();
+        TComPtr<ISink> ref(static_cast<ISink *>(writer));
+        writer->UseDiskWriterFiles(std::make_unique<TGatedSystemFiles>([gate] {
+                                       char go = 0;
+                                       return ::read(gate, &go, 1) == 1;
+                                   }),
+                                   TDiskWriterThread::DefaultBudget);
+        writer->SetFormatIndex(FormatCsv);
+        writer->SetBaseFileName(base);
+        TBufferSource *source = nullptr;
+        const TComPtr<ISource> sourceRef = Make<TBufferSource, ISource>(source);
+        source->SetDataTypeSI(dtInt16);
+        source->SetSampleFrequency(1000);
+        source->SetDataSize(Samples);
+        std::fill_n(source->Samples<std::int16_t>(), Samples, value);
+        const bool connected = ref->ConnectSource(source) == 0;
+        Deliver(source, 0);
+        between();
+        writer->CloseFiles();
+        writer->Writer().Drain();
+        const bool recorded = connected && !writer->Writer().HasFailures();
+        (void)ref->DisconnectSources();
+        return recorded;
+    };
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool recorded = record(childGate[0], 2222, [&] { (void)::write(named[1], "n", 1); });
+        ::_exit(recorded ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    const bool recorded = record(parentGate[0], 1111, [&] {
+        char n = 0;
+        EXPECT_EQ(::read(named[0], &n, 1), 1);
+        EXPECT_EQ(::write(parentGate[1], "g", 1), 1);
+        EXPECT_EQ(::write(childGate[1], "g", 1), 1);
+    });
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    for (int fd : {named[0], named[1], parentGate[0], parentGate[1], childGate[0], childGate[1]}) {
+        ::close(fd);
+    }
+    EXPECT_TRUE(recorded);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    // One file each, whole, with its own writer's samples alone.
+    std::vector<std::string> names;
+    std::vector<std::int16_t> values;
+    for (const auto &entry : std::filesystem::directory_iterator(temporary.Path())) {
+        names.push_back(entry.path().filename().string());
+        const std::string bytes = testing::TTemporaryFolder::ReadFile(entry.path());
+        ASSERT_EQ(bytes.size(), static_cast<std::size_t>(Samples) * 2) << names.back();
+        std::vector<std::int16_t> samples(static_cast<std::size_t>(Samples));
+        std::memcpy(samples.data(), bytes.data(), bytes.size());
+        EXPECT_EQ(std::count(samples.begin(), samples.end(), samples[0]), Samples) << names.back();
+        values.push_back(samples[0]);
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"run_01_000.csv", "run_01_000_1.csv"}));
+    EXPECT_EQ(values, (std::vector<std::int16_t>{1111, 2222}));
 }
 
 TEST_F(TSinkDiskWriterTest, ChunksEndOnLayoutChangesSkippedBlocksAndFrequencyBlocks)
@@ -689,6 +787,67 @@ TEST_F(TSinkDiskWriterTest, ANameInAMissingFolderIsRefusedWithOneMessage)
     ASSERT_EQ(Prompts.Texts.size(), 1u);
     EXPECT_NE(Prompts.Texts[0].find(u"missing"), WideString::npos);
     EXPECT_EQ(Writer->GetBaseFileName(), Base);
+}
+
+std::int64_t gFreeBytes = 0;
+std::int64_t FreeBytes(const std::string &)
+{
+    return gFreeBytes;
+}
+
+// A block the CSV format cannot write stops the recording with a message that names the
+// file: the next file, which a disk too full for it does not let the format make, or the
+// open file that did not take the block. The disk holds every write back meanwhile: bytes
+// queued beyond the room on the disk leave no room, rather than a room nobody knows.
+TEST_F(TSinkDiskWriterTest, ABlockNotWrittenStopsTheRecordingNamingItsFile)
+{
+    StreamFormatClasses() = {StreamFormatClassOf<TCSVStreamFormat>()};
+    SetFreeDiskSpaceQuery(&FreeBytes);
+    const struct
+    {
+        const char *Name;
+        bool Synchronous;
+        const char *Expected;
+    } cases[] = {
+        {"disk full",
+         false,
+         "The file \"/data/run_01_001.csv\" could not be created. No space left on device"},
+        {"block of unequal sources", true, "The file \"/data/run_000.csv\" could not be written."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Prompts.Texts.clear();
+        gFreeBytes = std::int64_t(1) << 40;
+        Disk.Stall();
+        MakeWriter(0);
+        Writer->SetAllSourcesInOne(c.Synchronous);
+        TBufferSource *first = AddSource(100);
+        TBufferSource *second = c.Synchronous ? AddSource(100) : nullptr;
+        for (TBufferSource *source : {first, second}) {
+            if (source != nullptr) {
+                Deliver(source, 0);
+            }
+        }
+        if (c.Synchronous) {
+            second->SetDataSize(50);
+        } else {
+            gFreeBytes = 1;
+        }
+        for (TBufferSource *source : {first, second}) {
+            if (source != nullptr) {
+                Deliver(source, ChangeStreamContinues);
+            }
+        }
+        Disk.Release();
+        Writer->Writer().Drain();
+        Loop.ProcessMessages();
+        ASSERT_EQ(Prompts.Texts.size(), 1u);
+        EXPECT_NE(Prompts.Texts[0].find(u"stopped recording"), WideString::npos);
+        EXPECT_NE(WideToUtf8(Prompts.Texts[0]).find(c.Expected), std::string::npos)
+            << WideToUtf8(Prompts.Texts[0]);
+        (void)WriterRef->DisconnectSources();
+        ResetRunFailed();
+    }
 }
 
 } // namespace

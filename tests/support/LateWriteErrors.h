@@ -5,6 +5,7 @@
 #include <csignal>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -15,11 +16,16 @@
 // (and close) report it. The definitions below take the place of the C library's fsync and
 // fdatasync for the whole test program that includes this header (weak, so several sources
 // may include it); they pass every call on to the system unless a TLateWriteError is alive.
+// They also note the folders whose entries were put on the disk (a rename lasts only once
+// its folder is synced).
 
 namespace kelvara::test {
 
 inline std::atomic<int> gLateWriteError{0};
 inline std::atomic<int> gFlushCalls{0};
+// The folders synced so far, and the inode of the last one.
+inline std::atomic<int> gFolderSyncs{0};
+inline std::atomic<ino_t> gLastFolderSynced{0};
 
 // While alive, every fsync and fdatasync of the program fails with `error` (EIO unless
 // given) and is counted.
@@ -89,6 +95,12 @@ namespace kelvara::test::late_write_detail {
 
 inline int Flush(long call, int fd)
 {
+    struct stat info
+    {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ++gFolderSyncs;
+        gLastFolderSynced = info.st_ino;
+    }
     if (const int error = gLateWriteError; error != 0) {
         ++gFlushCalls;
         errno = error;

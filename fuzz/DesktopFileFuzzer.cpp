@@ -9,7 +9,9 @@
 //  - a load that leaves the loading flag or the start queue set, or the view without a
 //    graph when the file has no layout form;
 //  - a load refused as damaged that changed the view, or a desktop found whole one of whose
-//    chunks cannot be read to its end.
+//    chunks cannot be read to its end;
+//  - a load that passed over a part of the desktop of a kind it does not know without naming
+//    an object left out.
 // Built by scripts/fuzz-chunks with KELVARA_FUZZER=DesktopFileFuzzer, not part of the test
 // run.
 #include "FuzzChunks.h"
@@ -100,10 +102,18 @@ void Load(TIFFStream *iff, PChunkItem desk)
     context.Host = &host;
     context.Registry = registry;
     context.State = &state;
+    bool unknownPart = false;
+    for (PChunkItem part = desk->pDeeper; part != nullptr; part = part->pLower) {
+        unknownPart = unknownPart || !IsLoadedFormPart(desk->sTypeID, part->sID, part->sTypeID);
+    }
     try {
-        if (LoadDesktopFromIFF(iff, desk, 0, context) == FormLoadDamaged
-            && area.GetGraphCount() != 2) {
+        const std::int32_t result = LoadDesktopFromIFF(iff, desk, 0, context);
+        if (result == FormLoadDamaged && area.GetGraphCount() != 2) {
             Finding("a desktop refused as damaged changed the view");
+        }
+        if (result != FormLoadDamaged && unknownPart
+            && (result & FormLoadObjectsLeftOut) != FormLoadObjectsLeftOut) {
+            Finding("a part of a kind the load does not know was passed over without a word");
         }
     } catch (const Exception &) {
         // An object that refuses its form ends the load; the state must still be reset.

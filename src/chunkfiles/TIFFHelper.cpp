@@ -355,9 +355,7 @@ WideString TIFFHelper::ReadWS(TFourChars id, const WideString &defaultValue)
     if (!chunk) {
         return defaultValue;
     }
-    WideString text;
-    FIFF->ReadChunkDataWS(chunk, text);
-    return text;
+    return ReadText(chunk);
 }
 
 PChunkItem
@@ -462,9 +460,31 @@ WideString TIFFHelper::ReadWS(TFourChars id,
     if (!chunk) {
         return defaultValue;
     }
+    return ReadText(chunk);
+}
+
+WideString TIFFHelper::ReadText(PChunkItem chunk)
+{
     WideString text;
     FIFF->ReadChunkDataWS(chunk, text);
+    (void)NoteUnlessTaken(FIFF, FIFF->GetChunkSize(chunk) % 2 == 0);
     return text;
+}
+
+bool NoteUnlessTaken(TIFFStream *iff, bool bTaken) noexcept
+{
+    if (!bTaken && iff != nullptr) {
+        iff->NoteShortRecord();
+    }
+    return bTaken;
+}
+
+bool StoredInRange(TIFFStream *iff,
+                   std::int64_t value,
+                   std::int64_t low,
+                   std::int64_t high) noexcept
+{
+    return NoteUnlessTaken(iff, value >= low && value <= high);
 }
 
 std::int64_t TIFFHelper::ReadStream(TFourChars id,

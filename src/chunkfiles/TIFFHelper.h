@@ -75,7 +75,8 @@ public:
     TGUID ReadGUID(TFourChars id, const TGUID &defaultValue);
 
     // UTF-16LE code units. An empty text is stored as an empty field (with replace, an
-    // existing field is emptied), which reads back empty.
+    // existing field is emptied), which reads back empty. A field of an odd size is cut inside
+    // a character: it reads without its last byte and is noted on the stream as damaged.
     PChunkItem WriteWS(TFourChars id, const WideString &value, bool replaceIfPresent);
     PChunkItem WriteWSDef(TFourChars id, const WideString &value, const WideString &defaultValue);
     WideString ReadWS(TFourChars id, const WideString &defaultValue);
@@ -105,6 +106,8 @@ public:
                             std::int64_t size);
 
 private:
+    // The text of a found field, an odd size noted as damaged.
+    WideString ReadText(PChunkItem chunk);
     PChunkItem FindLanguageChunk(TFourChars id, std::span<const std::uint16_t> languageIDs);
     std::int64_t CopyChunkData(PChunkItem chunk, TStream &target, std::int64_t size);
     PChunkItem
@@ -113,5 +116,15 @@ private:
     TIFFStream *FIFF;
     PChunkItem FChunk;
 };
+
+// A stored value the reader cannot take as stored (a code, kind or index it does not know,
+// or one out of its range) is noted on the stream as a damaged record, as a short record is;
+// the reader keeps its default for it. Notes it when bTaken is false; answers bTaken.
+bool NoteUnlessTaken(TIFFStream *iff, bool bTaken) noexcept;
+// Whether a stored code, kind or index lies in [low, high]; one outside is noted as above.
+bool StoredInRange(TIFFStream *iff,
+                   std::int64_t value,
+                   std::int64_t low,
+                   std::int64_t high) noexcept;
 
 } // namespace kelvara

@@ -147,9 +147,9 @@ public:
     // children leave bytes over that the reader could not take as chunks (nesting deeper
     // than kMaxDepth included). Nil when all of it is whole, and for nil.
     PChunkItem FirstIncompleteChunk(PChunkItem chunkItem);
-    // A reader that finds a record shorter than the least its content needs notes it here,
-    // takes its defaults and reads on; a load that hands the stream to many readers asks
-    // afterwards whether any record was short.
+    // A reader that finds a record shorter than the least its content needs, or a stored value
+    // it cannot take (NoteUnlessTaken), notes it here, takes its defaults and reads on; a load
+    // that hands the stream to many readers asks afterwards whether any record was damaged.
     void NoteShortRecord() noexcept { FShortRecord = true; }
     // Whether a short record was noted since the last call; clears the note.
     bool TakeShortRecordNote() noexcept { return std::exchange(FShortRecord, false); }

@@ -97,9 +97,12 @@ void TBINStreamFormat::SetOutputDataType(std::uint32_t value)
 
 std::uint32_t TBINStreamFormat::LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t)
 {
-    SetOutputDataType(static_cast<std::uint32_t>(
+    const auto type = static_cast<std::uint32_t>(
         TIFFHelper(aIFF, aChunk)
-            .ReadLongInt(BINSettingsID, static_cast<std::int32_t>(BINDefaultDataType))));
+            .ReadLongInt(BINSettingsID, static_cast<std::int32_t>(BINDefaultDataType)));
+    // A data type this format does not write loads as the default, and the load names it.
+    (void)NoteUnlessTaken(aIFF, BINDataTypeIndex(type) >= 0);
+    SetOutputDataType(type);
     return 0;
 }
 

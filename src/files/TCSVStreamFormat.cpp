@@ -205,6 +205,9 @@ std::uint32_t TCSVStreamFormat::LoadSettings(TIFFStream *aIFF, PChunkItem aChunk
         precision = 8;
         digits = 0;
     }
+    // A number format this writer does not know loads as the general one, and the load
+    // names it.
+    (void)StoredInRange(aIFF, format, 0, 2);
     SetFloatFormat(format == 1   ? TFloatTextFormat::Fixed
                    : format == 2 ? TFloatTextFormat::Exponent
                                  : TFloatTextFormat::General,

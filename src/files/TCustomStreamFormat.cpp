@@ -259,9 +259,8 @@ void TCustomStreamFormat::CloseStream(std::int32_t nIndex)
     if (found == FStreams.end()) {
         return;
     }
+    // The writer thread logs the file's close under the name it was made with.
     found->second->Close();
-    LogLine("diskwriter", "closed " + found->second->Path() + ", "
-                              + std::to_string(found->second->Size()) + " bytes");
     FStreams.erase(found);
 }
 

@@ -394,13 +394,18 @@ void TDiskWriterThread::Execute(TCommand &command)
         }
         if (!FFiles->WriteAt(state.Handle, command.Offset, command.Bytes, command.Count)) {
             Fail(command.File, state);
-        } else if (command.CommitSize >= 0) {
+            break;
+        }
+        state.Size = std::max(state.Size, command.Offset + command.Count);
+        if (command.CommitSize >= 0) {
             state.Committed = command.CommitSize;
         }
         break;
     case TKind::SetSize:
         if (!state.Failed && !FFiles->Truncate(state.Handle, command.Offset)) {
             Fail(command.File, state);
+        } else if (!state.Failed) {
+            state.Size = command.Offset;
         }
         break;
     case TKind::Commit:
@@ -409,9 +414,16 @@ void TDiskWriterThread::Execute(TCommand &command)
         }
         break;
     case TKind::Close:
+    {
+        const bool made = state.Handle >= 0;
         CloseHandle(command.File, state);
+        // Named as made: another program may have taken the name first asked for.
+        if (made) {
+            LogLine("diskwriter", "closed " + state.Path + ", " + std::to_string(state.Size) + " bytes");
+        }
         FOpenFiles.erase(found);
         break;
+    }
     default:
         break;
     }

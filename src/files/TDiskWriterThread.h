@@ -145,6 +145,8 @@ private:
         std::int64_t Handle = -1;
         std::string Path;
         std::int64_t Committed = 0;
+        // The file's size as written so far.
+        std::int64_t Size = 0;
         bool Failed = false;
     };
 

@@ -76,6 +76,7 @@ constexpr TFourChars ChunkSettings = TFourChars::FromText("SIWR");
 constexpr TFourChars ChunkFileName = TFourChars::FromText("FINA");
 // StoreOneOfN, a field of its own beside the record, left out at 1.
 constexpr TFourChars ChunkStoreOneOfN = TFourChars::FromText("SONE");
+constexpr std::uint32_t MaxStoreOneOfN = 1000000;
 
 TDiskWriterControlWindow gControlWindow = nullptr;
 
@@ -226,7 +227,7 @@ void TSinkDiskWriter::CreateSubObjects()
     if (auto *store = dynamic_cast<TJxPropertyObject *>(
             items.RegisterInterfaceItem(this, "StoreOneOfN", 0x1002BD, 5500))) {
         store->AddAttributeIntMin(1);
-        store->AddAttributeIntMax(1000000);
+        store->AddAttributeIntMax(MaxStoreOneOfN);
     }
     items.RegisterInterfaceItem(this, "CloseFiles", 0x100226, 5500);
     items.RegisterInterfaceItem(this, "LostBlockCount", TextLostBlockCount, 5500);
@@ -400,7 +401,7 @@ void TSinkDiskWriter::SetFileNameOptions(TFileNameOptions value)
 
 void TSinkDiskWriter::SetStoreOneOfN(std::uint32_t value)
 {
-    value = std::clamp<std::uint32_t>(value, 1, 1000000);
+    value = std::clamp<std::uint32_t>(value, 1, MaxStoreOneOfN);
     if (!Replace(FStoreOneOfN, value)) {
         return;
     }
@@ -1003,14 +1004,24 @@ std::uint32_t TSinkDiskWriter::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std
     const std::uint32_t stored = helper.ReadRecord(
         ChunkSettings, &record, sizeof record, offsetof(TSettingsRecord, FileNameOptions));
     const bool full = stored == sizeof record;
+    // A format, options or a limit that this writer does not know load as the first format,
+    // the known options and the nearest limit, and the load names the record as damaged.
     if (stored > 0) {
         std::int32_t index = 0;
-        for (std::size_t i = 0; i < FStreamFormats.size(); ++i) {
+        bool known = false;
+        for (std::size_t i = 0; i < FStreamFormats.size() && !known; ++i) {
             if (FStreamFormats[i].GetFileTypeID() == record.FileTypeID) {
                 index = static_cast<std::int32_t>(i);
-                break;
+                known = true;
             }
         }
+        (void)NoteUnlessTaken(aIFF, known);
+        (void)NoteUnlessTaken(aIFF, record.UserFileSizeLimit >= 0);
+        (void)NoteUnlessTaken(
+            aIFF,
+            !full
+                || FileNameOptionsToInt(IntToFileNameOptions(record.FileNameOptions))
+                       == record.FileNameOptions);
         SetFormatIndex(index);
         SetAllSourcesInOne(record.AllSourcesInOne != 0);
         SetAllChunksInOne(record.AllChunksInOne != 0);
@@ -1018,11 +1029,18 @@ std::uint32_t TSinkDiskWriter::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std
         SetFileNameOptions(full ? IntToFileNameOptions(record.FileNameOptions)
                                 : TFileNameOptions{TFileNameOption::fnoNumber});
     }
-    SetStoreOneOfN(helper.ReadDWORD(ChunkStoreOneOfN, 1));
+    const std::uint32_t every = helper.ReadDWORD(ChunkStoreOneOfN, 1);
+    (void)StoredInRange(aIFF, every, 1, MaxStoreOneOfN);
+    SetStoreOneOfN(every);
     if (FStreamFormat) {
         (void)FStreamFormat->LoadSettings(aIFF, aChunk, dwOptions);
     }
-    const WideString name = helper.ReadWS(ChunkFileName, FBaseFileName);
+    WideString name = helper.ReadWS(ChunkFileName, FBaseFileName);
+    // A name cut inside a character (the reader notes it) would record under another name:
+    // the name stays as it is.
+    if (helper.GetSize(ChunkFileName) % 2 != 0) {
+        name = FBaseFileName;
+    }
     if (!SetBaseFileNameCheck(name, true)) {
         if (RunsUnattended()) {
             HoldRefusedBaseFileName(name);

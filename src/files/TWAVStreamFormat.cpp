@@ -225,6 +225,10 @@ std::uint32_t TWAVStreamFormat::LoadSettings(TIFFStream *aIFF, PChunkItem aChunk
                 | static_cast<std::uint32_t>(bytes[4 * i + 3]) << 24);
         }
     }
+    // A data type or resolution this format does not write loads as the default, and the
+    // load names the record as damaged.
+    (void)NoteUnlessTaken(aIFF, values[0] == 0 || IsPCMType(static_cast<std::uint32_t>(values[0])));
+    (void)StoredInRange(aIFF, values[1], 1, 64);
     SetOutputDataType(static_cast<std::uint32_t>(values[0]));
     SetMaxResolution(values[1]);
     SetFrequencySetting(values[2]);

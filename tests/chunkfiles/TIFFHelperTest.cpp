@@ -171,6 +171,34 @@ TEST_F(TIFFHelperTest, TextsAndStreams)
     EXPECT_TRUE(File.TreeMatchesReopened());
 }
 
+TEST_F(TIFFHelperTest, ATextCutInsideACharacterOrAValueOutOfRangeIsNoted)
+{
+    // A text of an odd size reads without its last byte, and is noted as damaged.
+    Helper.Write(ID("NAME"), "r\0u\0n", 5, false);
+    Helper.Write(ID("EVEN"), "r\0u\0", 4, false);
+    EXPECT_EQ(Helper.ReadWS(ID("EVEN"), u"x"), u"ru");
+    EXPECT_EQ(Helper.ReadWS(ID("NONE"), u"x"), u"x");
+    EXPECT_FALSE(File.IFF->TakeShortRecordNote());
+    EXPECT_EQ(Helper.ReadWS(ID("NAME"), u"x"), u"ru");
+    EXPECT_TRUE(File.IFF->TakeShortRecordNote());
+
+    struct TCase
+    {
+        std::int64_t Value;
+        bool Taken;
+    };
+    for (const TCase c :
+         {TCase{-1, false}, {0, true}, {8, true}, {9, false}, {0x7FFFFFFF, false}}) {
+        SCOPED_TRACE(c.Value);
+        EXPECT_EQ(StoredInRange(File.IFF, c.Value, 0, 8), c.Taken);
+        EXPECT_EQ(File.IFF->TakeShortRecordNote(), !c.Taken);
+    }
+    EXPECT_TRUE(NoteUnlessTaken(File.IFF, true));
+    EXPECT_FALSE(File.IFF->TakeShortRecordNote());
+    EXPECT_FALSE(NoteUnlessTaken(File.IFF, false));
+    EXPECT_TRUE(File.IFF->TakeShortRecordNote());
+}
+
 TEST(TIFFHelperLanguageTest, FirstListedLanguagePresentIsRead)
 {
     const std::string english = Chunk("\x09\x04\0\0"s, "H\0i\0"s);

@@ -381,6 +381,11 @@ TEST_F(TSinkDiskWriterTest, TwoProgramsRecordingOneBaseNameIntoOneFolderShareNoF
         (void)ref->DisconnectSources();
         return recorded;
     };
+    // The parent's log of its files.
+    static std::vector<std::string> logged;
+    logged.clear();
+    SetLogCategories("diskwriter");
+    SetLogSink([](std::string_view line) { logged.emplace_back(line); });
     const pid_t child = ::fork();
     if (child == 0) {
         const bool recorded = record(childGate[0], 2222, [&] { (void)::write(named[1], "n", 1); });
@@ -417,6 +422,21 @@ TEST_F(TSinkDiskWriterTest, TwoProgramsRecordingOneBaseNameIntoOneFolderShareNoF
     std::sort(values.begin(), values.end());
     EXPECT_EQ(names, (std::vector<std::string>{"run_01_000.csv", "run_01_000_1.csv"}));
     EXPECT_EQ(values, (std::vector<std::int16_t>{1111, 2222}));
+
+    // The parent's close is logged under the name of the file holding its own samples.
+    SetLogSink(nullptr);
+    SetLogCategories("");
+    std::string parentFile;
+    for (const std::string &name : names) {
+        const std::string bytes = testing::TTemporaryFolder::ReadFile(temporary / name);
+        std::int16_t first = 0;
+        std::memcpy(&first, bytes.data(), sizeof first);
+        if (first == 1111) {
+            parentFile = (temporary / name).string();
+        }
+    }
+    const std::string closed = "[diskwriter] closed " + parentFile + ", " + std::to_string(Samples * 2) + " bytes";
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), closed), 1) << ::testing::PrintToString(logged);
 }
 
 TEST_F(TSinkDiskWriterTest, ChunksEndOnLayoutChangesSkippedBlocksAndFrequencyBlocks)

@@ -9,6 +9,7 @@
 #include <string>
 
 struct _XDisplay;
+union _XEvent;
 
 namespace kelvara::testing {
 
@@ -32,6 +33,9 @@ public:
     const std::string &Unusable() const noexcept { return FUnusable; }
     // Whether a window manager runs on the server (it names its window on the root window).
     bool WindowManagerRuns() const;
+    // The process of the window manager, as it names it on its window (or openbox on the
+    // root window); 0 where it does not.
+    std::int64_t WindowManagerProcess() const;
     // Whether the server's window `window` holds the state `state` ("_NET_WM_STATE_ABOVE")
     // in its _NET_WM_STATE, as the window manager keeps it.
     bool HasWindowState(std::uint64_t window, const char *state) const;
@@ -47,6 +51,31 @@ public:
     void SendWithdrawal(std::uint64_t window) const;
     // Waits, as WaitUntilMapped, until the window `window` is unmapped.
     bool WaitUntilUnmapped(std::uint64_t window, std::chrono::milliseconds timeout) const;
+    // The state the window manager keeps in the window's WM_STATE (0 withdrawn, 1 normal,
+    // 3 iconic); -1 without the property (a window the manager does not hold).
+    std::int64_t WindowManagerState(std::uint64_t window) const;
+    // From now on hears of the map and property changes of the window `window`, and counts
+    // its unmappings (Unmappings), in place of the window watched before.
+    void Watch(std::uint64_t window);
+    int Unmappings() const noexcept { return FUnmappings; }
+    // Reads what the server tells of the watched window, without running the program's loop,
+    // until `done` holds (asked at once and after each change) or the time is up; answers
+    // done.
+    bool WaitWithoutLoop(const std::function<bool()> &done, std::chrono::milliseconds timeout);
+    // Withdraws the window `window` as another client may: it unmaps it and sends the window
+    // manager the withdrawal (a synthetic UnmapNotify on the root window).
+    void WithdrawAsAnotherClient(std::uint64_t window) const;
+    // The centre of a button of the title bar that the window manager frames the window
+    // `window` with: the square windows of the frame's title bar, counted from the right
+    // (0 the right-most); none where the frame has no such button.
+    std::optional<QPoint> FrameButton(std::uint64_t window, int fromRight) const;
+    // The desktop the window manager shows the window `window` on (_NET_WM_DESKTOP), and the
+    // one it shows now; -1 where it names none.
+    std::int64_t WindowDesktop(std::uint64_t window) const;
+    std::int64_t CurrentDesktop() const;
+    // Asks the window manager to move the window `window` to the desktop `desktop`, as a
+    // pager asks it.
+    void SendToDesktop(std::uint64_t window, std::uint32_t desktop) const;
 
     void MoveTo(QPoint screen);
     // Button 1 is the left button, 3 the right one.
@@ -69,12 +98,36 @@ public:
 private:
     bool
     WaitForMapState(std::uint64_t window, bool mapped, std::chrono::milliseconds timeout) const;
+    // Sends `event` to the window manager, as a client's request (on the root window).
+    void SendToWindowManager(_XEvent &event) const;
     void KeyOf(const char *name, bool down);
     void Sync();
 
     _XDisplay *FDisplay = nullptr;
     std::string FUnusable;
     QPoint FAt;
+    std::uint64_t FWatched = 0;
+    int FUnmappings = 0;
+};
+
+// While one lives, the window manager of the X server of `input` is stopped, so that the
+// requests sent meanwhile wait for it in the order they were sent. It goes on when the pause
+// ends, and by itself after a few seconds should the test end first. Unusable() says why
+// the manager could not be stopped (it names no process of its own, or one of this process).
+class TWindowManagerPause
+{
+public:
+    explicit TWindowManagerPause(const TXServerInput &input);
+    ~TWindowManagerPause();
+    TWindowManagerPause(const TWindowManagerPause &) = delete;
+    TWindowManagerPause &operator=(const TWindowManagerPause &) = delete;
+
+    const std::string &Unusable() const noexcept { return FUnusable; }
+
+private:
+    int FManager = 0;
+    int FWatch = 0;
+    std::string FUnusable;
 };
 
 // Why the walk through the X server cannot run here, empty where it can: makes `input` where

@@ -283,8 +283,9 @@ bool LoadGeneratorSettings(TIFFStream *aIFF,
 
 // Steps 12 to 14: every object in file order into one group, then the connections between
 // them and the new active signals. Answers the left-out bits of what could not be loaded:
-// instrument records without an instrument, objects that could not be made, enabled channels
-// an instrument lacks and connections that could not be made.
+// instrument records without an instrument, objects that could not be made (parts of the
+// desktop of a kind the load does not know among them), enabled channels an instrument lacks
+// and connections that could not be made.
 std::int32_t LoadObjects(TIFFStream *aIFF,
                          PChunkItem aDesk,
                          std::uint32_t dwOptions,
@@ -342,6 +343,10 @@ std::int32_t LoadObjects(TIFFStream *aIFF,
                     registry.CreateSignalFromIFFStream(aIFF, form, dwOptions), *indices, created)) {
                 leftOut |= FormLoadObjectsLeftOut;
             }
+        } else if (!IsLoadedFormPart(aDesk->sTypeID, form->sID, form->sTypeID)) {
+            // A form of a type the load does not know, or one whose group ID is damaged: the
+            // object it held is not made.
+            leftOut |= FormLoadObjectsLeftOut;
         }
     }
     if (!hold.LoadConnections(aIFF, aDesk, indices, dwOptions)) {

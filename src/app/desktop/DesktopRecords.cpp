@@ -48,6 +48,22 @@ bool ReadPair(
     return true;
 }
 
+// Whether the product ID is one a record may hold: a demonstration device, a combined
+// instrument or a model of the table.
+bool IsKnownProductID(std::uint32_t productID)
+{
+    if (productID == kDemoProductID || productID == kCombiProductID) {
+        return true;
+    }
+    for (int model = FirstModel; model <= LastModel; ++model) {
+        if (static_cast<std::uint32_t>(ScopeProductIDs[static_cast<std::size_t>(model)].ProductID)
+            == productID) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The short name of the first model with that product ID and sub-ID, else of the first with
 // that product ID; empty when none.
 AnsiString ModelShortName(std::uint32_t productID, std::uint32_t subID)
@@ -190,10 +206,15 @@ bool ReadDemoDeviceChunkInfo(TIFFStream *aIFF, PChunkItem aForm, TDemoDeviceChun
     aInfo.dwNumber = helper.ReadDWORD(ChunkNumber, 0);
     bool found = false;
     if (ReadPair(aIFF, aForm, ChunkDeviceID, aInfo.dwKind, aInfo.dwSubKind)) {
+        // A product this program does not know, or a demonstration of a model it does not
+        // know, gives a device of no model: the load names the record as damaged.
+        (void)NoteUnlessTaken(aIFF, IsKnownProductID(aInfo.dwKind));
         bool demoModel = false;
         if (aInfo.dwKind == kDemoProductID) {
             demoModel =
                 ReadPair(aIFF, aForm, ChunkDemoModelID, aInfo.dwDemoKind, aInfo.dwDemoSubKind);
+            (void)NoteUnlessTaken(
+                aIFF, !demoModel || !ModelShortName(aInfo.dwDemoKind, aInfo.dwDemoSubKind).empty());
             if (!demoModel) {
                 aInfo.sSettings = helper.ReadAnsiString(ChunkIni, AnsiString());
                 found = !aInfo.sSettings.empty();

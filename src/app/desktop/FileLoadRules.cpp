@@ -2,6 +2,7 @@
 
 #include "app/desktop/Desktop_p.h"
 #include "app/desktop/MainWindowRoutines.h"
+#include "chunkfiles/IFFRoutines.h"
 #include "common/TextTable.h"
 #include "files/import/TWorkerLoadDorvik.h"
 #include "platform/rtl/TFileStream.h"
@@ -16,6 +17,10 @@
 namespace kelvara {
 namespace {
 
+using desktop_files::ChunkSaveOptions;
+using desktop_files::ChunkTree;
+using desktop_files::FormGenerator;
+using desktop_files::FormInstrument;
 using desktop_files::FormObjectGroup;
 using desktop_files::ObjectFileExtensionTextID;
 using desktop_files::SettingsFileExtensionTextID;
@@ -37,6 +42,24 @@ constexpr std::array<TLeftOutSentence, 4> LeftOutSentences{
     TLeftOutSentence{FormLoadChannelsLeftOut, 0x18013D},
     TLeftOutSentence{FormLoadRecordsLeftOut, 0x18013B},
     TLeftOutSentence{FormLoadConnectionsLeftOut, 0x18013A}};
+// The parts of a desktop or object group form besides the signal objects' forms (see
+// IsLoadedFormPart): the descriptive fields, as forms of languages or as plain fields; the
+// fields of both kinds of form, the version stamps of a file's root form among them; the
+// forms and fields a desktop alone holds.
+constexpr std::array<TFourChars, 5> InformationFields{TFourChars::FromText("TITL"),
+                                                      TFourChars::FromText("LABL"),
+                                                      TFourChars::FromText("DESC"),
+                                                      TFourChars::FromText("URL "),
+                                                      TFourChars::FromText("PNG ")};
+constexpr std::array<TFourChars, 5> GroupFields{TFourChars::FromText("CLST"),
+                                                ChunkSaveOptions,
+                                                kIFFJunkID,
+                                                TFourChars::FromText("SVER"),
+                                                TFourChars::FromText("WVER")};
+constexpr std::array<TFourChars, 4> DesktopOnlyForms{
+    FormInstrument, FormGenerator, TFourChars::FromText("GRPH"), TFourChars::FromText("VWLO")};
+constexpr std::array<TFourChars, 3> DesktopOnlyFields{
+    ChunkTree, TFourChars::FromText("DIRQ"), TFourChars::FromText("TINI")};
 // A Dorvik settings file is a small text; more than this is not read to find its channels.
 constexpr std::int64_t DorvikProbeLimit = 1 << 20;
 
@@ -123,6 +146,23 @@ TFormLoadDecision DecideFormLoad(TFourChars formType, std::u16string_view loadSw
         return when(decision.DeviceIndex != -1, TFormLoadTarget::fltDeviceForm);
     }
     return decision;
+}
+
+bool IsLoadedFormPart(TFourChars formType, TFourChars id, TFourChars typeID) noexcept
+{
+    const bool desktop = formType == TFourChars::FromText("DESK");
+    if (id == kIFFRiffID) {
+        if (std::ranges::find(SignalForms, typeID) != SignalForms.end()
+            || std::ranges::find(InformationFields, typeID) != InformationFields.end()) {
+            return true;
+        }
+        return desktop && std::ranges::find(DesktopOnlyForms, typeID) != DesktopOnlyForms.end();
+    }
+    if (std::ranges::find(InformationFields, id) != InformationFields.end()
+        || std::ranges::find(GroupFields, id) != GroupFields.end()) {
+        return true;
+    }
+    return desktop && std::ranges::find(DesktopOnlyFields, id) != DesktopOnlyFields.end();
 }
 
 WideString FormMismatchMessage(std::u16string_view loadSwitch, const WideString &fileName)

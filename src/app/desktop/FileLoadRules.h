@@ -77,6 +77,15 @@ struct TFormLoadDecision
 };
 TFormLoadDecision DecideFormLoad(TFourChars formType, std::u16string_view loadSwitch);
 
+// Whether a chunk directly inside a desktop form (formType "DESK") or an object group form
+// is a part the load of that form takes or passes over on purpose: the forms of the objects
+// it makes (a desktop's also those of instruments, generators, graphs and the layout), the
+// connection list, the description and save options, the descriptive fields of the file in
+// either layout, the version stamps of a file's root form, a desktop's object tree, template
+// text and input flag, and free space ("JUNK"). The load names any other - a form of a type it does
+// not know, a chunk whose group ID is damaged - as an object it could not make.
+bool IsLoadedFormPart(TFourChars formType, TFourChars id, TFourChars typeID) noexcept;
+
 // The error shown when the switch did not fit the loaded form; empty when none is shown (a
 // device switch naming neither device letter).
 WideString FormMismatchMessage(std::u16string_view loadSwitch, const WideString &fileName);

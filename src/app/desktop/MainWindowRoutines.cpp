@@ -252,6 +252,10 @@ std::int32_t LoadObjectGroupFromIFF(std::vector<TComPtr<ISignal>> &aObjects,
     std::int32_t leftOut = 0;
     for (PChunkItem form = aChunk->pDeeper; form != nullptr; form = form->pLower) {
         if (!IsSignalForm(form)) {
+            // A form of a type the load does not know is an object it cannot make.
+            if (!IsLoadedFormPart(aChunk->sTypeID, form->sID, form->sTypeID)) {
+                leftOut |= FormLoadObjectsLeftOut;
+            }
             continue;
         }
         if (!hold.AddLoadedSignal(

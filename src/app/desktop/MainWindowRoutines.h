@@ -67,10 +67,11 @@ bool SaveSignalsToIFF(const std::vector<TComPtr<ISignal>> &aObjects,
                       bool &bFirst,
                       std::uint32_t dwOptions,
                       bool bWithConnections);
-// Creates the objects of the signal forms directly inside aChunk (instrument and graph forms
-// are skipped), connects them as its connection list says and appends them to aObjects.
-// Answers 0, or the left-out answer (FileLoadRules.h) for objects that could not be made and
-// connections that could not be made (also when the connection list was not read whole).
+// Creates the objects of the signal forms directly inside aChunk, connects them as its
+// connection list says and appends them to aObjects. Answers 0, or the left-out answer
+// (FileLoadRules.h) for objects that could not be made (forms of a type that an object group
+// does not hold among them, IsLoadedFormPart) and connections that could not be made (also
+// when the connection list was not read whole).
 [[nodiscard]] std::int32_t LoadObjectGroupFromIFF(std::vector<TComPtr<ISignal>> &aObjects,
                                                   TIFFStream *aIFF,
                                                   PChunkItem aChunk,

@@ -27,8 +27,10 @@ TScaleFields ReadScaleFields(TIFFStream *iff, PChunkItem chunk)
         result.ValueRange = bounds;
     }
     result.RangeFixed = fields.ReadDWORD(FixedID, 0) != 0;
+    // An axis type or text format this scale does not know leaves the setting, and the load
+    // names the field as damaged.
     const std::uint32_t axisType = fields.ReadDWORD(AxisTypeFieldID, 0);
-    if (axisType <= 1) {
+    if (StoredInRange(iff, axisType, 0, 1)) {
         result.AxisType = static_cast<TAxisType>(axisType);
     } else {
         result.AxisType.reset();
@@ -68,9 +70,10 @@ TSourceScaleFields ReadSourceScaleFields(TIFFStream *iff, PChunkItem chunk, TDom
     const TTextFormat standard = DefaultTextFormat(domain);
     const std::uint32_t format =
         fields.ReadDWORD(TextFormatID, static_cast<std::uint32_t>(standard));
-    result.TextFormat = format <= static_cast<std::uint32_t>(TTextFormat::tfDegrees)
-                            ? static_cast<TTextFormat>(format)
-                            : standard;
+    result.TextFormat =
+        StoredInRange(iff, format, 0, static_cast<std::int64_t>(TTextFormat::tfDegrees))
+            ? static_cast<TTextFormat>(format)
+            : standard;
     return result;
 }
 

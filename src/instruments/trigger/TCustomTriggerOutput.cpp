@@ -72,7 +72,11 @@ void TCustomTriggerOutput::LoadFromIFFStream(TIFFStream *iff, TChunkItem *chunk)
     TOutputSettings settings;
     (void)TIFFHelper(iff, chunk).ReadRecord(OutputSettingsChunkID, &settings, sizeof settings, 4);
     SetEnabled(settings.Enabled != 0);
+    // A set that is not the bit of one event of the list is named by the load as damaged.
     const std::int32_t event = StoredOrdinal(settings.Events, 64);
+    (void)NoteUnlessTaken(iff,
+                          event >= 0 && event < std::ssize(TriggerOutputEventNames)
+                              && settings.Events == std::uint32_t{1} << event);
     SetEvent(static_cast<TTriggerOutputEvent>(
         std::clamp<std::int32_t>(event, 0, TriggerOutputEventNames.size() - 1)));
 }

@@ -60,7 +60,8 @@ xcb_connection_t *X11Connection(const QWindow &window)
     return x11->connection();
 }
 
-// The state in the window's WM_STATE (0 withdrawn, 1 normal, 3 iconic); -1 without one.
+// The state in the window's WM_STATE (0 withdrawn, also without the property, 1 normal,
+// 3 iconic); -1 where it cannot be read.
 std::int64_t WindowManagerState(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t atom)
 {
     const xcb_get_property_cookie_t cookie =
@@ -80,24 +81,24 @@ std::int64_t WindowManagerState(xcb_connection_t *connection, xcb_window_t windo
 
 } // namespace
 
-TWindowManagerNotice
-WindowManagerNotice(const QWindow &window, const QByteArray &eventType, const void *message)
+std::optional<TWindowStateNotice>
+WindowStateNotice(const QWindow &window, const QByteArray &eventType, const void *message)
 {
     if (message == nullptr || eventType != "xcb_generic_event_t") {
-        return TWindowManagerNotice::None;
+        return std::nullopt;
     }
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
     if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) {
-        return TWindowManagerNotice::None;
+        return std::nullopt;
     }
     xcb_connection_t *connection = X11Connection(window);
     if (connection == nullptr) {
-        return TWindowManagerNotice::None;
+        return std::nullopt;
     }
     const auto *notify = static_cast<const xcb_property_notify_event_t *>(message);
     const auto id = static_cast<xcb_window_t>(window.winId());
     if (notify->window != id) {
-        return TWindowManagerNotice::None;
+        return std::nullopt;
     }
     // Asked once per connection: a window hears of every property that changes.
     static xcb_connection_t *askedOf = nullptr;
@@ -107,17 +108,27 @@ WindowManagerNotice(const QWindow &window, const QByteArray &eventType, const vo
         askedOf = connection;
     }
     if (stateAtom == XCB_ATOM_NONE || notify->atom != stateAtom) {
-        return TWindowManagerNotice::None;
+        return std::nullopt;
     }
-    if (notify->state == XCB_PROPERTY_DELETE) {
-        return TWindowManagerNotice::Withdrawn;
+    TWindowStateNotice notice;
+    notice.Deleted = notify->state == XCB_PROPERTY_DELETE;
+    // The connection widens the serial of every event it hands over to its own count.
+    notice.Serial = event->full_sequence;
+    // The notice may be old: the property as it is now decides.
+    notice.State = WindowManagerState(connection, id, stateAtom);
+    return notice;
+}
+
+std::uint32_t WindowSystemSerial(QWindow &window)
+{
+    xcb_connection_t *connection = X11Connection(window);
+    if (connection == nullptr) {
+        return 0;
     }
-    // The property as it is now: a later change has its own notice.
-    const std::int64_t state = WindowManagerState(connection, id, stateAtom);
-    if (state < 0) {
-        return TWindowManagerNotice::None;
-    }
-    return state == 0 ? TWindowManagerNotice::Withdrawn : TWindowManagerNotice::Managed;
+    const std::uint32_t serial = xcb_no_operation(connection).sequence;
+    // Sent now, so that the server handles it with the requests before it.
+    xcb_flush(connection);
+    return serial;
 }
 
 void MapWindowAgain(QWindow &window)

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "platform/gui/WindowManagerStateRules.h"
+
+#include <cstdint>
+#include <optional>
+
 class QByteArray;
 class QWindow;
 
@@ -12,28 +17,25 @@ namespace kelvara {
 // decides alone) and for a window not made yet. Main thread.
 void SetTaskBarButton(QWindow &window, bool shown);
 
-// What a native event of a top-level window says about the window manager's hold on it.
-enum class TWindowManagerNotice {
-    // Nothing of that.
-    None,
-    // The window manager let the window go: the window is withdrawn, unmapped and no longer
-    // managed, so that a map request makes it a new window for the manager.
-    Withdrawn,
-    // The window manager took the window, shown or minimised.
-    Managed,
-};
-
 // Reads an event that Qt gives the window's QWidget::nativeEvent (`eventType` and `message`
-// as given there). On an X server the manager keeps the window's WM_STATE: it removes it or
-// sets it to withdrawn when it lets the window go, and sets it to normal or iconic when it
-// takes it. None for every other event and on other platforms. Main thread.
-TWindowManagerNotice
-WindowManagerNotice(const QWindow &window, const QByteArray &eventType, const void *message);
+// as given there): on an X server, a change of the window's WM_STATE, which the manager keeps
+// (it removes the property or sets it to withdrawn when it lets the window go, and sets it to
+// normal or iconic when it takes it), with the property read as it is now. None for every
+// other event and on other platforms. Main thread.
+std::optional<TWindowStateNotice>
+WindowStateNotice(const QWindow &window, const QByteArray &eventType, const void *message);
+
+// The serial of a request sent now to the window system of `window`: a notice whose serial is
+// at or past it was made after the window system had handled every request sent before (on
+// an X server, the requests of the program's connection). 0 on other platforms and for a
+// window not made yet. Main thread.
+std::uint32_t WindowSystemSerial(QWindow &window);
 
 // Asks the window system to show the top-level `window` again, which Qt holds for shown but
 // the window manager has withdrawn (a hide and a show that crossed its handling of them): on
-// an X server a map request, which the manager takes as a new window. Nothing on other
-// platforms and for a window not made yet. Main thread.
+// an X server a map request, which the manager takes as a new window (and, for a window it
+// holds, as a request to show it: a minimised one comes back). Nothing on other platforms and
+// for a window not made yet. Main thread.
 void MapWindowAgain(QWindow &window);
 
 } // namespace kelvara

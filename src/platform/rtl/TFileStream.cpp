@@ -52,7 +52,7 @@ TFileStream::TFileStream(const WideString &fileName, std::uint16_t mode)
     int flags = O_CLOEXEC;
     int error = 0;
     if (create) {
-        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        flags |= O_RDWR | O_CREAT | ((mode & fmCreateNew) != 0 ? O_EXCL : O_TRUNC);
     } else if ((mode & 3) == fmOpenRead) {
         flags |= O_RDONLY;
     } else if ((mode & 3) == fmOpenWrite) {

@@ -8,8 +8,11 @@
 namespace kelvara {
 
 // File-mode words of TFileStream. The low two bits give the access to an existing file;
-// fmCreate creates the file (or empties an existing one) for reading and writing. The
-// share flags are accepted and have no effect here.
+// fmCreate creates the file (or empties an existing one) for reading and writing;
+// fmCreate | fmCreateNew creates it only where no entry of that name exists (a link that
+// leads nowhere included) and raises EFCreateError with ErrorCode EEXIST otherwise, so that
+// no file the caller did not make is ever cut. The share flags are accepted and have no
+// effect here.
 constexpr std::uint16_t fmOpenRead = 0x0000;
 constexpr std::uint16_t fmOpenWrite = 0x0001;
 constexpr std::uint16_t fmOpenReadWrite = 0x0002;
@@ -17,6 +20,7 @@ constexpr std::uint16_t fmShareExclusive = 0x0010;
 constexpr std::uint16_t fmShareDenyWrite = 0x0020;
 constexpr std::uint16_t fmShareDenyNone = 0x0040;
 constexpr std::uint16_t fmCreate = 0xFF00;
+constexpr std::uint16_t fmCreateNew = 0x0004;
 
 // A stream over an open file, which it closes with Close or when destroyed. Positions and
 // sizes are 64-bit. Read and Write answer short counts when the system call fails;

@@ -482,8 +482,11 @@ TIOMinimumMaximum::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t d
     double storedFactor;
     std::memcpy(&storedMode, record.data(), 4);
     std::memcpy(&storedFactor, record.data() + 8, 8);
-    // The held data just restored stays.
-    const TMinimumMaximum loaded = storedMode != 0 ? TMinimumMaximum::mmMax : TMinimumMaximum::mmMin;
+    // The held data just restored stays. A mode this block does not know loads as the
+    // default, the maximum, and the load names it as damaged.
+    const TMinimumMaximum loaded = StoredInRange(aIFF, storedMode, 0, 1) && storedMode == 0
+                                       ? TMinimumMaximum::mmMin
+                                       : TMinimumMaximum::mmMax;
     if (loaded != FMode) {
         FMode = loaded;
         InterfaceItems().Changed("Mode");

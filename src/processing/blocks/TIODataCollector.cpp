@@ -809,6 +809,10 @@ TIODataCollector::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dw
         record[0] = 1;
         record[1] = 0;
     }
+    // A fill mode or full option this block does not know loads as the one of a record
+    // without it, and the load names the record as damaged.
+    (void)StoredInRange(aIFF, record[0], 0, 1);
+    (void)NoteUnlessTaken(aIFF, StoredCode(OptionOfCode(record[1])) == record[1]);
     SetFillMode(record[0] == 0 ? fmLeftToRight : fmRightToLeft);
     SetFullOption(OptionOfCode(record[1]));
     FAcceptData = FEmpty;

@@ -297,7 +297,9 @@ std::uint32_t TIODutyCycle::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::u
     ReadRecord(aIFF, aChunk, ChunkDutyType, type, 4);
     std::uint32_t code = 0;
     std::memcpy(&code, type.data(), 4);
-    SetDutyType(code == 1 ? TDutyType::dtInverted : TDutyType::dtNormal);
+    // A type this block does not know loads as normal, and the load names it as damaged.
+    SetDutyType(StoredInRange(aIFF, code, 0, 1) && code == 1 ? TDutyType::dtInverted
+                                                             : TDutyType::dtNormal);
     if (TIFFHelper(aIFF, aChunk).Contains(ChunkMidLevel)) {
         std::array<std::uint8_t, 8> level{};
         std::memcpy(level.data(), &FMidLevel, 8);

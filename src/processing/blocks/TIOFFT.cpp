@@ -297,14 +297,19 @@ std::uint32_t TIOFFT::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_
 
     const std::uint32_t result = TInterfaced::LoadData(aIFF, aChunk, dwOptions);
     TIFFHelper fields(aIFF, aChunk);
+    // A window or range this block does not know loads as the default, and the load names
+    // the field as damaged.
     const std::int32_t window = fields.ReadLongInt(ChunkWindow, 0);
-    SetWindowType(window >= 1 && window <= 8 ? static_cast<TWindowType>(window)
-                                             : TWindowType::wtRectangle);
+    SetWindowType(StoredInRange(aIFF, window, 0, std::ssize(WindowTypeNames) - 1)
+                      ? static_cast<TWindowType>(window)
+                      : TWindowType::wtRectangle);
     SetLimitTo2Powers(fields.ReadLongInt(ChunkLimit, -1) != 0);
     const std::int32_t range = fields.ReadLongInt(ChunkDataRange, 1);
-    // Values outside the three ranges load as the default.
-    SetMeasurementDataRange(range >= 0 && range <= 2 ? static_cast<TMeasurementDataRange>(range)
-                                                     : TMeasurementDataRange::mdrPostSamplesOnly);
+    SetMeasurementDataRange(
+        StoredInRange(
+            aIFF, range, 0, static_cast<std::int32_t>(TMeasurementDataRange::mdrPreSamplesOnly))
+            ? static_cast<TMeasurementDataRange>(range)
+            : TMeasurementDataRange::mdrPostSamplesOnly);
     if (const PChunkItem container = FirstOutputChunk(aChunk)) {
         TIFFHelper outputFields(aIFF, container);
         if (outputFields.Contains(SourceChunkColor)

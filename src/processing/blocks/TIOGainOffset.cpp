@@ -1,5 +1,6 @@
 #include "processing/blocks/TIOGainOffset.h"
 
+#include "chunkfiles/TIFFHelper.h"
 #include "common/FieldReplace.h"
 #include "common/SampleRoutines.h"
 #include "common/UnitRoutines.h"
@@ -275,7 +276,10 @@ std::uint32_t TIOGainOffset::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::
     SetInputOffset(record.InputOffset);
     SetGain(record.Gain);
     SetOutputOffset(record.OutputOffset);
-    SetAutoGain(record.AutoGain == 1 ? TAutoGainSetting::agSpec2Dens : TAutoGainSetting::agOff);
+    // An automatic gain this block does not know loads as off, and the load names it.
+    SetAutoGain(StoredInRange(aIFF, record.AutoGain, 0, 1) && record.AutoGain == 1
+                    ? TAutoGainSetting::agSpec2Dens
+                    : TAutoGainSetting::agOff);
     SetAutoNeutralizeInputOffsetCount(record.NeutralizeCount);
     if ((dwOptions & LoadSaveAskMass) != 0 && GetOutputOffsetUnit() == GlobalUnitText(TextNewton)) {
         double mass = FGain;

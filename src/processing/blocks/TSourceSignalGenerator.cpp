@@ -476,7 +476,8 @@ TSourceSignalGenerator::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint3
     std::int32_t fixed;
     std::memcpy(&resolution, record + 48, 4);
     std::memcpy(&fixed, record + 52, 4);
-    if (record[0] <= 3) {
+    // A signal type this source does not know keeps the default, and the load names it.
+    if (StoredInRange(aIFF, record[0], 0, static_cast<std::int64_t>(TSignalTypeSoft::ssNoise))) {
         SetSignalType(static_cast<TSignalTypeSoft>(record[0]));
     }
     SetFrequency(read(8));

@@ -228,7 +228,15 @@ void TIOResample::WorkerPropertyChanged(TObject *sender, std::string_view sName)
 std::uint32_t TIOResample::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const std::uint32_t result = TCustomWorkerSISO::LoadData(aIFF, aChunk, dwOptions);
-    const TResampleSettings settings = ReadSettings(aIFF, aChunk);
+    TResampleSettings settings = ReadSettings(aIFF, aChunk);
+    // A mode or method this block does not know loads as the default, and the load names
+    // the record as damaged.
+    if (!StoredInRange(aIFF, settings.nMode, 0, 2)) {
+        settings.nMode = TResampleSettings{}.nMode;
+    }
+    if (!StoredInRange(aIFF, settings.nMethod, 0, 2)) {
+        settings.nMethod = TResampleSettings{}.nMethod;
+    }
     if (settings.nMode == 1) {
         FWorkerResample->SetOutputSampleFrequency(settings.dOutputSampleFrequency);
     } else {

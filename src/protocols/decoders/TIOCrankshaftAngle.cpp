@@ -167,9 +167,10 @@ TIOCrankshaftAngle::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t 
     }
     worker.SetTDCOffset(ReadSettingsField<double>(&bytes[28]));
     worker.SetAngleModulo(ReadSettingsField<double>(&bytes[36]));
-    // Only 1 counts before top dead centre; any other field reads as a chunk without it.
+    // Only 1 counts before top dead centre; any value but 0 and 1 reads as a chunk without
+    // it, and the load names the record as damaged.
     const std::uint32_t tdc = version == 2 ? ReadSettingsField<std::uint32_t>(&bytes[44]) : 0;
-    worker.SetTDC(tdc == 1 ? TTDC::BTDC : TTDC::ATDC);
+    worker.SetTDC(StoredInRange(aIFF, tdc, 0, 1) && tdc == 1 ? TTDC::BTDC : TTDC::ATDC);
     return result;
 }
 

@@ -172,13 +172,20 @@ std::uint32_t TIOSPI::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_
     const auto finiteOr = [](double value, double fallback) { return std::isfinite(value) ? value : fallback; };
     HoldSettingsChanges();
     try {
+        // The mode and bit order are their fields' low bytes, and a word size outside 2 to 32
+        // leaves the word size; a field this decoder does not know is named by the load as
+        // damaged.
+        (void)StoredInRange(aIFF, ReadSettingsField<std::uint32_t>(&bytes[0]), 0, 3);
         FWorkerSPI->SetMode(bytes[0]);
         TWorkerSynchronousDataDecoder *decoder = FWorkerSPI->SynchronousDataDecoder();
         decoder->SetHighLevel(finiteOr(ReadSettingsField<double>(&bytes[4]), DefaultHighLevel));
         decoder->SetLowLevel(finiteOr(ReadSettingsField<double>(&bytes[12]), DefaultLowLevel));
         TWorkerBitsToWord *bitsToWord = FWorkerSPI->BitsToWord();
+        (void)StoredInRange(aIFF, ReadSettingsField<std::uint32_t>(&bytes[20]), 0, 1);
         bitsToWord->SetBitOrder(static_cast<TWorkerBitsToWordBitOrder>(bytes[20]));
-        bitsToWord->SetWordSize(ReadSettingsField<std::int32_t>(&bytes[24]));
+        const auto wordSize = ReadSettingsField<std::int32_t>(&bytes[24]);
+        (void)StoredInRange(aIFF, wordSize, 2, 32);
+        bitsToWord->SetWordSize(wordSize);
     } catch (...) {
         ReleaseSettingsChanges();
         throw;

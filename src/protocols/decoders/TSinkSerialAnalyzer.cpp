@@ -85,6 +85,23 @@ bool IsInputContainer(PChunkItem chunk) noexcept
     return chunk->sID == ChunkContainer && chunk->sTypeID == ChunkInput;
 }
 
+// Whether a configuration read from the first `size` bytes holds each of their values as
+// stored: a rate, word, parity, stop bits, signal type, level or automatic level that the
+// reader replaced by its default was not. The frame length is derived, not taken.
+bool TakesStoredSettings(const TSerialAnalyzerSettings1 &config,
+                         const TSerialAnalyzerSettingsBytes &stored,
+                         std::size_t size) noexcept
+{
+    constexpr std::size_t LengthByte = 7;
+    const TSerialAnalyzerSettingsBytes taken = SettingsToBytes(config);
+    for (std::size_t i = 0; i < std::min(size, stored.size()); ++i) {
+        if (i != LengthByte && taken[i] != stored[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // Receives the posted end of a load; destroying it (with its sink) drops the message.
@@ -563,15 +580,19 @@ TSinkSerialAnalyzer::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t
         const std::uint32_t size =
             fields.ReadRecord(ChunkConfig, bytes.data(), SerialAnalyzerSettingsSize, 4);
         const bool read = size > 0;
+        // A value the configuration cannot take keeps its default, and the load names the
+        // record as damaged.
         if (first) {
             if (read) {
                 SettingsFromBytes(FDefaultConfig, bytes.data(), size);
+                (void)NoteUnlessTaken(aIFF, TakesStoredSettings(FDefaultConfig, bytes, size));
             }
             first = false;
         } else {
             TSerialAnalyzerSettings1 config;
             if (read && size == SerialAnalyzerSettingsSize) {
                 SettingsFromBytes(config, bytes.data(), size);
+                (void)NoteUnlessTaken(aIFF, TakesStoredSettings(config, bytes, size));
             }
             FIFFSerialAnalyzerSettings.push_back(config);
         }

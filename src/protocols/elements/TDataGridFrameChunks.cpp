@@ -187,12 +187,14 @@ void TDataGridFrame::LoadFromIFFStream(TIFFStream *iff, TChunkItem *chunk)
         BoundsRect = r;
     }
     FBaseUnit = UnitFromStoredTextDef(fields.ReadWS(ChunkUnit, WideString()), NoUnitText);
+    // A base type or mode this grid does not know leaves its setting, and the load names the
+    // field as damaged.
     const std::uint32_t type = fields.ReadDWORD(ChunkType, 0);
-    if (type <= btValue) {
+    if (StoredInRange(iff, type, 0, btValue)) {
         FBaseType = static_cast<TBaseType>(type);
     }
     const std::uint32_t mode = fields.ReadDWORD(ChunkMode, 0);
-    if (mode <= dgmCommonRows) {
+    if (StoredInRange(iff, mode, 0, dgmCommonRows)) {
         SetMode(static_cast<TDataGridMode>(mode));
     }
     SetAutoScroll(fields.ReadLongBool(ChunkAutoScroll, false));

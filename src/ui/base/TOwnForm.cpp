@@ -274,6 +274,7 @@ void TOwnForm::FitOnScreen()
 
 void TOwnForm::setVisible(bool visible)
 {
+    const bool wasVisible = isVisible();
     const bool first = visible && !FShown && isWindow();
     const bool quiet = first && TQuietToolWindows::Active();
     if (quiet) {
@@ -284,6 +285,15 @@ void TOwnForm::setVisible(bool visible)
     QWidget::setVisible(visible);
     if (quiet) {
         setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+    // The window system's window, where there is one: a hidden window keeps it.
+    if (QWindow *handle = windowHandle();
+        isWindow() && handle != nullptr && handle->handle() != nullptr) {
+        if (wasVisible && !isVisible()) {
+            FWithdrawals.Hidden(handle->winId());
+        } else if (!wasVisible && isVisible()) {
+            FWithdrawals.Shown(handle->winId(), WindowSystemSerial(*handle));
+        }
     }
     if (first && isVisible()) {
         FShown = true;
@@ -326,21 +336,21 @@ void TOwnForm::Help()
 
 bool TOwnForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
 {
-    if (QWindow *handle = windowHandle()) {
-        switch (WindowManagerNotice(*handle, eventType, message)) {
-        case TWindowManagerNotice::Withdrawn:
+    QWindow *handle = windowHandle();
+    const std::optional<TWindowStateNotice> notice =
+        handle != nullptr ? WindowStateNotice(*handle, eventType, message) : std::nullopt;
+    if (notice) {
+        const bool heldShown = isVisible() && handle->isVisible() && !isMinimized();
+        switch (FWithdrawals.Notice(*notice, heldShown)) {
+        case TWindowStateAnswer::MapAgain:
             // A hide that reached the manager after the next show: Qt holds the window for
             // shown, the manager has let it go and nothing would show it again.
-            if (isVisible() && handle->isVisible() && !isMinimized()) {
-                MapWindowAgain(*handle);
-            }
+            MapWindowAgain(*handle);
             break;
-        case TWindowManagerNotice::Managed:
-            // A manager that let the window go drops the states it held; one written while
-            // it still held the window is lost.
+        case TWindowStateAnswer::Managed:
             ApplyTaskBarButton();
             break;
-        case TWindowManagerNotice::None:
+        case TWindowStateAnswer::Nothing:
             break;
         }
     }

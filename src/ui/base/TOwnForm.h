@@ -2,6 +2,7 @@
 
 #include "foundation/EventMethodTypes.h"
 #include "foundation/TObject.h"
+#include "platform/gui/WindowManagerStateRules.h"
 #include "ui/base/ToolWindowPlacement.h"
 
 #include <QSize>
@@ -25,13 +26,15 @@ class TJXAction;
 // before it is shown (a stored one) keeps it as far as it lies inside the screen, and is moved
 // (and shrunk, where it is larger) into the screen's available area otherwise. A window the user
 // opens takes the keyboard; one that the program opens on its own (TQuietToolWindows) leaves it
-// where it is. A window that the window manager lets go while it is to be shown (a hide and a show
-// of the window, or new window flags, that crossed the manager's handling of them) is shown again,
-// and the task-bar state is asked again each time the manager takes the window. The window claims
-// every key at the short-cut stage, so short cuts of its own menus and widgets never run from Qt's
-// short-cut map; its owner routes keys to the action managers (TOwnActionManagersKeyFilter)
-// instead. AlwaysOnTop and ShowOnTaskBar are published properties, FormToFront and Help published
-// methods, so owners register them as interface items bound by name to the window. Main thread.
+// where it is. A window that the window manager lets go late, after the program hid it and showed
+// it again (a hide and a show of the window, or new window flags, that crossed the manager's
+// handling of them), is shown again, once per showing (TLateWithdrawalRule); a window the user
+// minimised, sent to another desktop or closed, or another client withdrew, stays so. The task-bar
+// state is asked again each time the manager takes the window. The window claims every key at the
+// short-cut stage, so short cuts of its own menus and widgets never run from Qt's short-cut map;
+// its owner routes keys to the action managers (TOwnActionManagersKeyFilter) instead. AlwaysOnTop
+// and ShowOnTaskBar are published properties, FormToFront and Help published methods, so owners
+// register them as interface items bound by name to the window. Main thread.
 class TOwnForm : public QWidget, public TObject
 {
 public:
@@ -98,6 +101,8 @@ private:
     bool FAlwaysOnTop = false;
     bool FShowOnTaskBar = true;
     bool FShown = false;
+    // Whether a withdrawal by the window manager is answered by showing the window again.
+    TLateWithdrawalRule FWithdrawals;
     TJXAction *FAcAlwaysOnTop;
     TJXAction *FAcHelp;
 };

@@ -70,6 +70,9 @@ TEST_F(DesktopRecordsTest, AFormGivesTheSettingsOfItsModelItsIniTextOrItsChannel
         bool Found;
         AnsiString Settings;
         std::uint32_t Kind, DemoKind, Channels;
+        // A product, or a demonstrated model, that the program does not know is noted on
+        // the stream as a damaged record.
+        bool Noted = false;
     };
     const TCase cases[] = {
         {"empty form", [](auto &, PChunkItem) {}, false, "[Scope]\r\nChannelCount=2", 0, 0, 2},
@@ -96,7 +99,8 @@ TEST_F(DesktopRecordsTest, AFormGivesTheSettingsOfItsModelItsIniTextOrItsChannel
          "[Scope]\r\nChannelCount=4",
          77,
          0,
-         4},
+         4,
+         true},
         {"channel count capped",
          [](auto &t, PChunkItem f) { TIFFHelper(t.IFF, f).WriteDWORD(ID("OCNT"), 100000, true); },
          false,
@@ -114,6 +118,17 @@ TEST_F(DesktopRecordsTest, AFormGivesTheSettingsOfItsModelItsIniTextOrItsChannel
          1,
          22,
          2},
+        {"demonstration of an unknown model",
+         [](auto &t, PChunkItem f) {
+             t.Pair(f, "DVID", 1, 0);
+             t.Pair(f, "DMID", 0xFFFFFFFF, 2);
+         },
+         false,
+         "[Scope]\r\nChannelCount=2",
+         1,
+         0xFFFFFFFF,
+         2,
+         true},
         {"demonstration with ini text",
          [](auto &t, PChunkItem f) {
              t.Pair(f, "DVID", 1, 0);
@@ -143,7 +158,9 @@ TEST_F(DesktopRecordsTest, AFormGivesTheSettingsOfItsModelItsIniTextOrItsChannel
         SCOPED_TRACE(c.Name);
         PChunkItem form = Form("INST");
         c.Build(*this, form);
+        (void)IFF->TakeShortRecordNote();
         const TDemoDeviceChunkInfo info = Read(form, c.Found);
+        EXPECT_EQ(IFF->TakeShortRecordNote(), c.Noted);
         EXPECT_EQ(info.sSettings, c.Settings);
         EXPECT_EQ(info.dwKind, c.Kind);
         EXPECT_EQ(info.dwDemoKind, c.DemoKind);

@@ -70,6 +70,61 @@ TEST_F(FileLoadRulesTest, TheSwitchDecidesWhereAFormGoes)
     }
 }
 
+TEST_F(FileLoadRulesTest, APartOfAFormThatItsLoadDoesNotKnowIsNamed)
+{
+    // The chunks of a desktop or object group form: "RIFF" with a type is a form, any other
+    // ID a field (its type does not count).
+    struct TCase
+    {
+        const char *Form, *ID, *Type;
+        bool Known;
+    };
+    const TCase cases[] = {
+        {"DESK", "RIFF", "INST", true},
+        {"DESK", "RIFF", "AWG ", true},
+        {"DESK", "RIFF", "SINK", true},
+        {"DESK", "RIFF", "MSMO", true},
+        {"DESK", "RIFF", "GRPH", true},
+        {"DESK", "RIFF", "VWLO", true},
+        {"DESK", "RIFF", "TITL", true},
+        {"DESK", "RIFF", "PNG ", true},
+        {"DESK", "TREE", "", true},
+        {"DESK", "CLST", "", true},
+        {"DESK", "DESC", "", true},
+        {"DESK", "SAVO", "", true},
+        {"DESK", "DIRQ", "", true},
+        {"DESK", "TINI", "", true},
+        {"DESK", "LABL", "", true},
+        {"DESK", "JUNK", "", true},
+        {"DESK", "SVER", "", true},
+        {"DESK", "WVER", "", true},
+        // A form type or a group ID with one byte changed.
+        {"DESK", "RIFF", "AWH ", false},
+        {"DESK", "RIFF", "SINJ", false},
+        {"DESK", "RIFG", "", false},
+        {"DESK", "LIST", "AWG ", false},
+        {"DESK", "RIFF", "DESK", false},
+        {"DESK", "RIFF", "OBGP", false},
+        {"DESK", "AWG ", "", false},
+        {"OBGP", "RIFF", "MIMO", true},
+        {"OBGP", "CLST", "", true},
+        {"OBGP", "DESC", "", true},
+        {"OBGP", "SAVO", "", true},
+        {"OBGP", "SVER", "", true},
+        {"OBGP", "RIFF", "INST", false},
+        {"OBGP", "RIFF", "GRPH", false},
+        {"OBGP", "TREE", "", false},
+        {"OBGP", "RIFF", "SRC!", false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Form) + " " + c.ID + " " + c.Type);
+        EXPECT_EQ(IsLoadedFormPart(TFourChars::FromText(c.Form),
+                                   TFourChars::FromText(c.ID),
+                                   TFourChars::FromText(c.Type)),
+                  c.Known);
+    }
+}
+
 TEST_F(FileLoadRulesTest, AMismatchNamesTheFirstDeviceLetterOfTheSwitch)
 {
     const WideString file = u"/m/a.jxs";

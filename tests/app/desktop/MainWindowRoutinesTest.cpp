@@ -24,6 +24,7 @@
 #include "support/NoKeepAwake.h"
 #include "support/TemporaryFolder.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 namespace kelvara {
@@ -316,6 +317,26 @@ TEST_F(MainWindowRoutinesTest, AGroupOfObjectsIsSavedWithItsConnectionsAndLoaded
               FormLoadObjectsLeftOut | FormLoadConnectionsLeftOut);
     ASSERT_EQ(loaded.size(), 1U);
     EXPECT_TRUE(Query<ISource>(loaded[0].Get()));
+
+    // A form of a type that a group does not hold (a source form whose type lost a byte) is
+    // named as an object that could not be made; the others load.
+    auto *other = CreateObject<TTestSource>();
+    const std::vector<TComPtr<ISignal>> sources{
+        TComPtr<ISignal>(static_cast<TCustomSignal *>(source)),
+        TComPtr<ISignal>(static_cast<TCustomSignal *>(other))};
+    PChunkItem group = iff->Root();
+    first = true;
+    EXPECT_FALSE(SaveSignalsToIFF(sources, iff, group, first, 0, true));
+    loaded.clear();
+    EXPECT_EQ(LoadObjectGroupFromIFF(loaded, iff, group, 0), 0);
+    EXPECT_EQ(loaded.size(), 2U);
+    const std::array<TFourChars, 2> sourceForm{kIFFRiffID, TFourChars::FromText("SRC ")};
+    PChunkItem damaged = iff->FindStdChunkIn(group, sourceForm, 0);
+    ASSERT_NE(damaged, nullptr);
+    damaged->sTypeID = TFourChars::FromText("SRC!");
+    loaded.clear();
+    EXPECT_EQ(LoadObjectGroupFromIFF(loaded, iff, group, 0), FormLoadObjectsLeftOut);
+    EXPECT_EQ(loaded.size(), 1U);
     iff->Free();
     (void)sink->DisconnectSources();
     loaded.clear();

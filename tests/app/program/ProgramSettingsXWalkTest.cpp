@@ -3,7 +3,7 @@
 // tiles. Skipped off an X server with a window manager, or failing there where
 // KELVARA_REQUIRE_X_WALK=1 asks for the walk (scripts/test).
 
-#include "app/program/ProgramWalk.h"
+#include "app/program/ProgramXWalk.h"
 #include "common/TextTable.h"
 #include "display/graph/core/StdMeasurements.h"
 #include "display/meters/TSinkMeter.h"
@@ -13,7 +13,6 @@
 #include "files/ui/TDiskWriterForm.h"
 #include "foundation/IJxAction.h"
 #include "foundation/InterfaceItemNames.h"
-#include "support/XServerInput.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,8 +31,6 @@
 namespace kelvara {
 namespace {
 
-using testing::TXServerInput;
-
 // One step of a script that runs while a menu or a modal window holds the program's loop: it
 // acts once its condition holds.
 struct TScriptStep
@@ -42,45 +39,9 @@ struct TScriptStep
     std::function<void()> Act;
 };
 
-class ProgramSettingsXWalkTest : public ProgramWalkTest
+class ProgramSettingsXWalkTest : public ProgramOnXServerTest
 {
 protected:
-    void SetUp() override
-    {
-        const std::string unusable = testing::XWalkUnusable(FInput);
-        if (!unusable.empty() && testing::XWalkRequired()) {
-            GTEST_FAIL() << "the X walk cannot run: " << unusable
-                         << " (KELVARA_REQUIRE_X_WALK=1 asks for it)";
-        }
-        if (!unusable.empty()) {
-            GTEST_SKIP() << unusable;
-        }
-        ProgramWalkTest::SetUp();
-        FStarted = true;
-        ASSERT_TRUE(MainWindowActive()) << "the main window did not become active";
-    }
-    void TearDown() override
-    {
-        if (FStarted) {
-            FInput->Release();
-            ProgramWalkTest::TearDown();
-        }
-        FInput.reset();
-    }
-
-    bool WaitUntil(const std::function<bool()> &done,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(10))
-    {
-        return TXServerInput::WaitUntil(
-            done, [this] { FLoop.ProcessMessages(); }, timeout);
-    }
-    bool MainWindowActive()
-    {
-        return WaitUntil([this] {
-            return Form().windowHandle() != nullptr && Form().windowHandle()->isExposed()
-                   && Form().isActiveWindow();
-        });
-    }
     // Starts the program again on the desktop saved to `desktop`.
     void Restart(const std::filesystem::path &desktop)
     {
@@ -246,9 +207,6 @@ protected:
         EXPECT_TRUE(done) << "the tile's menu did not offer " << caption.toStdString();
         EXPECT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
     }
-
-    std::optional<TXServerInput> FInput;
-    bool FStarted = false;
 };
 
 TEST_F(ProgramSettingsXWalkTest, TheMetersTileOrderComesBackAfterAReload)

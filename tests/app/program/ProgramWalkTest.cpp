@@ -626,26 +626,34 @@ TComPtr<ISignal> InUse(const TGUID &classGUID)
     return nullptr;
 }
 
-// The bytes of the files in the folder.
-std::uintmax_t BytesIn(const std::filesystem::path &folder)
-{
-    std::uintmax_t bytes = 0;
-    for (const auto &file : std::filesystem::directory_iterator(folder)) {
-        bytes += file.file_size();
-    }
-    return bytes;
-}
-
-// Each file in the folder with its size and time of last write.
+// Each file in the folder with its size and time of last write. A writer that replaces a
+// file removes it before it makes the new one: a file gone between the listing and the look
+// at it is left out.
 using TFolderState =
     std::map<std::filesystem::path, std::pair<std::uintmax_t, std::filesystem::file_time_type>>;
 TFolderState FolderState(const std::filesystem::path &folder)
 {
     TFolderState state;
     for (const auto &file : std::filesystem::directory_iterator(folder)) {
-        state[file.path()] = {file.file_size(), file.last_write_time()};
+        std::error_code sizeError;
+        std::error_code timeError;
+        const std::uintmax_t size = file.file_size(sizeError);
+        const std::filesystem::file_time_type written = file.last_write_time(timeError);
+        if (!sizeError && !timeError) {
+            state[file.path()] = {size, written};
+        }
     }
     return state;
+}
+
+// The bytes of the files in the folder.
+std::uintmax_t BytesIn(const std::filesystem::path &folder)
+{
+    std::uintmax_t bytes = 0;
+    for (const auto &[path, file] : FolderState(folder)) {
+        bytes += file.first;
+    }
+    return bytes;
 }
 
 // The fields of a line of the disk writer's CSV files, counted at the separators outside

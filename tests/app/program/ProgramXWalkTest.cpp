@@ -4,8 +4,9 @@
 // a window manager (scripts/test starts one on a virtual display); elsewhere every test is
 // skipped, or fails where KELVARA_REQUIRE_X_WALK=1 says the walk must run (scripts/test).
 
+#include "app/program/ProgramXWalk.h"
+
 #include "app/mainwindow/TVTObjectTree.h"
-#include "app/program/ProgramWalk.h"
 #include "display/graph/TCursorWindow.h"
 #include "display/meters/TSinkMeter.h"
 #include "display/meters/ui/TMeterCaption.h"
@@ -23,8 +24,6 @@
 #include "signals/ISink.h"
 #include "signals/SignalFlags.h"
 #include "support/SpiEncoder.h"
-#include "support/XServerInput.h"
-#include "ui/base/TOwnActionManager.h"
 #include "ui/base/TOwnForm.h"
 
 #include <QApplication>
@@ -43,58 +42,10 @@
 namespace kelvara {
 namespace {
 
-using testing::TXServerInput;
-
 // The program started on the X server with its main window shown and active.
-class ProgramXWalkTest : public ProgramWalkTest
+class ProgramXWalkTest : public ProgramOnXServerTest
 {
 protected:
-    void SetUp() override
-    {
-        // Where the walk must run (scripts/test sets KELVARA_REQUIRE_X_WALK=1), a test that
-        // cannot drive the X server fails with the reason; elsewhere it is skipped.
-        const std::string unusable = testing::XWalkUnusable(FInput);
-        if (!unusable.empty() && testing::XWalkRequired()) {
-            GTEST_FAIL() << "the X walk cannot run: " << unusable
-                         << " (KELVARA_REQUIRE_X_WALK=1 asks for it)";
-        }
-        if (!unusable.empty()) {
-            GTEST_SKIP() << unusable;
-        }
-        // The keys go the program's way: first to the short cuts of its windows.
-        qApp->installEventFilter(&FKeyFilter);
-        ProgramWalkTest::SetUp();
-        FStarted = true;
-        FKeyFilter.SetMainWindow(&Form());
-        ASSERT_TRUE(WaitUntil([this] {
-            return Form().windowHandle() != nullptr && Form().windowHandle()->isExposed()
-                   && Form().isActiveWindow();
-        })) << "the main window did not become active";
-    }
-    void TearDown() override
-    {
-        if (FStarted) {
-            // No button or key is left down for the next test.
-            FInput->Release();
-            ProgramWalkTest::TearDown();
-            qApp->removeEventFilter(&FKeyFilter);
-        }
-        FInput.reset();
-    }
-
-    // Runs the program's loops until `done` holds; false when it did not within the time.
-    bool WaitUntil(const std::function<bool()> &done,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(10))
-    {
-        return TXServerInput::WaitUntil(
-            done, [this] { FLoop.ProcessMessages(); }, timeout);
-    }
-    // Lets the program take the input sent so far.
-    void Settle()
-    {
-        WaitUntil([] { return false; }, std::chrono::milliseconds(100));
-    }
-
     // The screen position of the centre of `rect` of `widget`.
     static QPoint Centre(const QWidget &widget, const QRect &rect)
     {
@@ -143,10 +94,6 @@ protected:
         const std::vector<TComPtr<IInterface>> selected = tree.GetSelectedObjects();
         return selected.size() == 1 && Identity(selected.front().Get()) == Identity(object);
     }
-
-    std::optional<TXServerInput> FInput;
-    TOwnActionManagersKeyFilter FKeyFilter;
-    bool FStarted = false;
 };
 
 // The object tree shown in the side panel, with a first measurement done.
@@ -1014,8 +961,9 @@ TEST_F(ProgramXWalkTreeMenusTest, AClickOpensOnlyTheMenuOfTheNodeUnderThePointer
 // A tool window that the window manager lets go while the program holds it for shown (the
 // manager handles a hide after the show that followed it: the program's own hide and show
 // cross the manager's handling, most often when new window flags hide and show the window at
-// once) is shown again, with the task-bar state asked of it. The test sends the manager that
-// late request itself, which the race otherwise sends now and then.
+// once) is shown again, with the task-bar state asked of it. The test makes the manager hear
+// of the hide and the show in a row and sends it the late request itself, which the race
+// otherwise sends now and then.
 TEST_F(ProgramXWalkTest, AToolWindowThatTheManagerLetsGoWhileShownIsShownAgain)
 {
     for (const bool onTop : {false, true}) {
@@ -1029,6 +977,10 @@ TEST_F(ProgramXWalkTest, AToolWindowThatTheManagerLetsGoWhileShownIsShownAgain)
         ASSERT_TRUE(WaitUntil([&] {
             return FInput->Viewable(id) && FInput->HasWindowState(id, "_NET_WM_STATE_SKIP_TASKBAR");
         })) << "the window did not show";
+        ASSERT_NO_FATAL_FAILURE(HideAndShowPastTheManager(*form));
+        ASSERT_TRUE(WaitUntil([&] {
+            return FInput->Viewable(id) && FInput->HasWindowState(id, "_NET_WM_STATE_SKIP_TASKBAR");
+        })) << "the window did not show again";
         FInput->SendWithdrawal(id);
         ASSERT_TRUE(FInput->WaitUntilUnmapped(id, std::chrono::seconds(5)))
             << "the window manager kept the window";

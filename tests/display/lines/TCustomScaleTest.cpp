@@ -19,6 +19,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace kelvara {
@@ -292,20 +293,26 @@ TEST_F(TScaleFixture, DamagedFieldsKeepTheDefaults)
     {
         const char *name;
         std::string fields;
+        // Whether the stream notes a damaged record, where the case decides it: an axis type
+        // the scale does not know is one.
+        std::optional<bool> noted = std::nullopt;
     };
     const TCase cases[] = {
-        {"nothing", ""},
+        {"nothing", "", false},
         {"short VISR", Chunk("VISR", Doubles(0.2, 0.4).substr(0, 12))},
         {"NaN VISR", Chunk("VISR", Doubles(nan, 0.4))},
         {"NaN BNDS", Chunk("BNDS", Doubles(1, nan))},
         {"reversed BNDS", Chunk("BNDS", Doubles(10, 1))},
-        {"AXTY 2", Chunk("AXTY", LE(2))},
+        {"AXTY 2", Chunk("AXTY", LE(2)), true},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
         TOpenIFF read(Riff("AXIS", c.fields));
         testing::TTestScale loaded(&Parent);
         loaded.LoadFromIFFStream(read.IFF, read.IFF->GetChunk(read.IFF->Root(), 0), 0);
+        if (c.noted) {
+            EXPECT_EQ(read.IFF->TakeShortRecordNote(), *c.noted);
+        }
         EXPECT_EQ(loaded.Bounds(), (TBounds{0, 1}));
         EXPECT_EQ(loaded.MinVal(), -200);
         EXPECT_EQ(loaded.MaxVal(), 200);

@@ -243,6 +243,8 @@ TEST_F(TSourceScaleTest, LoadsTheFollowedSourceAndTheTextFormat)
         bool automatic;
         std::int32_t pending; // the list index followed after two position sources join
         TTextFormat format;
+        // A text format the scale does not know is noted on the stream as damaged.
+        bool noted = false;
     };
     const TCase cases[] = {
         {"defaults", "", false, -1, TTextFormat::tfTime},
@@ -252,13 +254,14 @@ TEST_F(TSourceScaleTest, LoadsTheFollowedSourceAndTheTextFormat)
          0,
          TTextFormat::tfTime},
         {"second", Chunk("POSI", LE(1)) + Chunk("TFMT", LE(5)), false, 1, TTextFormat::tfDateTime},
-        {"format out of range", Chunk("TFMT", LE(7)), false, -1, TTextFormat::tfTime},
+        {"format out of range", Chunk("TFMT", LE(7)), false, -1, TTextFormat::tfTime, true},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
         TOpenIFF read(Riff("AXIS", Chunk("DOMN", LE(1)) + c.fields));
         auto *scale = new TSourceTimeScale(&Parent);
         scale->LoadFromIFFStream(read.IFF, read.IFF->GetChunk(read.IFF->Root(), 0), 0);
+        EXPECT_EQ(read.IFF->TakeShortRecordNote(), c.noted);
         EXPECT_EQ(c.automatic, scale->AutoFollowSource());
         EXPECT_EQ(c.format, scale->TextFormat());
         EXPECT_EQ(TDomain::dmTime, scale->Domain());

@@ -189,13 +189,19 @@ TEST(TriggerOutputsTest, OutputContainersSaveAndLoadEnabledAndEvent)
         std::string Settings;
         bool Enabled;
         TTriggerOutputEvent Event;
+        // A set that is not the bit of one event of the list is noted as damaged.
+        bool Noted;
     };
     const TCase cases[] = {
-        {Chunk("TOSE", LE(5) + LE(0x80)), true, TTriggerOutputEvent::toeOscilloscopeTriggered},
-        {Chunk("TOSE", LE(0) + LE(0)), false, TTriggerOutputEvent::toeGeneratorStart},
-        {Chunk("TOSE", LE(1) + LE(6)), true, TTriggerOutputEvent::toeGeneratorStop},
-        {"", false, TTriggerOutputEvent::toeGeneratorStart},
-        {Chunk("TOSE", LE(1)), true, TTriggerOutputEvent::toeGeneratorStart},
+        {Chunk("TOSE", LE(5) + LE(0x80)),
+         true,
+         TTriggerOutputEvent::toeOscilloscopeTriggered,
+         true},
+        {Chunk("TOSE", LE(0) + LE(0)), false, TTriggerOutputEvent::toeGeneratorStart, true},
+        {Chunk("TOSE", LE(1) + LE(6)), true, TTriggerOutputEvent::toeGeneratorStop, true},
+        {Chunk("TOSE", LE(1) + LE(16)), true, TTriggerOutputEvent::toeOscilloscopeTriggered, false},
+        {"", false, TTriggerOutputEvent::toeGeneratorStart, false},
+        {Chunk("TOSE", LE(1)), true, TTriggerOutputEvent::toeGeneratorStart, false},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Settings.size());
@@ -206,6 +212,7 @@ TEST(TriggerOutputsTest, OutputContainersSaveAndLoadEnabledAndEvent)
                                  + Chunk("RIFF", "TOUT" + Chunk("TOID", LE(0x1300100)) + c.Settings)
                                  + Chunk("RIFF", "TOUT" + Chunk("TOSE", LE(1) + LE(1)))));
         EXPECT_EQ(outputs->LoadFromIFFStream(saved.IFF, saved.IFF->Root()->pDeeper, 0), 0);
+        EXPECT_EQ(saved.IFF->TakeShortRecordNote(), c.Noted);
         EXPECT_EQ(outputs->GetOutput(0)->GetEnabled(), c.Enabled);
         EXPECT_EQ(outputs->GetOutput(0)->GetEvent(), c.Event);
         EXPECT_TRUE(outputs->GetOutput(1)->GetEnabled());

@@ -154,10 +154,31 @@ TEST(SpectrumBlockTest, SettingsFields)
     (void)fields.WriteLongInt(TFourChars::FromText("FWND"), 8, true);
     TComPtr<TIOFFT> loaded = NewBlock<TIOFFT>();
     loaded->SetMeasurementDataRange(TMeasurementDataRange::mdrAllSamples);
+    (void)chunks.IFF->TakeShortRecordNote();
     (void)loaded->LoadFromIFFStream(chunks.IFF, chunk, 0);
     EXPECT_TRUE(loaded->GetLimitTo2Powers());
     EXPECT_EQ(loaded->GetMeasurementDataRange(), TMeasurementDataRange::mdrPostSamplesOnly);
     EXPECT_EQ(loaded->GetWindowType(), TWindowType::wtFlatTop);
+    // The load names a range or window the block does not know as damaged; one it knows
+    // loads without a word.
+    EXPECT_TRUE(chunks.IFF->TakeShortRecordNote());
+    struct TCase
+    {
+        std::int32_t Range, Window;
+        bool Noted;
+    };
+    for (const TCase c :
+         {TCase{0, 0x7FFFFFFF, true}, {2, -1, true}, {0, 0, false}, {2, 8, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.Range << " " << c.Window);
+        (void)fields.WriteLongInt(TFourChars::FromText("MDR "), c.Range, true);
+        (void)fields.WriteLongInt(TFourChars::FromText("FWND"), c.Window, true);
+        TComPtr<TIOFFT> again = NewBlock<TIOFFT>();
+        (void)again->LoadFromIFFStream(chunks.IFF, chunk, 0);
+        EXPECT_EQ(chunks.IFF->TakeShortRecordNote(), c.Noted);
+        EXPECT_EQ(again->GetMeasurementDataRange(), static_cast<TMeasurementDataRange>(c.Range));
+        EXPECT_EQ(again->GetWindowType(),
+                  c.Noted ? TWindowType::wtRectangle : static_cast<TWindowType>(c.Window));
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "support/UartEncoder.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -698,6 +699,48 @@ TEST_F(SerialAnalyzerTest, ConfigurationsAreSavedAndRestored)
     EXPECT_EQ(early->PendingLoadedConfigs(), 0U);
     ASSERT_NE(early->Line(1), nullptr);
     EXPECT_EQ(early->Line(1)->Config, sink->Line(1)->Config);
+    iff->Free();
+}
+
+TEST_F(SerialAnalyzerTest, AStoredValueTheConfigurationCannotTakeIsNotedAndKeepsItsDefault)
+{
+    SetCurrentMessageLoop(&Loop);
+    TSinkSerialAnalyzer *sink = NewSink();
+    TMemoryStream stream;
+    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
+    PChunkItem chunk = iff->Root();
+    bool parent = true;
+    (void)sink->SaveToIFFStream(iff, chunk, parent, 0);
+    const std::array<TFourChars, 2> input{TFourChars::FromText("RIFF"),
+                                          TFourChars::FromText("INP ")};
+    PChunkItem first = iff->FindStdChunkIn(chunk, input, 0);
+    ASSERT_NE(first, nullptr);
+    const TSerialAnalyzerSettings1 defaults;
+    // One byte of the stored configuration: the parity (offset 5), the data bits (4), the stop
+    // bits (6) or the signal type (8).
+    struct TCase
+    {
+        std::size_t Offset;
+        std::uint8_t Value;
+        bool Noted;
+    };
+    for (const TCase c :
+         {TCase{5, 2, false}, {5, 9, true}, {4, 3, true}, {6, 3, true}, {8, 7, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.Offset << " " << int{c.Value});
+        TSerialAnalyzerSettingsBytes bytes = SettingsToBytes(defaults);
+        bytes[c.Offset] = c.Value;
+        (void)TIFFHelper(iff, first).Write(ChunkConfig, bytes.data(), bytes.size(), true);
+        TSinkSerialAnalyzer *loaded = NewSink();
+        (void)iff->TakeShortRecordNote();
+        (void)loaded->LoadFromIFFStream(iff, chunk, 0);
+        EXPECT_EQ(iff->TakeShortRecordNote(), c.Noted);
+        TSerialAnalyzerSettings1 expected = defaults;
+        if (!c.Noted) {
+            expected.Parity = c.Value;
+            UpdateFrameLength(expected);
+        }
+        EXPECT_EQ(loaded->DefaultConfig(), expected);
+    }
     iff->Free();
 }
 

@@ -411,7 +411,10 @@ TEST_F(TSinkDataGridTest, UnknownTranslatorsAreSkippedAndDamagedValuesIgnored)
                                       ElementTranslatorClassOf<TElementTranslatorCANID>());
     TSinkDataGrid *copy = nullptr;
     const TComPtr<ISink> copyRef = NewSink(copy);
+    (void)IFF->TakeShortRecordNote();
     (void)copy->LoadFromIFFStream(IFF, chunk, 0);
+    // The mode and type the grid does not know are noted as damaged for the load to name.
+    EXPECT_TRUE(IFF->TakeShortRecordNote());
     const TDataGridFrame &restored = *copy->Frame();
     // Without the ID column, and with the base type of a new grid (sample indices), which
     // has no absolute times.

@@ -115,8 +115,10 @@ TGraphFieldsRead ReadGraphFields(TIFFStream *iff, PChunkItem graph)
 {
     TIFFHelper helper(iff, graph);
     TGraphFieldsRead read;
+    // A graph type this graph does not know leaves the setting, and the load names the field
+    // as damaged.
     const std::uint32_t type = helper.ReadDWORD(GraphTypeID, gtTime);
-    if (type <= gtXY) {
+    if (StoredInRange(iff, type, 0, gtXY)) {
         read.GraphType = static_cast<TGraphType>(type);
     }
     double window[2] = {0, 1};

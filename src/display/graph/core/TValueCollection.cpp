@@ -532,9 +532,10 @@ TValueCollection::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dw
 {
     const std::uint32_t result = TCustomSink::LoadData(aIFF, aChunk, dwOptions);
     TIFFHelper fields(aIFF, aChunk);
-    // Only the two domains index the domain sets; anything else is ignored.
+    // Only the two domains index the domain sets; anything else, like a measurement code or
+    // range this collection does not know, is left out, and the load names it as damaged.
     const std::int32_t domain = fields.ReadLongInt(DomainID, 0);
-    if (domain == 0 || domain == 1) {
+    if (StoredInRange(aIFF, domain, 0, 1)) {
         SetDomain(static_cast<TDomain>(domain));
     }
     if (fields.Contains(MeasurementsID)) {
@@ -547,7 +548,13 @@ TValueCollection::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dw
                 for (int b = 0; b < 4; ++b) {
                     code |= std::uint32_t{bytes[i * 4 + static_cast<std::uint32_t>(b)]} << (8 * b);
                 }
-                set.Include(StdMeasurementFromFileCode(static_cast<std::int32_t>(code)));
+                const TStdMeasurement member =
+                    StdMeasurementFromFileCode(static_cast<std::int32_t>(code));
+                if (NoteUnlessTaken(aIFF,
+                                    StdMeasurementToFileCode(member)
+                                        == static_cast<std::int32_t>(code))) {
+                    set.Include(member);
+                }
             }
             SetStdMeasurements(set);
         }
@@ -558,8 +565,8 @@ TValueCollection::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dw
     }
     const std::int32_t range = fields.ReadLongInt(
         DataRangeID, static_cast<std::int32_t>(TMeasurementDataRange::mdrPostSamplesOnly));
-    if (range >= 0
-        && range <= static_cast<std::int32_t>(TMeasurementDataRange::mdrPreSamplesOnly)) {
+    if (StoredInRange(
+            aIFF, range, 0, static_cast<std::int32_t>(TMeasurementDataRange::mdrPreSamplesOnly))) {
         SetMeasurementDataRange(static_cast<TMeasurementDataRange>(range));
     }
     return result;

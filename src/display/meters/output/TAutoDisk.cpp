@@ -9,12 +9,14 @@
 #include "common/TextTable.h"
 #include "common/TimeRoutines.h"
 #include "files/FileRoutines.h"
+#include "files/TPendingFileNames.h"
 #include "instruments/devices/TInstrumentRef.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TFileStream.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -62,19 +64,42 @@ void TAutoDisk::SetFileNameOptions(TFileNameOptions value)
 
 std::unique_ptr<TStream> TAutoDisk::CreateNextFile()
 {
-    WideString name = FFileName;
+    WideString wanted = FFileName;
     if (FFileNameOptions.Contains(TFileNameOption::fnoNumber)) {
-        name += PaddedNumber(FCounter, FileNumberDigitCount);
+        wanted += PaddedNumber(FCounter, FileNumberDigitCount);
     }
     if (FFileNameOptions.Contains(TFileNameOption::fnoDateTime)) {
-        name += u"_" + SecondsToFileStamp(GetNowSeconds());
+        wanted += u"_" + SecondsToFileStamp(GetNowSeconds());
     }
-    name += FExtension;
-    name = UnusedFileName(name, FReplaceableFiles);
-    FAttemptedFileName = name;
-    auto stream = std::make_unique<TJxFileStream>(name, fmCreate);
-    FLastFileName = name;
-    FReplaceableFiles.erase(name);
+    wanted += FExtension;
+    // The name is claimed before the disk is asked, and the file is made only where no
+    // entry of its name exists: one that another program made between the check and the
+    // creation moves this file to the next free name and is never cut. A file the user
+    // agreed to replace is removed first; whoever still holds it keeps it whole.
+    constexpr int MaxNames = 1000;
+    TPendingFileNames &pending = TPendingFileNames::Shared();
+    std::unique_ptr<TStream> stream;
+    for (int tried = 0; !stream; ++tried) {
+        const WideString name = UnusedFileName(wanted, FReplaceableFiles, &pending);
+        const std::string path = WideToUtf8(name);
+        FAttemptedFileName = name;
+        if (FReplaceableFiles.erase(name) != 0) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+        try {
+            stream = std::make_unique<TJxFileStream>(name, fmCreate | fmCreateNew);
+        } catch (const EFCreateError &error) {
+            pending.Release(path);
+            if (error.ErrorCode() != EEXIST || tried + 1 >= MaxNames) {
+                throw;
+            }
+            continue;
+        }
+        // On the disk now, the name no longer needs the claim.
+        pending.Release(path);
+        FLastFileName = name;
+    }
     if (OnNewFile) {
         OnNewFile();
     }

@@ -276,8 +276,9 @@ std::uint32_t TSinkAutoDisk::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::
     const std::uint32_t result = TCustomSink::LoadData(aIFF, aChunk, dwOptions);
     TIFFHelper helper(aIFF, aChunk);
     std::int32_t options = 0;
-    if (helper.ReadRecord(ChunkOptions, &options, sizeof options, sizeof options)
-        == sizeof options) {
+    // Options this writer does not know leave the setting, and the load names the record.
+    if (helper.ReadRecord(ChunkOptions, &options, sizeof options, sizeof options) == sizeof options
+        && NoteUnlessTaken(aIFF, FileNameOptionsToInt(IntToFileNameOptions(options)) == options)) {
         SetFileNameOptions(IntToFileNameOptions(options));
     }
     FBaseFileName = AutoDiskBaseFileName(helper.ReadWS(ChunkFileName, FBaseFileName), Extension());

@@ -792,8 +792,9 @@ std::uint32_t TIOEMI::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_
         FWorkerEMI->SetADCSpurCompensationOffsetBranchCount(settings.nOffsetBranchCount);
         FWorkerEMI->SetADCSpurCompensationGainBranchCount(settings.nGainBranchCount);
         FWorkerEMI->SetOutputUnit(settings.OutputUnit);
+        // A mode this block does not know leaves the mode, and the load names it.
         const std::uint32_t mode = fields.ReadDWORD(ChunkMode, 0);
-        if (mode < WorkerEMIModeNames.size()) {
+        if (StoredInRange(aIFF, mode, 0, std::ssize(WorkerEMIModeNames) - 1)) {
             FWorkerEMI->SetMode(static_cast<TWorkerEMIMode>(mode));
         }
         const double frequencyMin = fields.ReadDouble(ChunkFrequencyMin, DefaultFrequencyMin);

@@ -141,7 +141,7 @@ TEST_F(GraphChunksTest, DamagedFieldsLeaveTheDefaults)
         {"short VISR", "VISR", {0, 0, 0, 0, 0, 0, 0xD0, 0x3F}, true},
         {"NaN VISR", "VISR", doubles(nan, 0.5), false},
         {"infinite VISR", "VISR", doubles(0.1, inf), false},
-        {"GRTY 7", "GRTY", {7, 0, 0, 0}, false},
+        {"GRTY 7", "GRTY", {7, 0, 0, 0}, true},
         {"short CTRL", "CTRL", {0, 0}, std::nullopt},
         {"short VNRD", "VNRD", {0}, std::nullopt},
         {"short ZERL", "ZERL", {1, 0}, std::nullopt},

@@ -23,7 +23,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
+#include <set>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kelvara::test {
 namespace {
@@ -140,6 +143,70 @@ TEST(AutoDiskTest, NamesCarryNumberStampOrBoth)
     testing::TTemporaryFolder::WriteFile(folder / "scope000001.jxs", "later");
     (void)replacing.CreateNextFile();
     EXPECT_EQ(std::filesystem::path(WideToUtf8(replacing.LastFileName())).filename(), "scope000001_1.jxs");
+    // A file agreed to be replaced that another program made a link meanwhile: the link is
+    // replaced, and the file it leads to, which this writer did not make, is not cut.
+    TAutoDisk linked(base + u".jxs");
+    testing::TTemporaryFolder::WriteFile(folder / "scope000000.jxs", "old");
+    linked.SetReplaceAgreed(true);
+    testing::TTemporaryFolder::WriteFile(folder / "other.jxs", "another program's");
+    std::filesystem::remove(folder / "scope000000.jxs");
+    std::filesystem::create_symlink(folder / "other.jxs", folder / "scope000000.jxs");
+    (void)linked.CreateNextFile();
+    EXPECT_EQ(std::filesystem::path(WideToUtf8(linked.LastFileName())).filename(), "scope000000.jxs");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "scope000000.jxs"));
+    EXPECT_EQ(testing::TTemporaryFolder::ReadFile(folder / "other.jxs"), "another program's");
+}
+
+// Two programs saving numbered files from one base name into one folder, started together:
+// each file is made by one of them and holds that one's record whole, and no record is lost
+// to a file the other one cut.
+TEST(AutoDiskTest, TwoProgramsOnOneBaseNameNeverWriteIntoOneFile)
+{
+    const testing::TTemporaryFolder folder;
+    const WideString base = Utf8ToWide((folder / "scope").string());
+    constexpr int Files = 1000;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    // Each record is written in two parts, so that a file cut by the other writer between
+    // them loses its first part.
+    const auto save = [&](char writer) {
+        char go = 0;
+        if (::read(start[0], &go, 1) != 1) {
+            return false;
+        }
+        TAutoDisk saver(base + u".jxs");
+        for (int n = 0; n < Files; ++n) {
+            const std::unique_ptr<TStream> file = saver.CreateNextFile();
+            const std::string record = writer + std::to_string(n);
+            file->WriteBuffer(record.data(), static_cast<std::int64_t>(record.size()));
+            file->WriteBuffer(";", 1);
+        }
+        return true;
+    };
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(save('c') ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::write(start[1], "gg", 2), 2);
+    const bool saved = save('p');
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(start[0]);
+    ::close(start[1]);
+    EXPECT_TRUE(saved);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    std::multiset<std::string> records;
+    for (const auto &entry : std::filesystem::directory_iterator(folder.Path())) {
+        records.insert(testing::TTemporaryFolder::ReadFile(entry.path()));
+    }
+    std::multiset<std::string> expected;
+    for (int n = 0; n < Files; ++n) {
+        expected.insert("c" + std::to_string(n) + ";");
+        expected.insert("p" + std::to_string(n) + ";");
+    }
+    EXPECT_EQ(records, expected);
 }
 
 // Saves `sink` into a new setup chunk, with `storedName` in place of its base name when one

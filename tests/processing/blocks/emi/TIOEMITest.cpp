@@ -353,6 +353,14 @@ TEST_F(TIOEMITest, SettingsAreSavedAndLoaded)
     (void)older->LoadFromIFFStream(saved.IFF, chunk, 0);
     EXPECT_EQ(older->WorkerEMI().GetMode(), WorkerEMIMode_Normal);
     EXPECT_EQ(older->WorkerEMI().GetFrequencyMin(), 100000);
+    // A mode the block does not know keeps the mode it has, and the load names it as damaged.
+    (void)fields.WriteDWORD(TFourChars::FromText("EMMO"), 99, true);
+    (void)saved.IFF->TakeShortRecordNote();
+    TIOEMI *unknown = CreateObject<TIOEMI>();
+    const TComPtr<IInterface> unknownHold = unknown->Self();
+    (void)unknown->LoadFromIFFStream(saved.IFF, chunk, 0);
+    EXPECT_TRUE(saved.IFF->TakeShortRecordNote());
+    EXPECT_EQ(unknown->WorkerEMI().GetMode(), WorkerEMIMode_Normal);
 }
 
 TEST_F(TIOEMITest, TheToolbarLivesInTheHookDockWhileAChannelIsConnected)

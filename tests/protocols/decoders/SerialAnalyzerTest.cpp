@@ -676,29 +676,24 @@ TEST_F(SerialAnalyzerTest, ConfigurationsAreSavedAndRestored)
         0x80, 0x25, 0, 0, 7, 2, 2, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F, 0};
     EXPECT_EQ(bytes, expected);
 
-    TSinkSerialAnalyzer *loaded = NewSink();
-    (void)loaded->LoadFromIFFStream(iff, chunk, 0);
-    EXPECT_EQ(loaded->PendingLoadedConfigs(), 2U);
-    ASSERT_GE(loaded->ConnectSource(NewSource()), 0);
-    ASSERT_GE(loaded->ConnectSource(NewSource()), 0);
-    Loop.ProcessMessages();
-    EXPECT_EQ(loaded->PendingLoadedConfigs(), 0U);
-    ASSERT_NE(loaded->Line(1), nullptr);
-    EXPECT_EQ(loaded->Line(1)->Config, sink->Line(1)->Config);
-    EXPECT_EQ(loaded->Line(0)->Config.BitRate, -1);
-
-    // The end of the load comes before the sources connect (a box shown by an object loaded
-    // later runs the loop): the configurations wait for them.
-    TSinkSerialAnalyzer *early = NewSink();
-    (void)early->LoadFromIFFStream(iff, chunk, 0);
-    Loop.ProcessMessages();
-    EXPECT_EQ(early->PendingLoadedConfigs(), 2U);
-    ASSERT_GE(early->ConnectSource(NewSource()), 0);
-    ASSERT_GE(early->ConnectSource(NewSource()), 0);
-    Loop.ProcessMessages();
-    EXPECT_EQ(early->PendingLoadedConfigs(), 0U);
-    ASSERT_NE(early->Line(1), nullptr);
-    EXPECT_EQ(early->Line(1)->Config, sink->Line(1)->Config);
+    // The end of the load comes after the loader connected the sources, or before (a box
+    // that an object loaded later shows runs the loop): the configurations wait for them.
+    for (const bool endFirst : {false, true}) {
+        SCOPED_TRACE(endFirst ? "end of the load first" : "sources first");
+        TSinkSerialAnalyzer *loaded = NewSink();
+        (void)loaded->LoadFromIFFStream(iff, chunk, 0);
+        if (endFirst) {
+            Loop.ProcessMessages();
+        }
+        EXPECT_EQ(loaded->PendingLoadedConfigs(), 2U);
+        ASSERT_GE(loaded->ConnectSource(NewSource()), 0);
+        ASSERT_GE(loaded->ConnectSource(NewSource()), 0);
+        Loop.ProcessMessages();
+        EXPECT_EQ(loaded->PendingLoadedConfigs(), 0U);
+        ASSERT_NE(loaded->Line(1), nullptr);
+        EXPECT_EQ(loaded->Line(1)->Config, sink->Line(1)->Config);
+        EXPECT_EQ(loaded->Line(0)->Config.BitRate, -1);
+    }
     iff->Free();
 }
 

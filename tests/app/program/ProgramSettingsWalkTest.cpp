@@ -1081,6 +1081,10 @@ TEST_F(ProgramSettingsWalkTest, EverySettingOfEveryKindComesBackAfterOkASaveAndA
     Stop();
     FArguments = {u"kelvara", u"-d", Utf8ToWide(desktop.string())};
     Start(FArguments);
+    // The load takes back all the program saved: it names no stored value as one it cannot
+    // take and no record as short, and leaves out no object and no connection.
+    EXPECT_TRUE(Logged("[files] " + desktop.string() + " switch d: chunk form DESK, result 0"))
+        << "the load of the saved desktop left something out or named it as damaged";
     testing::TScriptedModalWindows reloaded;
     reloaded.OnOtherWindow = [](QDialog &) { return mrCancel; };
     std::map<std::string, int> seen;

@@ -80,7 +80,8 @@ void TSerialAnalyzerPanel::Changing()
 
 void TSerialAnalyzerPanel::Changed()
 {
-    // The boxes show the new value before decoding, which may refresh them, runs.
+    // The state takes the new value before decoding again, which reports the source's name
+    // anew and so refreshes the boxes from the state.
     ShowConfig();
     if (FSelected > 0) {
         FSink.DecodeLineAgain(FSelected - 1);

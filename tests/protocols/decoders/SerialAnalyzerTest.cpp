@@ -647,7 +647,7 @@ TEST_F(SerialAnalyzerTest, ConfigurationsAreSavedAndRestored)
     panel.StopBitsChanged(1);
     panel.BitRateChanged(u"9600");
     panel.MidLevelChanged(u"1.5");
-    panel.ShowConfig();
+    // What the boxes show follows each change.
     EXPECT_EQ(panel.State().DataBitsIndex, 2);
     EXPECT_EQ(panel.State().BitRateText, u"9600");
     EXPECT_EQ(panel.State().MidLevelIndex, -1);

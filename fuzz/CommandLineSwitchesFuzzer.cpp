@@ -9,16 +9,22 @@
 //  - an object file that the probe does not call one, or an l switch with a value left
 //    after the unused files were taken;
 //  - an accepted reference value outside the graphs, or with a line below -1;
-//  - a leftover that is not an item of the store in order, or a switch that stays by design.
+//  - a leftover that is not an item of the store in order, or a switch that stays by design;
+//  - read as the value of each save switch, a sub-parameter taken outside its range, a
+//    decimal value in range refused, a fault naming a key the switch does not read, or a
+//    picture size allowed beyond the largest picture.
 // Built by KELVARA_FUZZER=CommandLineSwitchesFuzzer scripts/fuzz-chunks, not part of the
 // test run.
+#include "app/desktop/CommandLineSaveRules.h"
 #include "app/startup/CommandLineSwitches.h"
+#include "app/startup/TParamStrings.h"
 #include "common/StringRoutines.h"
 #include "platform/rtl/NumberFormat.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace kelvara {
 namespace {
@@ -92,6 +98,89 @@ bool AnyNamed(const std::vector<WideString> &items, std::u16string_view name)
     return false;
 }
 
+// The decimal number of a text (blanks around it, a sign), read digit by digit; nothing for
+// any other text or one beyond 18 digits.
+std::optional<std::int64_t> PlainDecimal(std::u16string_view text)
+{
+    while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) {
+        text.remove_suffix(1);
+    }
+    const bool negative = !text.empty() && text.front() == u'-';
+    if (!text.empty() && (text.front() == u'-' || text.front() == u'+')) {
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.size() > 18) {
+        return std::nullopt;
+    }
+    std::int64_t number = 0;
+    for (const char16_t c : text) {
+        if (c < u'0' || c > u'9') {
+            return std::nullopt;
+        }
+        number = number * 10 + (c - u'0');
+    }
+    return negative ? -number : number;
+}
+
+// The item read as the value of each save switch.
+void CheckSaveValue(const WideString &value)
+{
+    constexpr std::int64_t Largest = 2147483647;
+    for (std::size_t k = 0; k < CommandLineSaveSwitches.size(); ++k) {
+        const auto kind = static_cast<TCommandLineSaveKind>(k);
+        const bool image = kind == TCommandLineSaveKind::clsImage;
+        TSubParams sub(u"");
+        ReadSaveSubParams(value, sub);
+        const TCommandLineSaveParams save = SaveParamsOf(kind, sub);
+        struct TKey
+        {
+            std::u16string_view Name;
+            std::int64_t Min, Max;
+            bool Read;
+        };
+        const TKey keys[] = {{u"NoData", 0, 1, true},
+                             {u"Index", 1, Largest, true},
+                             {u"w", 1, Largest, image},
+                             {u"h", 1, Largest, image}};
+        bool faultFound = false;
+        for (const TKey &key : keys) {
+            if (!key.Read || !sub.ValueExists(TSubParams::Section, key.Name)) {
+                continue;
+            }
+            const std::optional<std::int64_t> number =
+                PlainDecimal(sub.ReadString(TSubParams::Section, key.Name, u""));
+            const bool inRange = number && *number >= key.Min && *number <= key.Max;
+            if (save.Fault && save.Fault->Key == key.Name) {
+                faultFound = true;
+                Check(!inRange, "a decimal value in range refused");
+                Check(save.Fault->Min == key.Min && save.Fault->Max == key.Max, "fault range");
+            } else if (!save.Fault) {
+                Check(!number || inRange, "a decimal value out of range taken");
+                if (inRange) {
+                    const std::int64_t taken = key.Name == u"NoData"  ? (save.NoData ? 1 : 0)
+                                               : key.Name == u"Index" ? save.Index + 1
+                                               : key.Name == u"w"     ? save.Width
+                                                                      : save.Height;
+                    Check(taken == *number, "a decimal value taken as it is");
+                }
+            }
+        }
+        Check(!save.Fault || faultFound, "a fault of a key the switch reads");
+        if (!save.Fault) {
+            Check(save.Index >= 0 && save.Index < Largest, "index taken in range");
+            Check(!image || (save.Width >= 1 && save.Height >= 1), "size taken in range");
+        }
+        const std::int64_t pixels = std::int64_t{save.Width} * save.Height;
+        Check(!IsGraphImageSizeAllowed(save.Width, save.Height)
+                  || (pixels <= GraphImageMaxPixels && save.Width <= GraphImageMaxSide
+                      && save.Height <= GraphImageMaxSide),
+              "picture size beyond the largest allowed");
+    }
+}
+
 void Run(const std::uint8_t *data, std::size_t size)
 {
     if (size < 1) {
@@ -112,6 +201,9 @@ void Run(const std::uint8_t *data, std::size_t size)
     }
     params.Add(item);
     const TNameProbe probe;
+    for (const WideString &value : params.Items()) {
+        CheckSaveValue(value);
+    }
 
     const WideString letter(InstrumentSwitchKinds.at(static_cast<std::size_t>(kind)).Letter);
     bool used = false;

@@ -8,7 +8,8 @@
 //  - a switch search that answers an index outside the list;
 //  - a save switch's value whose target names a file its sub-parameters do not, or a
 //    picture target without a picture kind;
-//  - the relative names of a second start made full changing the number of items;
+//  - the relative names of a second start made full changing the number of items, a
+//    found file that no value names, or a refusal of a save that names no save;
 //  - a generator-write message (kind 0x8000) whose block is taken although shorter than its
 //    writes need, or refused although long enough, or whose writes do not give back the
 //    block's bytes.
@@ -19,6 +20,7 @@
 #include "platform/system/GeneratorWriteBlock.h"
 #include "platform/system/TSingleInstanceGuard.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -74,8 +76,9 @@ void CheckSaveValue(const WideString &value)
 {
     TSubParams params(u"");
     ReadSaveSubParams(value, params);
-    const TCommandLineSaveParams save = SaveParamsOf(params);
     for (std::size_t kind = 0; kind < CommandLineSaveSwitches.size(); ++kind) {
+        const TCommandLineSaveParams save =
+            SaveParamsOf(static_cast<TCommandLineSaveKind>(kind), params);
         const TCommandLineSaveTarget target =
             CommandLineSaveTarget(static_cast<TCommandLineSaveKind>(kind), save, u"jxs");
         Check(target.FileName.empty() || target.FileName.starts_with(save.FileName),
@@ -135,7 +138,20 @@ void Run(const std::uint8_t *data, std::size_t size)
     const THandOverParameters resolved = ResolveHandOverParameters(
         parameters, u"/base", u"jxs", [](const WideString &name) { return name.size() % 3 == 0; });
     Check(resolved.Items.size() == parameters.size(), "resolved items");
-    Check(resolved.Missing.size() <= parameters.size(), "missing files");
+    Check(resolved.Missing.size() + resolved.Files.size() <= parameters.size() / 2,
+          "missing and found files");
+    for (const WideString &file : resolved.Files) {
+        Check(std::ranges::find(parameters, file) != parameters.end()
+                  || (file.ends_with(u".jxs")
+                      && std::ranges::find(parameters, file.substr(0, file.size() - 4))
+                             != parameters.end()),
+              "a found file that no value names");
+    }
+    const std::vector<WideString> refusals = CommandLineSaveRefusals(parameters, u"jxs");
+    Check(refusals.size() <= parameters.size() / 2, "refused saves");
+    for (const WideString &refusal : refusals) {
+        Check(refusal.find(u" -Save") != WideString::npos, "a refusal that names no save");
+    }
     Check(SplitLines(joined) == lines, "lines");
     for (std::int32_t from = 0; from <= store.Count(); ++from) {
         const std::int32_t found = store.FindSwitchLess(from);

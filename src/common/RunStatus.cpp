@@ -1,5 +1,6 @@
 #include "common/RunStatus.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace kelvara {
@@ -8,6 +9,8 @@ namespace {
 bool Unattended = false;
 bool FailedRun = false;
 bool Ending = false;
+std::atomic<bool> EndSignal{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 } // namespace
 
@@ -36,6 +39,16 @@ bool EndRequested() noexcept
     return Ending;
 }
 
+void NoteEndSignal() noexcept
+{
+    EndSignal.store(true, std::memory_order_relaxed);
+}
+
+bool EndSignalled() noexcept
+{
+    return Ending || EndSignal.load(std::memory_order_relaxed);
+}
+
 void MarkRunFailed() noexcept
 {
     FailedRun = true;
@@ -50,6 +63,7 @@ void ResetRunFailed() noexcept
 {
     FailedRun = false;
     Ending = false;
+    EndSignal.store(false, std::memory_order_relaxed);
 }
 
 WideString OneLine(std::u16string_view text)

@@ -18,6 +18,13 @@ void SetRunsUnattended(bool unattended) noexcept;
 // answer, and the command-line items not yet carried out are given up.
 void MarkEndRequested() noexcept;
 bool EndRequested() noexcept;
+// The system's request to end as the signal handler notes it, at once, while the main thread
+// may be busy for a long time before it takes the request (MarkEndRequested): long work on
+// the main thread (a large picture drawn and written) asks EndSignalled between its steps
+// and stops early. NoteEndSignal is async-signal-safe; EndSignalled (main thread) is true
+// after either.
+void NoteEndSignal() noexcept;
+bool EndSignalled() noexcept;
 // True for the names of the Qt platforms without a screen.
 bool IsUnattendedPlatform(std::string_view platformName) noexcept;
 
@@ -25,7 +32,7 @@ bool IsUnattendedPlatform(std::string_view platformName) noexcept;
 // carried out); the program then ends with a non-zero status. Main thread.
 void MarkRunFailed() noexcept;
 bool RunFailed() noexcept;
-// Clears the marks of a failed run and of an end request (tests).
+// Clears the marks of a failed run and of an end request or signal (tests).
 void ResetRunFailed() noexcept;
 
 // The text on one line: each line break (CR LF, LF or CR) becomes one blank.

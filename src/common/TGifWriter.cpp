@@ -218,8 +218,10 @@ private:
 };
 
 void CompressIndices(std::span<const std::uint8_t> indices,
+                     std::int32_t width,
                      std::int32_t minCodeSize,
-                     std::vector<std::uint8_t> &out)
+                     std::vector<std::uint8_t> &out,
+                     const TGifWriter::TRowHook &eachRow)
 {
     const std::int32_t clearCode = 1 << minCodeSize;
     const std::int32_t firstCode = clearCode + 2;
@@ -230,7 +232,11 @@ void CompressIndices(std::span<const std::uint8_t> indices,
     std::int32_t nextCode = firstCode;
     writer.Write(clearCode, codeBits);
     std::int32_t prefix = indices.front();
+    const auto rowLength = static_cast<std::size_t>(width);
     for (std::size_t i = 1; i < indices.size(); ++i) {
+        if (eachRow && i % rowLength == 0) {
+            eachRow();
+        }
         const std::int32_t index = indices[i];
         const std::int32_t key = (prefix << 8) | index;
         std::size_t slot = 0;
@@ -258,6 +264,27 @@ void CompressIndices(std::span<const std::uint8_t> indices,
     writer.Write(prefix, codeBits);
     writer.Write(clearCode + 1, codeBits);
     writer.Finish();
+    if (eachRow) {
+        eachRow();
+    }
+}
+
+// Calls `visit` for each pixel and `eachRow` after each row.
+template <class Visit>
+void ForEachPixel(std::span<const std::uint32_t> pixels,
+                  std::int32_t width,
+                  const TGifWriter::TRowHook &eachRow,
+                  Visit visit)
+{
+    const auto rowLength = static_cast<std::size_t>(width);
+    for (std::size_t row = 0; row < pixels.size(); row += rowLength) {
+        for (const std::uint32_t pixel : pixels.subspan(row, rowLength)) {
+            visit(pixel);
+        }
+        if (eachRow) {
+            eachRow();
+        }
+    }
 }
 
 void PutWord(std::vector<std::uint8_t> &out, std::int32_t value)
@@ -276,14 +303,15 @@ void CheckSize(std::int32_t width, std::int32_t height, std::size_t pixelCount)
 
 } // namespace
 
-TIndexedPicture
-TGifWriter::Reduce(std::int32_t width, std::int32_t height, std::span<const std::uint32_t> pixels)
+TIndexedPicture TGifWriter::Reduce(std::int32_t width,
+                                   std::int32_t height,
+                                   std::span<const std::uint32_t> pixels,
+                                   const TRowHook &eachRow)
 {
     CheckSize(width, height, pixels.size());
     std::unordered_map<std::uint32_t, std::uint64_t> counts;
-    for (const std::uint32_t pixel : pixels) {
-        ++counts[pixel & RgbMask];
-    }
+    ForEachPixel(
+        pixels, width, eachRow, [&counts](std::uint32_t pixel) { ++counts[pixel & RgbMask]; });
     TIndexedPicture picture;
     std::unordered_map<std::uint32_t, std::uint8_t> indexOf;
     indexOf.reserve(counts.size());
@@ -313,20 +341,24 @@ TGifWriter::Reduce(std::int32_t width, std::int32_t height, std::span<const std:
         }
     }
     picture.Indices.reserve(pixels.size());
-    for (const std::uint32_t pixel : pixels) {
+    ForEachPixel(pixels, width, eachRow, [&picture, &indexOf](std::uint32_t pixel) {
         picture.Indices.push_back(indexOf.at(pixel & RgbMask));
-    }
+    });
     return picture;
 }
 
-std::vector<std::uint8_t>
-TGifWriter::Encode(std::int32_t width, std::int32_t height, std::span<const std::uint32_t> pixels)
+std::vector<std::uint8_t> TGifWriter::Encode(std::int32_t width,
+                                             std::int32_t height,
+                                             std::span<const std::uint32_t> pixels,
+                                             const TRowHook &eachRow)
 {
-    return Encode(width, height, Reduce(width, height, pixels));
+    return Encode(width, height, Reduce(width, height, pixels, eachRow), eachRow);
 }
 
-std::vector<std::uint8_t>
-TGifWriter::Encode(std::int32_t width, std::int32_t height, const TIndexedPicture &picture)
+std::vector<std::uint8_t> TGifWriter::Encode(std::int32_t width,
+                                             std::int32_t height,
+                                             const TIndexedPicture &picture,
+                                             const TRowHook &eachRow)
 {
     CheckSize(width, height, picture.Indices.size());
     if (picture.Colors.empty() || picture.Colors.size() > static_cast<std::size_t>(MaxColors)) {
@@ -357,7 +389,7 @@ TGifWriter::Encode(std::int32_t width, std::int32_t height, const TIndexedPictur
     out.push_back(0); // no local table, not interlaced
     const std::int32_t minCodeSize = std::max(2, tableBits);
     out.push_back(static_cast<std::uint8_t>(minCodeSize));
-    CompressIndices(picture.Indices, minCodeSize, out);
+    CompressIndices(picture.Indices, width, minCodeSize, out, eachRow);
     out.push_back(0x3B);
     return out;
 }

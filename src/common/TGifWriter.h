@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -26,15 +27,26 @@ public:
     static constexpr std::int32_t MaxColors = 256;
     static constexpr std::int32_t MaxSide = 0xFFFF;
 
+    // Called after each row of pixels that the writer has gone through, as it counts the
+    // colours, gives each pixel its index and codes the indices; it may raise to stop the
+    // work (a long one on the main thread when the program is to end).
+    using TRowHook = std::function<void()>;
+
     // The colour table and the pixels' indices into it. Raises EArgumentException when
     // pixels do not hold width × height values or a side lies outside 1 .. MaxSide.
-    static TIndexedPicture
-    Reduce(std::int32_t width, std::int32_t height, std::span<const std::uint32_t> pixels);
+    static TIndexedPicture Reduce(std::int32_t width,
+                                  std::int32_t height,
+                                  std::span<const std::uint32_t> pixels,
+                                  const TRowHook &eachRow = {});
     // The bytes of the whole GIF file; raises as Reduce.
-    static std::vector<std::uint8_t>
-    Encode(std::int32_t width, std::int32_t height, std::span<const std::uint32_t> pixels);
-    static std::vector<std::uint8_t>
-    Encode(std::int32_t width, std::int32_t height, const TIndexedPicture &picture);
+    static std::vector<std::uint8_t> Encode(std::int32_t width,
+                                            std::int32_t height,
+                                            std::span<const std::uint32_t> pixels,
+                                            const TRowHook &eachRow = {});
+    static std::vector<std::uint8_t> Encode(std::int32_t width,
+                                            std::int32_t height,
+                                            const TIndexedPicture &picture,
+                                            const TRowHook &eachRow = {});
 };
 
 } // namespace kelvara

@@ -5,14 +5,19 @@
 #include "chunkfiles/IFFRoutines.h"
 #include "common/TextTable.h"
 #include "files/import/TWorkerLoadDorvik.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/TFileStream.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "platform/rtl/TextFormat.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvara {
 namespace {
@@ -30,6 +35,8 @@ constexpr std::uint32_t TemplateExtensionTextID = 0x100353;
 constexpr std::uint32_t NotFittingTextID = 0x100160;
 constexpr std::uint32_t NoDesktopTextID = 0x1002A6;
 constexpr std::uint32_t UnknownFileTextID = 0x10015F;
+constexpr std::uint32_t FolderNotFileTextID = 0x180128;
+constexpr std::uint32_t FileNotReadableTextID = 0x180129;
 // The sentences of a left-out answer, by its bits: what could not be made or taken first,
 // then the settings not read, then the connections that what was left out leaves open.
 struct TLeftOutSentence
@@ -185,6 +192,33 @@ WideString FormMismatchMessage(std::u16string_view loadSwitch, const WideString 
 WideString UnknownFileMessage(const WideString &fileName)
 {
     return UITexts.GetItem(UnknownFileTextID) + u" " + fileName + u".";
+}
+
+WideString UnreadableFileMessage(const WideString &fileName)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(WideToUtf8(fileName), error)) {
+        return WideFormat(UITexts.GetItem(FolderNotFileTextID), {Variant(fileName)});
+    }
+    // Without waiting for a writer when the name is a pipe.
+    const int handle =
+        ::open(WideToUtf8(fileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (handle < 0) {
+        return FileErrorText(UITexts.GetItem(FileNotReadableTextID), fileName, errno);
+    }
+    ::close(handle);
+    return {};
+}
+
+WideString NoFileMessage(const WideString &path)
+{
+    struct stat status
+    {};
+    const bool looked = ::stat(WideToUtf8(path).c_str(), &status) == 0;
+    if (looked ? S_ISDIR(status.st_mode) : errno != ENOENT) {
+        return UnreadableFileMessage(path);
+    }
+    return {};
 }
 
 WideString LeftOutMessage(std::int32_t result, const WideString &fileName)

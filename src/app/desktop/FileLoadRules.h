@@ -91,6 +91,17 @@ bool IsLoadedFormPart(TFourChars formType, TFourChars id, TFourChars typeID) noe
 WideString FormMismatchMessage(std::u16string_view loadSwitch, const WideString &fileName);
 // The error shown for a file of no kind the program loads.
 WideString UnknownFileMessage(const WideString &fileName);
+// Why a file cannot be loaded before its kind is looked at: it is a folder (text 0x180128),
+// or the system does not let the program open it for reading (text 0x180129 with the
+// system's reason, which names a file that does not exist as well); empty for a file that
+// can be read.
+WideString UnreadableFileMessage(const WideString &fileName);
+// Why a path that names no regular file is more than missing: it is a folder, or the system
+// would not look at it for a reason other than its absence (a folder on the way that may not
+// be searched or is a file, a loop of links, a name too long), as UnreadableFileMessage
+// says; empty when nothing is there, for a regular file and for another kind of entry (a
+// pipe, a device).
+WideString NoFileMessage(const WideString &path);
 // The error shown for a file that loaded without some of what it holds: for each part the
 // left-out answer names one sentence with the file name, joined by spaces, in this order:
 // objects (text 0x18013C), channels (0x18013D), settings records (0x18013B), connections

@@ -3,6 +3,7 @@
 // that could not be carried out is reported.
 
 #include "app/desktop/CommandLineSaveRules.h"
+#include "app/desktop/FileLoadRules.h"
 #include "app/desktop/MainWindowRoutines.h"
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/mainwindow/logic/MainWindowSettings.h"
@@ -13,9 +14,9 @@
 #include "common/FileSystemRoutines.h"
 #include "common/RunStatus.h"
 #include "common/TextTable.h"
-#include "instruments/devicelist/TDeviceList.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
+#include "instruments/devicelist/TDeviceList.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TextFormat.h"
@@ -154,8 +155,11 @@ bool TKLVMainForm::LoadInstrumentSettingsSwitch(std::int32_t kind, std::int32_t 
     }
     // A value that names no file is reported: the instrument keeps its own start-up file.
     if (!FileExists(choice.FileName)) {
-        ReportCommandLineError(UITexts.GetItem(FileMissingTextID) + u" "
-                               + (choice.FileName.empty() ? choice.Value : choice.FileName));
+        const WideString cause = NoFileMessage(choice.FileName);
+        ReportCommandLineError(
+            !cause.empty() ? cause
+                           : UITexts.GetItem(FileMissingTextID) + u" "
+                                 + (choice.FileName.empty() ? choice.Value : choice.FileName));
         return false;
     }
     // A file that stays locked without its password would load nothing.
@@ -220,12 +224,26 @@ bool TKLVMainForm::ReportUnusedFileSwitches()
     TAppParamStrings &params = AppParamStrings();
     const TParamStringsHold hold(params);
     const TDiskSwitchFileProbe probe;
-    const WideString text = UnusedFileSwitchesText(TakeUnusedFileSwitches(params, probe));
-    if (text.empty()) {
-        return false;
+    TUnusedFileSwitches unused = TakeUnusedFileSwitches(params, probe);
+    // A file that cannot be read is named with the reason, not as one of an unknown kind.
+    bool reported = false;
+    std::vector<WideString> unknown;
+    for (const WideString &value : unused.NotLoadable) {
+        const WideString unreadable = UnreadableFileMessage(probe.FullPath(value));
+        if (unreadable.empty()) {
+            unknown.push_back(value);
+        } else {
+            ReportCommandLineError(unreadable);
+            reported = true;
+        }
     }
-    ReportCommandLineError(text);
-    return true;
+    unused.NotLoadable = std::move(unknown);
+    const WideString text = UnusedFileSwitchesText(unused);
+    if (!text.empty()) {
+        ReportCommandLineError(text);
+        reported = true;
+    }
+    return reported;
 }
 
 void TKLVMainForm::CreateReferenceLines(const WideString &text)
@@ -259,8 +277,9 @@ void TKLVMainForm::CheckFileSwitches()
 {
     const TParamStringsHold hold(AppParamStrings());
     const TFileSwitchCheck check = CheckFileSwitchItems(AppParamStrings(), FileExists);
-    // Each message on a line of its own, all in one box.
-    const WideString text = FileSwitchCheckText(check);
+    // Each message on a line of its own, all in one box; a folder, or a path the system
+    // would not look at, is named as such.
+    const WideString text = FileSwitchCheckText(check, NoFileMessage);
     if (!text.empty()) {
         ReportCommandLineError(text);
     }

@@ -45,7 +45,6 @@ using main_form::SettingsExtensionTextID;
 
 constexpr std::uint32_t InformationTextID = 0x100385;
 constexpr std::uint32_t InformationDetailTextID = 0x1002B4;
-constexpr std::uint32_t InvalidSaveValueTextID = 0x18011D;
 constexpr std::uint32_t SaveIndexTextID = 0x18011E;
 constexpr std::uint32_t NoDataFormatTextID = 0x18011F;
 constexpr std::uint32_t FormatRefusesTextID = 0x180120;
@@ -247,7 +246,7 @@ void TKLVMainForm::FinishCommandLineOperations()
     const TParamStringsHold hold(AppParamStrings());
     const TCommandLineScope scope(*this);
     // The program is ending: nothing more is written.
-    if (EndRequested()) {
+    if (EndSignalled()) {
         if (HasSaveSwitch(AppParamStrings())) {
             ReportCommandLineError(UITexts.GetItem(SavesNotDoneTextID));
         }
@@ -275,13 +274,21 @@ bool TKLVMainForm::CommandLineSave()
     for (std::size_t kind = 0; kind < CommandLineSaveSwitches.size(); ++kind) {
         WideString value;
         while (params.ReadSwitchedParam(CommandLineSaveSwitches[kind], value, true, false)) {
-            // A box of an earlier save may have been open when the end request came.
-            if (EndRequested()) {
-                (void)TakeCommandLineSaves(params);
-                LogLine("commandline", "saves given up: the program ends");
-                return false;
+            // A box of an earlier save may have been open when the end request came, or the
+            // save before stopped for it.
+            if (!EndSignalled()) {
+                try {
+                    SaveCommandLineTarget(kind, value);
+                    continue;
+                } catch (const EAbort &) {
+                    if (!EndSignalled()) {
+                        throw;
+                    }
+                }
             }
-            SaveCommandLineTarget(kind, value);
+            (void)TakeCommandLineSaves(params);
+            LogLine("commandline", "saves given up: the program ends");
+            return false;
         }
     }
     return true;
@@ -293,11 +300,11 @@ void TKLVMainForm::SaveCommandLineTarget(std::size_t kind, const WideString &val
     const WideString switchText = SaveSwitchText(saveKind, value);
     TSubParams subParams(u"");
     ReadSaveSubParams(value, subParams);
-    const TCommandLineSaveParams save = SaveParamsOf(subParams);
+    const TCommandLineSaveParams save = SaveParamsOf(saveKind, subParams);
     const TCommandLineSaveTarget target =
         CommandLineSaveTarget(saveKind, save, UITexts.GetItem(SettingsExtensionTextID));
-    if (target.FileName.empty()) {
-        ReportCommandLineError(UITexts.GetItem(InvalidSaveValueTextID) + u" " + switchText);
+    if (const WideString refusal = SaveRefusal(saveKind, value, save, target); !refusal.empty()) {
+        ReportCommandLineError(refusal);
         return;
     }
     const std::uint32_t options = save.NoData ? SaveOptionNoMeasuredData : 0;

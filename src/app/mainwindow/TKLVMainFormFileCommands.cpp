@@ -17,6 +17,7 @@
 #include "chunkfiles/IIFFLoadSave.h"
 #include "chunkfiles/ProtectedSamples.h"
 #include "chunkfiles/ui/IFFFileDialogs.h"
+#include "common/RunStatus.h"
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
 #include "display/graph/TDXView.h"
@@ -25,6 +26,7 @@
 #include "foundation/ISignal.h"
 #include "generator/model/IFunctionGenerator.h"
 #include "instruments/hw/HWObjectInterfaces.h"
+#include "platform/rtl/Exception.h"
 #include "signals/IMIMO.h"
 #include "signals/ISink.h"
 #include "signals/ISource.h"
@@ -151,14 +153,23 @@ void TKLVMainForm::SaveGraphImageExecute()
     if (kind < 0 || graph == nullptr) {
         return;
     }
-    SaveGraphImage(*graph,
-                   dialog.SelectedLooks(),
-                   dialog.FileName(),
-                   static_cast<TGraphImageKind>(kind),
-                   dialog.SelectedImageWidth(),
-                   dialog.SelectedImageHeight(),
-                   /*xorWhilePainting=*/true);
+    try {
+        SaveGraphImage(*graph,
+                       dialog.SelectedLooks(),
+                       dialog.FileName(),
+                       static_cast<TGraphImageKind>(kind),
+                       dialog.SelectedImageWidth(),
+                       dialog.SelectedImageHeight(),
+                       /*xorWhilePainting=*/true);
+    } catch (const EAbort &) {
+        // The program is ending: the save stopped without a new file, nothing to tell.
+        if (!EndSignalled()) {
+            throw;
+        }
+    }
 }
+// Every size the dialog lets the user choose is one the program makes.
+static_assert(IsGraphImageSizeAllowed(ImageSideMax, ImageSideMax));
 
 void TKLVMainForm::SetReloadEnabled(bool enabled)
 {
@@ -175,9 +186,11 @@ void TKLVMainForm::LoadExecute()
     dialog.setDefaultSuffix(ToQString(UITexts.GetItem(SettingsExtensionTextID)));
     SetUpTree(dialog.IFFTree(), LoadDialogSelectableForms());
     dialog.IFFTree().Rules().OnGetSelectable = &CanSelectChunk;
-    // A file cut short shows no tree: it is accepted so that the dispatcher names it.
+    // A file cut short shows no tree, nor does one that cannot be read: each is accepted so
+    // that the dispatcher names it.
     dialog.OnApproveFile = [](const WideString &fileName, bool &ok) {
-        ok = ApproveNonIFFFile(fileName) || IsDamagedChunkFile(fileName);
+        ok = ApproveNonIFFFile(fileName) || IsDamagedChunkFile(fileName)
+             || !UnreadableFileMessage(fileName).empty();
     };
     if (!dialog.Execute()) {
         return;

@@ -129,6 +129,13 @@ std::int32_t TKLVMainForm::LoadFile(const WideString &fileName,
     const bool isHidden = IsHiddenLoad(hidden, isTemplate);
     const std::string logName = WideToUtf8(fileName) + " switch " + WideToUtf8(loadSwitch);
 
+    // A folder, or a file the system does not let us read, is named as such, not as a file
+    // of a kind the program does not know.
+    if (const WideString unreadable = UnreadableFileMessage(fileName); !unreadable.empty()) {
+        LogLine("files", logName + ": cannot be read");
+        ShowLoadError(unreadable);
+        return 0;
+    }
     if (const TOwned<TIFFStream> iff = OpenIFFFileToRead(fileName)) {
         bool noGenerator = false;
         {

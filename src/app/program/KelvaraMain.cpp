@@ -1,16 +1,18 @@
 // The program block: start-up, the single-instance guard, the main window and its message
 // loop, and the teardown in reverse order.
 
+#include "app/desktop/CommandLineSaveRules.h"
+#include "app/desktop/FileLoadRules.h"
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/program/ProgramStartup.h"
 #include "app/startup/CommandLineSwitches.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/JXStrings.h"
-#include "common/TextTable.h"
 #include "common/AppIni.h"
 #include "common/RunStatus.h"
 #include "common/SystemRoutines.h"
 #include "common/TUsageStatistics.h"
+#include "common/TextTable.h"
 #include "platform/gui/TQtMessageLoop.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/rtl/CategoryLog.h"
@@ -44,13 +46,14 @@ int EndRequestPipe = -1;
 
 void EndRequested(int)
 {
+    NoteEndSignal();
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(EndRequestPipe, &byte, 1);
 }
 
 // SIGTERM, SIGINT and SIGHUP (logout, a terminal) close the main window as its close box
-// would, and every loop with it, a modal window's as well; the signal handler only writes to
-// a pipe that the loop watches.
+// would, and every loop with it, a modal window's as well; the signal handler only notes the
+// request for long work that asks for it and writes to a pipe that the loop watches.
 std::unique_ptr<QSocketNotifier> WatchEndRequests(const std::function<void()> &onEnd)
 {
     int fds[2];
@@ -87,12 +90,14 @@ std::vector<std::u16string> Parameters(int argc, char **argv)
 }
 
 // The parameters as a second start hands them over, relative names made full in this
-// process's working folder, and the line that reports file switches naming no file (empty
-// when all name one). The texts are loaded for this and dropped again.
+// process's working folder, and the error lines the running instance will report as well,
+// here before the hand-over, in the order it reports them: file switches naming no file
+// (a folder named as such), files that cannot be read, saves refused for their values. The
+// texts are loaded for this and dropped again.
 struct THandOver
 {
     THandOverParameters Parameters;
-    WideString MissingText;
+    std::vector<WideString> Errors;
 };
 THandOver HandOverParameters(int argc, char **argv)
 {
@@ -104,15 +109,23 @@ THandOver HandOverParameters(int argc, char **argv)
         std::error_code statError;
         return std::filesystem::is_regular_file(WideToUtf8(fileName), statError);
     };
+    const std::vector<WideString> parameters = Parameters(argc, argv);
+    const WideString settingsExtension = UITexts.GetItem(SettingsExtensionTextID);
     THandOver handOver;
-    handOver.Parameters = ResolveHandOverParameters(Parameters(argc, argv),
-                                                    Utf8ToWide(folder.string()),
-                                                    UITexts.GetItem(SettingsExtensionTextID),
-                                                    exists);
+    handOver.Parameters = ResolveHandOverParameters(
+        parameters, Utf8ToWide(folder.string()), settingsExtension, exists);
     if (!handOver.Parameters.Missing.empty()) {
         TFileSwitchCheck check;
         check.Missing = handOver.Parameters.Missing;
-        handOver.MissingText = FileSwitchCheckText(check);
+        handOver.Errors.push_back(FileSwitchCheckText(check, NoFileMessage));
+    }
+    for (const WideString &file : handOver.Parameters.Files) {
+        if (WideString unreadable = UnreadableFileMessage(file); !unreadable.empty()) {
+            handOver.Errors.push_back(std::move(unreadable));
+        }
+    }
+    for (WideString &refusal : CommandLineSaveRefusals(parameters, settingsExtension)) {
+        handOver.Errors.push_back(std::move(refusal));
     }
     DoneTexts();
     return handOver;
@@ -213,8 +226,8 @@ int main(int argc, char **argv)
             run = !guard->CheckPreviousInstance(handOver.Parameters.Items, receiver);
             if (!run) {
                 LogLine("startup", "the command line went to the running instance");
-                if (!handOver.MissingText.empty()) {
-                    WriteConsoleLine("error: ", handOver.MissingText);
+                for (const WideString &line : handOver.Errors) {
+                    WriteConsoleLine("error: ", line);
                     status = 1;
                 }
             }

@@ -237,18 +237,28 @@ TFileSwitchCheck CheckFileSwitchItems(TParamStrings &params,
     return check;
 }
 
-WideString FileSwitchCheckText(const TFileSwitchCheck &check)
+WideString FileSwitchCheckText(const TFileSwitchCheck &check,
+                               const std::function<WideString(const WideString &)> &causeOf)
 {
     WideString text;
     if (check.ExtraDesktops) {
         text = WideString(ExtraDesktopsText);
     }
-    if (!check.Missing.empty()) {
-        WideString line = UITexts.GetItem(MissingFilesTextID);
-        for (const WideString &value : check.Missing) {
-            line += u" \"" + value + u"\"";
+    WideString missing;
+    std::vector<WideString> causes;
+    for (const WideString &value : check.Missing) {
+        WideString cause = causeOf ? causeOf(value) : WideString();
+        if (cause.empty()) {
+            missing += u" \"" + value + u"\"";
+        } else {
+            causes.push_back(std::move(cause));
         }
-        AppendWithSeparatorWide(text, line, u"\r\n");
+    }
+    if (!missing.empty()) {
+        AppendWithSeparatorWide(text, UITexts.GetItem(MissingFilesTextID) + missing, u"\r\n");
+    }
+    for (const WideString &cause : causes) {
+        AppendWithSeparatorWide(text, cause, u"\r\n");
     }
     return text;
 }
@@ -298,7 +308,7 @@ ResolveHandOverParameters(const std::vector<WideString> &parameters,
                           std::u16string_view settingsExtension,
                           const std::function<bool(const WideString &)> &fileExists)
 {
-    THandOverParameters result{parameters, {}};
+    THandOverParameters result{parameters, {}, {}};
     std::vector<WideString> &items = result.Items;
     for (std::size_t i = 0; i + 1 < items.size(); ++i) {
         const WideString &item = items[i];
@@ -319,8 +329,16 @@ ResolveHandOverParameters(const std::vector<WideString> &parameters,
             continue;
         }
         const WideString full = value.starts_with(u'/') ? value : folder + u"/" + value;
-        if (fileExists(full)
-            || (!value.empty() && fileExists(full + u"." + WideString(settingsExtension)))) {
+        const WideString extension = u"." + WideString(settingsExtension);
+        if (fileExists(full)) {
+            if (fileSwitch) {
+                result.Files.push_back(value);
+            }
+            value = full;
+        } else if (!value.empty() && fileExists(full + extension)) {
+            if (fileSwitch) {
+                result.Files.push_back(value + extension);
+            }
             value = full;
         } else if (fileSwitch) {
             // Reported here; made full all the same, so that the running instance does not

@@ -125,9 +125,12 @@ struct TFileSwitchCheck
 TFileSwitchCheck CheckFileSwitchItems(TParamStrings &params,
                                       const std::function<bool(const WideString &)> &fileExists);
 // The messages of a check, one per line (CR LF): the desktop-switch message, then text
-// 0x1002AA followed by a blank and each missing value in double quotes. Empty when the
-// check removed nothing.
-WideString FileSwitchCheckText(const TFileSwitchCheck &check);
+// 0x1002AA followed by a blank and each missing value in double quotes, then the message
+// that `causeOf` gives for each value that is more than missing (a folder, a path the system
+// would not look at; empty for one that is just missing). Empty when the check removed
+// nothing.
+WideString FileSwitchCheckText(const TFileSwitchCheck &check,
+                               const std::function<WideString(const WideString &)> &causeOf = {});
 
 // Inserts `value` at `index` (appended for a negative index or one past the end).
 void InsertCardinal(std::vector<std::uint32_t> &list, std::uint32_t value, std::int32_t index);
@@ -146,10 +149,14 @@ inline constexpr std::array<std::u16string_view, 5> CommandLineSaveSwitches{
 // the file name of a save switch's value (its first field) always does. `fileExists` is
 // asked with full paths. Missing lists the file-switch values that name no file; those are
 // made full all the same, so the running instance never takes a file of its own folder.
+// Files lists the files that the other file-switch values name, as given (with "." +
+// `settingsExtension` where only that name is a file), for the checks the running instance
+// makes when it loads them.
 struct THandOverParameters
 {
     std::vector<WideString> Items;
     std::vector<WideString> Missing;
+    std::vector<WideString> Files;
 };
 THandOverParameters
 ResolveHandOverParameters(const std::vector<WideString> &parameters,

@@ -4,10 +4,14 @@
 #include "support/CatalogueTexts.h"
 #include "support/TemporaryFolder.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvara {
 namespace {
@@ -300,6 +304,54 @@ TEST_F(FileLoadRulesTest, TheDemonstrationSignalMovesOnlyWhereItFits)
     for (const TCase &c : cases) {
         EXPECT_EQ(CanMoveDemoSignal(c.Move), c.Moves) << c.Name;
     }
+}
+
+// What stands in the way of reading a file is named before its kind is looked at: a folder
+// as one, the system's refusal with its reason. Only a path that is more than missing is
+// named by NoFileMessage; a missing one stays for the list of missing files.
+TEST_F(FileLoadRulesTest, AFileThatCannotBeReadIsNamedWithTheReason)
+{
+    namespace fs = std::filesystem;
+    const WideString file = Write("desk.jxs", "RIFF");
+    const WideString locked = Write("locked.jxs", "RIFF");
+    fs::permissions(WideToUtf8(locked), fs::perms::none);
+    fs::create_directory(Folder / "folder.jxs");
+    fs::create_symlink("loop.jxs", Folder / "loop.jxs");
+    ASSERT_EQ(::mkfifo((Folder / "pipe.jxs").c_str(), 0600), 0);
+    const auto path = [this](const char *name) { return Utf8ToWide((Folder / name).string()); };
+    const auto cannotRead = [](const WideString &name, int error) {
+        return u"The file \"" + name + u"\" cannot be read. " + Utf8ToWide(std::strerror(error));
+    };
+    struct TCase
+    {
+        const char *Name;
+        WideString Path;
+        WideString Unreadable;
+        bool MoreThanMissing;
+    };
+    const TCase cases[] = {
+        {"a file", file, u"", false},
+        {"a folder",
+         path("folder.jxs"),
+         u"\"" + path("folder.jxs") + u"\" is a folder, not a file.",
+         true},
+        {"a path through a file", file + u"/x.jxs", cannotRead(file + u"/x.jxs", ENOTDIR), true},
+        {"a loop of links", path("loop.jxs"), cannotRead(path("loop.jxs"), ELOOP), true},
+        {"nothing", path("none.jxs"), cannotRead(path("none.jxs"), ENOENT), false},
+        // Opened without waiting for a writer.
+        {"a pipe", path("pipe.jxs"), u"", false},
+        {"a file without read permission", locked, cannotRead(locked, EACCES), false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Path == locked && ::geteuid() == 0) {
+            // The superuser reads it all the same; the program test drops that right.
+            continue;
+        }
+        EXPECT_EQ(UnreadableFileMessage(c.Path), c.Unreadable);
+        EXPECT_EQ(NoFileMessage(c.Path), c.MoreThanMissing ? c.Unreadable : u"");
+    }
+    fs::permissions(WideToUtf8(locked), fs::perms::owner_all);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/mainwindow/GraphImageSave.h"
 
 #include "common/RangeVariant.h"
+#include "common/RunStatus.h"
 #include "common/TGifWriter.h"
 #include "display/graph/GraphPictures.h"
 #include "display/graph/TDXGraph.h"
@@ -142,6 +143,32 @@ TEST(GifWriterTest, ASizeThatDoesNotFitThePixelsRaises)
     EXPECT_THROW((void)TGifWriter::Encode(0x10000, 1, wide), EArgumentException);
 }
 
+// Long work can be stopped: the hook runs after each row of each of the three passes, and a
+// hook that raises ends the work there.
+TEST(GifWriterTest, TheRowHookRunsAfterEachRowAndMayStopTheWork)
+{
+    constexpr std::int32_t W = 9;
+    constexpr std::int32_t H = 7;
+    const std::vector<std::uint32_t> pixels = RandomPicture(W, H, 3, 5);
+    std::int32_t rows = 0;
+    const std::vector<std::uint8_t> whole = TGifWriter::Encode(W, H, pixels, [&rows] { ++rows; });
+    EXPECT_EQ(rows, 3 * H);
+    EXPECT_TRUE(whole == TGifWriter::Encode(W, H, pixels));
+    for (const std::int32_t stop : {1, H + 2, 3 * H}) {
+        rows = 0;
+        EXPECT_THROW((void)TGifWriter::Encode(W,
+                                              H,
+                                              pixels,
+                                              [&rows, stop] {
+                                                  if (++rows == stop) {
+                                                      throw EAbort();
+                                                  }
+                                              }),
+                     EAbort);
+        EXPECT_EQ(rows, stop);
+    }
+}
+
 // A shown graph with one line of a constant 0 in pure red on a black background.
 class GraphImageSaveTest : public ::testing::Test
 {
@@ -256,6 +283,49 @@ TEST_F(GraphImageSaveTest, AFailedSaveLeavesThePreviousFile)
         SaveGraphImage(
             *Graph, nullptr, Name("no/folder.png"), TGraphImageKind::gikPNG, 10, 10, false),
         EFCreateError);
+}
+
+// A size beyond the largest picture is refused before anything is made, naming the size
+// and the largest allowed; the file there stays.
+TEST_F(GraphImageSaveTest, ASizeBeyondTheLargestPictureIsRefused)
+{
+    const std::filesystem::path path = Folder / "old.png";
+    testing::TTemporaryFolder::WriteFile(path, "previous");
+    for (const auto &[width, height] : {std::pair{32768, 1}, std::pair{1, 40000}}) {
+        try {
+            SaveGraphImage(
+                *Graph, nullptr, Name("old.png"), TGraphImageKind::gikPNG, width, height, false);
+            ADD_FAILURE() << width << " x " << height << " was saved";
+        } catch (const EArgumentException &e) {
+            const std::string message = WideToUtf8(e.Message());
+            EXPECT_NE(message.find(std::to_string(width) + " x " + std::to_string(height)),
+                      std::string::npos)
+                << message;
+            EXPECT_NE(message.find("32767 pixels a side"), std::string::npos) << message;
+            EXPECT_NE(message.find("old.png"), std::string::npos) << message;
+        }
+    }
+    EXPECT_EQ(ReadAll(path), "previous");
+}
+
+// Once the system has asked the program to end, a save stops without a new file.
+TEST_F(GraphImageSaveTest, ASaveStopsWhenTheProgramIsToEnd)
+{
+    NoteEndSignal();
+    for (const TGraphImageKindRow &row : GraphImageKinds) {
+        const std::string file = "graph" + WideToUtf8(WideString(row.Extension));
+        SCOPED_TRACE(file);
+        testing::TTemporaryFolder::WriteFile(Folder / file, "previous");
+        Graph->SetDrawXOR(true);
+        EXPECT_THROW(SaveGraphImage(*Graph, nullptr, Name(file), row.Kind, 800, 600, false),
+                     EAbort);
+        EXPECT_TRUE(Graph->DrawXOR());
+        EXPECT_EQ(ReadAll(Folder / file), "previous");
+    }
+    ResetRunFailed();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder.Path()),
+                            std::filesystem::directory_iterator()),
+              static_cast<std::ptrdiff_t>(GraphImageKinds.size()));
 }
 
 } // namespace

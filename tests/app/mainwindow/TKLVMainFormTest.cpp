@@ -131,7 +131,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -995,7 +997,9 @@ TEST_F(TKLVMainFormTest, ACombinedStandInIsAnnouncedAfterTheLoad)
     const WideString none = Utf8ToWide((FFolder / "none.jxs").string());
     (void)form.LoadFile(none, u"l", 1);
     ASSERT_EQ(dialogs.Messages.size(), 2U);
-    EXPECT_EQ(dialogs.Messages[1].Text, UITexts.GetItem(0x10015F) + u" " + none + u".");
+    // Named as a file that is not there, not as one of an unknown kind.
+    EXPECT_EQ(dialogs.Messages[1].Text,
+              u"The file \"" + none + u"\" cannot be read. " + Utf8ToWide(std::strerror(ENOENT)));
     EXPECT_EQ(form.DesktopFileInfo().wsFileName, desktop);
 }
 

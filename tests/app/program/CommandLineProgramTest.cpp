@@ -5,11 +5,15 @@
 
 #include <QImage>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <vector>
 
 namespace {
@@ -249,6 +253,144 @@ TEST(CommandLineProgramTest, AnEndRequestDuringASaveBoxGivesUpTheSavesNotBegun)
     EXPECT_FALSE(fs::exists(out / "s.jxs"));
 }
 
+// The number of entries in a folder.
+std::ptrdiff_t EntriesIn(const fs::path &folder)
+{
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+}
+
+// A save switch's value the program does not take - a number that is not whole or lies out of
+// range, a picture size it cannot make within its memory bound - is refused on an error line
+// of that save, naming what was asked (and for a picture the largest allowed); the save is
+// not done: nothing falls back to a default, nothing is written, a file there stays.
+TEST(CommandLineProgramTest, RefusesSaveValuesItDoesNotTake)
+{
+    TRunFolders folders;
+    const fs::path out = OutputFolder(folders);
+    TTemporaryFolder::WriteFile(out / "kept.csv", "kept");
+    TTemporaryFolder::WriteFile(out / "g.png", "kept");
+    struct TSave
+    {
+        std::string Switch;
+        std::string Value;
+        std::vector<std::string> Says;
+    };
+    const std::vector<std::string> notWhole{"is not a whole number"};
+    const TSave saves[] = {
+        {"-SaveScp", "out/kept.csv,Index=abc", notWhole},
+        {"-SaveScp", "out/s1.csv,Index=1.5", notWhole},
+        {"-SaveScp", "out/s2.csv,Index=2147483648", notWhole},
+        {"-SaveScp", "out/s3.csv,Index=4294967297", notWhole},
+        {"-SaveScp", "out/s4.csv,Index=99999999999", notWhole},
+        {"-SaveAll", "out/d.jxs,NoData=2", notWhole},
+        {"-SaveImg", "out/g1.png,Index=1,w=abc", notWhole},
+        {"-SaveImg", "out/g2.png,Index=1,w=800,h=1.5", notWhole},
+        {"-SaveImg",
+         "out/g.png,Index=1,w=60000,h=60000",
+         {"60000 x 60000", "the largest has ", " pixels a side and ", " pixels in all"}},
+    };
+    std::vector<std::string> arguments;
+    for (const TSave &save : saves) {
+        arguments.push_back(save.Switch);
+        arguments.push_back(save.Value);
+    }
+    const TRun run = RunToEnd(folders, arguments);
+    EXPECT_EQ(run.Status, 1) << run.Text;
+    for (const TSave &save : saves) {
+        const std::string line = LineStarting(run.Text, "error: ", save.Switch + " " + save.Value);
+        for (const std::string &part : save.Says) {
+            EXPECT_NE(line.find(part), std::string::npos)
+                << save.Value << ": " << part << "\n" << run.Text;
+        }
+    }
+    EXPECT_EQ(TTemporaryFolder::ReadFile(out / "kept.csv"), "kept");
+    EXPECT_EQ(TTemporaryFolder::ReadFile(out / "g.png"), "kept");
+    EXPECT_EQ(EntriesIn(out), 2);
+}
+
+// The system asks the program to end while a large picture is written: the save stops soon,
+// the file there stays as it was and no temporary file is left.
+TEST(CommandLineProgramTest, AnEndRequestStopsALongPictureSave)
+{
+    TRunFolders folders;
+    const fs::path out = OutputFolder(folders);
+    TTemporaryFolder::WriteFile(out / "big.png", "kept");
+    TProgram program(folders, {"-SaveImg", "out/big.png,Index=1,w=12000,h=12000"});
+    ASSERT_TRUE(program.WaitForLine("[graph] picture drawn, writing", 60s)) << program.Text();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(20s), 1) << program.Text();
+    EXPECT_TRUE(
+        program.Contains("error: The program ended before the command-line saves were done."))
+        << program.Text();
+    EXPECT_FALSE(program.Contains("[commandline] saved ")) << program.Text();
+    EXPECT_EQ(TTemporaryFolder::ReadFile(out / "big.png"), "kept");
+    EXPECT_EQ(EntriesIn(out), 1);
+}
+
+// In the program's process before it starts: without the superuser's right to read and
+// search whatever the modes say, so that a file without read permission cannot be read.
+// A superuser that cannot give up the right ends with 77.
+void WithoutTheRightToReadAnyFile()
+{
+    const bool dropped = ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0
+                         && ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
+    if (!dropped && ::geteuid() == 0) {
+        ::_exit(77);
+    }
+}
+
+// A desktop the program cannot read is named with the cause - a folder as a folder, else
+// the system's reason - and the saves leave every file as it was.
+TEST(CommandLineProgramTest, ADesktopThatCannotBeReadIsNamedWithTheCause)
+{
+    TRunFolders folders;
+    const fs::path out = OutputFolder(folders);
+    fs::create_directory(out / "folder.jxs");
+    TTemporaryFolder::WriteFile(out / "file.jxs", "RIFF");
+    fs::create_symlink("loop.jxs", out / "loop.jxs");
+    TTemporaryFolder::WriteFile(out / "locked.jxs", "RIFF");
+    fs::permissions(out / "locked.jxs", fs::perms::none);
+    const auto cannotRead = [](const std::string &path, int error) {
+        return "error: The file \"" + path + "\" cannot be read. " + std::strerror(error);
+    };
+    struct TCase
+    {
+        std::string Desktop;
+        std::string Message;
+    };
+    const TCase cases[] = {
+        {"out/folder.jxs", "error: \"out/folder.jxs\" is a folder, not a file."},
+        {"out/file.jxs/desk.jxs", cannotRead("out/file.jxs/desk.jxs", ENOTDIR)},
+        {"out/loop.jxs", cannotRead("out/loop.jxs", ELOOP)},
+        {"out/locked.jxs", cannotRead("out/locked.jxs", EACCES)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Desktop);
+        TTemporaryFolder::WriteFile(out / "keep.jxs", "kept");
+        TProgram program(folders,
+                         {"-d", c.Desktop, "-SaveAll", "out/keep.jxs", "-SaveImg", "out/g.png"},
+                         {},
+                         "cwd",
+                         KELVARA_PROGRAM,
+                         &WithoutTheRightToReadAnyFile);
+        const bool done = program.WaitForLine("[commandline] operations done", 60s);
+        program.Signal(SIGTERM);
+        const int status = program.Wait(20s);
+        if (status == 77) {
+            GTEST_SKIP() << "the superuser's right to read any file cannot be given up here, "
+                            "so a file without read permission stays readable";
+        }
+        EXPECT_TRUE(done) << program.Text();
+        EXPECT_EQ(status, 1) << program.Text();
+        EXPECT_NE(LineStarting(program.Text(), c.Message), "") << program.Text();
+        EXPECT_FALSE(program.Contains("Unknown file kind")) << program.Text();
+        EXPECT_FALSE(program.Contains("These files do not exist")) << program.Text();
+        EXPECT_EQ(TTemporaryFolder::ReadFile(out / "keep.jxs"), "kept");
+        EXPECT_FALSE(fs::exists(out / "g.png"));
+    }
+    fs::permissions(out / "locked.jxs", fs::perms::owner_all);
+}
+
 TEST(CommandLineProgramTest, ASecondStartHasTheRunningInstanceSaveInItsOwnFolder)
 {
     TRunFolders folders;
@@ -274,6 +416,57 @@ TEST(CommandLineProgramTest, ASecondStartHasTheRunningInstanceSaveInItsOwnFolder
     TProgram third(folders, {"-l", "gone.jxo"}, {}, "second");
     EXPECT_EQ(third.Wait(20s), 1) << third.Text();
     EXPECT_NE(LineStarting(third.Text(), "error: ", "\"gone.jxo\""), "") << third.Text();
+
+    // So are a folder and a file that cannot be read, each with its cause, and the saves
+    // refused for their values, each on its line; the files there stay as they were.
+    const fs::path there = folders.Path("second");
+    fs::create_directory(there / "folder.jxs");
+    TTemporaryFolder::WriteFile(there / "locked.jxo", "RIFF");
+    fs::permissions(there / "locked.jxo", fs::perms::none);
+    TTemporaryFolder::WriteFile(there / "s.csv", "kept");
+    TTemporaryFolder::WriteFile(there / "g.png", "kept");
+    TProgram fourth(folders,
+                    {"-d",
+                     "folder.jxs",
+                     "-l",
+                     "locked.jxo",
+                     "-SaveScp",
+                     "s.csv,Index=abc",
+                     "-SaveImg",
+                     "g.png,Index=1,w=60000,h=60000"},
+                    {},
+                    "second",
+                    KELVARA_PROGRAM,
+                    &WithoutTheRightToReadAnyFile);
+    const int fourthStatus = fourth.Wait(20s);
+    if (fourthStatus != 77) {
+        EXPECT_EQ(fourthStatus, 1) << fourth.Text();
+        const std::string expected[] = {
+            "error: \"folder.jxs\" is a folder, not a file.",
+            "error: The file \"locked.jxo\" cannot be read. " + std::string(std::strerror(EACCES)),
+            "error: The value of Index is not a whole number from 1 to 2147483647, so this was "
+            "not saved: -SaveScp s.csv,Index=abc",
+            "error: A picture of 60000 x 60000 pixels is too large: ",
+        };
+        for (const std::string &line : expected) {
+            EXPECT_NE(LineStarting(fourth.Text(), line), "") << line << "\n" << fourth.Text();
+        }
+        EXPECT_NE(LineStarting(fourth.Text(), expected[3], "-SaveImg g.png,Index=1,w=60000"), "")
+            << fourth.Text();
+        EXPECT_FALSE(fourth.Contains("Unknown file kind")) << fourth.Text();
+        ASSERT_TRUE(first.WaitUntil(
+            [](const std::string &text) {
+                const std::size_t handedOver = text.find("Index=abc");
+                return handedOver != std::string::npos
+                       && text.find("[commandline] operations done", handedOver)
+                              != std::string::npos;
+            },
+            60s))
+            << first.Text();
+    }
+    EXPECT_EQ(TTemporaryFolder::ReadFile(there / "s.csv"), "kept");
+    EXPECT_EQ(TTemporaryFolder::ReadFile(there / "g.png"), "kept");
+    fs::permissions(there / "locked.jxo", fs::perms::owner_all);
 
     first.Signal(SIGTERM);
     // The first instance reported the missing file too, which marks its run as failed.

@@ -138,12 +138,15 @@ private:
 class TProgram
 {
 public:
-    // `folder` is the working folder among the run's folders; `program` the program started.
+    // `folder` is the working folder among the run's folders; `program` the program started;
+    // `inChild` runs in the new process before the program starts there (only calls that are
+    // safe after a fork; it may end the process with _exit).
     TProgram(const TRunFolders &folders,
              const std::vector<std::string> &arguments,
              const std::string &display = {},
              const char *folder = "cwd",
-             const std::string &program = KELVARA_PROGRAM)
+             const std::string &program = KELVARA_PROGRAM,
+             void (*inChild)() = nullptr)
     {
         // The desktop bus library the X platform loads keeps one buffer to the end.
         const std::string leakRules = folders.Path("lsan.supp").string();
@@ -177,6 +180,9 @@ public:
                 argv.push_back(const_cast<char *>(argument.c_str()));
             }
             argv.push_back(nullptr);
+            if (inChild != nullptr) {
+                inChild();
+            }
             ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }

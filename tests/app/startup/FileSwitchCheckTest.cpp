@@ -66,6 +66,26 @@ TEST(FileSwitchCheckTest, KeepsTheFirstDesktopAndRemovesMissingFiles)
     }
 }
 
+// A value that is more than missing (a folder, say) is named with its own message, after
+// the list of those that are just missing; it is removed all the same.
+TEST(FileSwitchCheckTest, NamesTheCauseOfAValueThatIsMoreThanMissing)
+{
+    UITexts.AddItem(MissingFilesTextID, u"Missing:");
+    TParamStrings params;
+    for (const char16_t *item : {u"/opt/kelvara", u"-d", u"dir", u"-l", u"gone.jxo"}) {
+        params.Add(item);
+    }
+    const TFileSwitchCheck check =
+        CheckFileSwitchItems(params, [](const WideString &) { return false; });
+    EXPECT_EQ(check.MissingDesktop, u"dir");
+    const auto causeOf = [](const WideString &value) {
+        return value == u"dir" ? WideString(u"\"dir\" is a folder.") : WideString();
+    };
+    EXPECT_EQ(FileSwitchCheckText(check, causeOf),
+              u"Missing: \"gone.jxo\"\r\n\"dir\" is a folder.");
+    EXPECT_EQ(FileSwitchCheckText(check), u"Missing: \"dir\" \"gone.jxo\"");
+}
+
 TEST(FileSwitchCheckTest, InsertsIdentifiers)
 {
     std::vector<std::uint32_t> list{2, 3};
@@ -85,29 +105,47 @@ TEST(FileSwitchCheckTest, MakesHandedOverNamesFull)
         std::vector<WideString> Items;
         std::vector<WideString> Resolved;
         std::vector<WideString> Missing;
+        std::vector<WideString> Files;
     };
     const TCase cases[] = {
-        // File switches and the plain settings switches, also by the settings extension.
-        {{u"-d", u"a.jxs", u"-s", u"s", u"/G", u"s.jxs", u"-l", u"/abs/x.jxo"},
-         {u"-d", u"/b/a.jxs", u"-s", u"/b/s", u"/G", u"/b/s.jxs", u"-l", u"/abs/x.jxo"},
-         {}},
+        // File switches and the plain settings switches, also by the settings extension; the
+        // files of the file switches are listed as given.
+        {{u"-d", u"a.jxs", u"-s", u"s", u"/G", u"s.jxs", u"-l", u"/abs/x.jxo", u"-s1", u"s"},
+         {u"-d",
+          u"/b/a.jxs",
+          u"-s",
+          u"/b/s",
+          u"/G",
+          u"/b/s.jxs",
+          u"-l",
+          u"/abs/x.jxo",
+          u"-s1",
+          u"/b/s"},
+         {},
+         {u"a.jxs", u"/abs/x.jxo", u"s.jxs"}},
         // A plain s naming nothing here stays for the instance's own search; a file switch
         // naming nothing is listed and made full.
-        {{u"-s", u"other", u"-s0", u"gone.jxi"}, {u"-s", u"other", u"-s0", u"/b/gone.jxi"}, {u"gone.jxi"}},
+        {{u"-s", u"other", u"-s0", u"gone.jxi"},
+         {u"-s", u"other", u"-s0", u"/b/gone.jxi"},
+         {u"gone.jxi"},
+         {}},
         // A save switch's file is always made full; a comma in the path gets quotes.
         {{u"-SaveImg", u"rel.png,Index=1", u"/saveall", u"\"my,file.jxs\",NoData"},
          {u"-SaveImg", u"/b/rel.png,Index=1", u"/saveall", u"\"/b/my,file.jxs\",NoData"},
+         {},
          {}},
         {{u"-SaveScp", u"/abs/s.jxs", u"-SaveObj", u",NoData", u"-title", u"a.jxs"},
          {u"-SaveScp", u"/abs/s.jxs", u"-SaveObj", u",NoData", u"-title", u"a.jxs"},
+         {},
          {}},
         // A last switch has no value.
-        {{u"-x", u"y", u"-SaveImg"}, {u"-x", u"y", u"-SaveImg"}, {}},
+        {{u"-x", u"y", u"-SaveImg"}, {u"-x", u"y", u"-SaveImg"}, {}, {}},
     };
     for (const TCase &c : cases) {
         const THandOverParameters result = ResolveHandOverParameters(c.Items, u"/b", u"jxs", exists);
         EXPECT_EQ(result.Items, c.Resolved) << WideToUtf8(c.Items.front());
         EXPECT_EQ(result.Missing, c.Missing) << WideToUtf8(c.Items.front());
+        EXPECT_EQ(result.Files, c.Files) << WideToUtf8(c.Items.front());
     }
 }
 

@@ -970,6 +970,7 @@ protected:
 
 TEST_F(TKLVMainFormTest, ACombinedStandInIsAnnouncedAfterTheLoad)
 {
+    test::FillTextTablesFromCatalogue();
     const WideString desktop = Utf8ToWide((FFolder / "four.jxs").string());
     {
         // Its fourth channel is on, so that no open two-channel instrument fits it.

@@ -9,7 +9,10 @@
 //    frame length that does not follow from it;
 //  - a saved analyser whose configurations do not load back equal, or a saved "SERC" that
 //    is not 18 bytes;
-//  - loaded configurations left waiting once the end of the load was delivered.
+//  - loaded configurations left waiting once the end of the load was delivered after a source
+//    was connected; on half the inputs the end is delivered before the source connects, as a
+//    box that a later object of the load shows lets it through, and the configurations then
+//    wait for that source.
 // The same container goes into an I2C analyser, with and without sample data, which is fed one
 // block on two sources, saved and loaded again; findings are a loaded bus voltage that does
 // not save and load back the same, a saved "VOLT" that is not 8 bytes or is there for 3.3 V.
@@ -92,12 +95,20 @@ void RunSerialAnalyzer(TManualMessageLoop &loop,
         std::memcpy(samples.data(), data, samples.size() * sizeof(double));
     }
     source->SetBlock(samples);
-    if (sink->ConnectSource(source.Get()) >= 0) {
+    if (size % 2 != 0) {
+        const std::size_t loaded = sink->PendingLoadedConfigs();
+        loop.ProcessMessages();
+        if (sink->PendingLoadedConfigs() != loaded) {
+            Finding("loaded UART configurations went before a source took them");
+        }
+    }
+    const bool connected = sink->ConnectSource(source.Get()) >= 0;
+    if (connected) {
         CheckConfig(sink->Line(0)->Config);
         source->Announce(ChangeNewData | ChangeStreamContinues);
     }
     loop.ProcessMessages();
-    if (sink->PendingLoadedConfigs() != 0) {
+    if (connected && sink->PendingLoadedConfigs() != 0) {
         Finding("loaded UART configurations wait after the end of the load");
     }
     const TComPtr<ISink> copyRef(static_cast<ISink *>(CreateObject<TSinkSerialAnalyzer>()));

@@ -4,6 +4,7 @@
 #include "common/FileSystemRoutines.h"
 #include "common/RunStatus.h"
 #include "common/TGifWriter.h"
+#include "common/TPngWriter.h"
 #include "display/graph/TDXGraph.h"
 #include "platform/gui/TCanvas.h"
 #include "platform/gui/TEnhancedMetafile.h"
@@ -58,10 +59,11 @@ void StopWhenEnding()
     }
 }
 
-// The file the Qt writers encode into: the bytes go to the file stream as they come, so
-// that the file goes through the stream's errors and the encoded picture is never held
-// whole, and each write looks at a pending end first. A write that fails keeps what
-// stopped it for RaiseFailure.
+// The file the Qt writers (JPEG, BMP) encode into: the bytes go to the file stream as they
+// come, so that the file goes through the stream's errors and the encoded picture is never
+// held whole, and each write looks at a pending end first. A write that fails keeps what
+// stopped it for RaiseFailure; the JPEG writer then leaves by longjmp, the BMP writer by
+// returning, and neither leaves memory behind.
 class TPictureFileDevice final : public QIODevice
 {
 public:
@@ -122,6 +124,25 @@ void WriteImage(const QImage &image, const WideString &fileName, TGraphImageKind
     const auto cannotCreate = [&fileName](int error) {
         throw FileNotCreatedError(FileNotCreatedTextID, fileName, error);
     };
+    if (kind == TGraphImageKind::gikPNG) {
+        WriteFileReplacing(
+            fileName,
+            /*copyOriginal=*/false,
+            [&image](const WideString &temporary) {
+                TFileStream out(temporary, fmCreate);
+                TPngWriter::Encode(
+                    image.width(),
+                    image.height(),
+                    PixelsOf(image),
+                    [&out](std::span<const std::uint8_t> bytes) {
+                        out.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+                    },
+                    &StopWhenEnding);
+                out.Close();
+            },
+            cannotCreate);
+        return;
+    }
     if (kind == TGraphImageKind::gikGIF) {
         const std::vector<std::uint8_t> bytes =
             TGifWriter::Encode(image.width(), image.height(), PixelsOf(image), &StopWhenEnding);
@@ -132,9 +153,7 @@ void WriteImage(const QImage &image, const WideString &fileName, TGraphImageKind
             cannotCreate);
         return;
     }
-    const char *format = kind == TGraphImageKind::gikPNG   ? "png"
-                         : kind == TGraphImageKind::gikBMP ? "bmp"
-                                                           : "jpeg";
+    const char *format = kind == TGraphImageKind::gikBMP ? "bmp" : "jpeg";
     WriteFileReplacing(
         fileName,
         /*copyOriginal=*/false,

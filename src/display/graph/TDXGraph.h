@@ -970,6 +970,8 @@ public:
     void LineSourceConnected(TSinkLine &line) override;
     void LineSourceDisconnecting(TSinkLine &line, std::int32_t nIndex) override;
     void LineSourceDisconnected(TSinkLine &line) override;
+    // An open value window measures the first source of a time or frequency line, once.
+    void MeasureLine(TSinkLine &line) override;
     // Every scale, left, right, then bottom, recomputes its range from its sources.
     void UpdateScaleRanges();
     // The instrument whose channels the graph shows; null when none or channels of several

@@ -305,6 +305,7 @@ TSinkLine *TDXGraph::Add(ISource *source, TAlign align, TCoupledScale *scale)
         FreeMadeScale(scale, made);
         return nullptr;
     }
+    MeasureLine(*line);
     line->EndUpdate();
     LogLineShown(*line);
     return line;

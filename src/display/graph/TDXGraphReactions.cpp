@@ -74,6 +74,27 @@ void ForEachShownSource(const std::vector<TSinkLine *> &lines, Visit visit)
 
 // What the lines tell.
 
+void TDXGraph::MeasureLine(TSinkLine &line)
+{
+    const TComPtr<ISink> collection = Query<ISink>(FValueCollection.Get());
+    const TComPtr<ISource> first = line.GetSourceCount() > 0 ? line.GetSource(0) : nullptr;
+    if (FGraphType == gtXY || !collection || !first) {
+        return;
+    }
+    for (std::int32_t s = 0; s < collection->GetSourceCount(); ++s) {
+        if (SameInterfaceObject(collection->GetSource(s).Get(), first.Get())) {
+            return;
+        }
+    }
+    (void)collection->ConnectSource(first.Get());
+    if (collection->GetSourceCount() == 1) {
+        UpdateVCursorValues();
+    }
+    if (line.GetScale(0) != nullptr) {
+        UpdateVisibleAxisBounds();
+    }
+}
+
 void TDXGraph::LineSourceConnected(TSinkLine &line)
 {
     const std::int32_t count = line.GetSourceCount();
@@ -94,15 +115,7 @@ void TDXGraph::LineSourceConnected(TSinkLine &line)
         if (auto *base = dynamic_cast<TSourceScale *>(bottom)) {
             base->Add(first.Get());
         }
-        if (const TComPtr<ISink> collection = Query<ISink>(FValueCollection.Get())) {
-            (void)collection->ConnectSource(first.Get());
-            if (collection->GetSourceCount() == 1) {
-                UpdateVCursorValues();
-            }
-            if (line.GetScale(0) != nullptr) {
-                UpdateVisibleAxisBounds();
-            }
-        }
+        MeasureLine(line);
     } else if (FCursorWindowXY != nullptr) {
         FCursorWindowXY->Add(line.GetSource(0).Get(), line.GetSource(1).Get());
     }
@@ -149,16 +162,18 @@ void TDXGraph::LineSourceDisconnecting(TSinkLine &line, std::int32_t nIndex)
             base->Remove(line.GetSource(0).Get());
         }
         if (const TComPtr<ISink> collection = Query<ISink>(FValueCollection.Get())) {
+            // A line that is being freed has left the list already: the source stays measured
+            // only while another line shows it.
             const TComPtr<ISource> source = line.GetSource(nIndex);
-            std::int32_t shownBy = 0;
+            std::int32_t shownByOthers = 0;
             for (TSinkLine *other : FLines) {
-                shownBy +=
-                    other->GetSourceCount() > nIndex
+                shownByOthers +=
+                    other != &line && other->GetSourceCount() > nIndex
                             && SameInterfaceObject(other->GetSource(nIndex).Get(), source.Get())
                         ? 1
                         : 0;
             }
-            if (source != nullptr && shownBy == 1) {
+            if (source != nullptr && shownByOthers == 0) {
                 (void)collection->DisconnectSource(source.Get());
             }
         }

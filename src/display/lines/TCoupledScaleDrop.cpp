@@ -184,7 +184,9 @@ void TCoupledScale::DropSources(const std::vector<TComPtr<ISource>> &sources)
                                                  : TObjectPosition::opLeft;
                 coupled = line->Connect(dynamic_cast<TCoupledScale *>(FGraph->NewScale(side)));
             }
-            if (!coupled) {
+            if (coupled) {
+                FGraph->MeasureLine(*line);
+            } else {
                 // A line that no scale shows is not kept by its source.
                 EndLine(held.Get());
             }

@@ -58,6 +58,10 @@ public:
     virtual void LineSourcesChanged(TSinkLine &line) = 0;
     virtual void LineSourceDisconnecting(TSinkLine &line, std::int32_t nIndex) = 0;
     virtual void LineSourceDisconnected(TSinkLine &line) = 0;
+    // A new line took its source and its scale: the graph measures it wherever it measures
+    // its lines (once; a line that a source connected itself missed that in
+    // LineSourceConnected, since a source takes no other partner while it connects).
+    virtual void MeasureLine(TSinkLine &line) = 0;
     // The graph made `object` for its lines and holds it among its sub-objects.
     virtual bool HoldsSubObject(IInterface *object) const = 0;
 

@@ -11,6 +11,7 @@
 #include "instruments/valid/SampleClock.h"
 #include "instruments/valid/ValidIndices_p.h"
 #include "signals/SignalFlags.h"
+#include "signals/TMarkScope.h"
 
 #include <algorithm>
 #include <bit>
@@ -137,6 +138,12 @@ void TValidChannel::SetDataSize(std::int64_t value)
 void TValidChannel::TakeDataSize(std::int64_t value)
 {
     TCustomTriggerChannel::SetDataSize(value);
+}
+
+void TValidChannel::ClearDataSwitchedOff()
+{
+    const TMarkScope switchedOff(FSwitchedOff);
+    ClearData();
 }
 
 // ---- TValidHW: construction ----

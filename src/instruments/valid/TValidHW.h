@@ -62,6 +62,9 @@ public:
     virtual void ReceiveMeasurement() {}
     // Takes the record length of a measurement without touching the settings.
     void TakeDataSize(std::int64_t value);
+    // ClearData for a channel that the measurement left switched off: its empty block
+    // describes no samples.
+    void ClearDataSwitchedOff();
 
 protected:
     void InitSubObjects() override;
@@ -69,6 +72,8 @@ protected:
     // False while the source description follows a block or is loaded: its length is the
     // block's, not a record length to set.
     bool FDataSizeIsSetting = true;
+    // True within ClearDataSwitchedOff.
+    bool FSwitchedOff = false;
 
 private:
     TValidHW *FOwnerHW;

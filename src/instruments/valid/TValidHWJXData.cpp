@@ -55,6 +55,13 @@ double RoundToNano(double value)
     return std::nearbyint(value * 1e9) / 1e9;
 }
 
+// A block without a single sample: the empty block of a channel that does not measure.
+bool HoldsNoSamples(IJXData *data)
+{
+    const TComPtr<IArrayNew> array = data->GetArray();
+    return array && array->GetHigh() < array->GetLow();
+}
+
 } // namespace
 
 // ---- instrument ----
@@ -332,9 +339,21 @@ void TValidChannelJXData::SetDataKnown(IJXData *aData, const TKnownBlockParts *k
         // The channel answers the channel-trigger interface through its trigger object.
         parts.Trigger = Trigger() != nullptr;
         parts.SourceHeld = true;
+        // The empty block of a channel that a measurement left switched off describes the
+        // axis, unit and range of the channel, but no value on that axis: readers of the older
+        // interface get no samples rather than an axis's worth of zeros that nothing measured.
+        // Its start is described without pre-samples, as the time of the axis's first index.
+        // Any other empty block (a new or loaded instrument's) keeps the record length.
+        const bool noSamples = FSwitchedOff && HoldsNoSamples(aData);
         try {
+            if (noSamples) {
+                SetDataSize(0);
+            }
             SetSourceFromData(
                 this, aData, /*bSetSize=*/true, /*bCopyData=*/false, FLastValue, parts);
+            if (noSamples) {
+                SetDataSize(0);
+            }
         } catch (...) {
             FDataSizeIsSetting = true;
             throw;

@@ -291,7 +291,7 @@ void TValidHW::MeasurementReady()
             if (Has(hw, ch::DataSize)) {
                 channel->TakeDataSize(Value(position, HW, Cur, ch::DataSize));
             }
-            channel->ClearData();
+            channel->ClearDataSwitchedOff();
         }
         signal.Release();
     }

@@ -80,6 +80,9 @@ void TSerialAnalyzerPanel::Changing()
 
 void TSerialAnalyzerPanel::Changed()
 {
+    // The state takes the new value before decoding again, which reports the source's name
+    // anew and so refreshes the boxes from the state.
+    ShowConfig();
     if (FSelected > 0) {
         FSink.DecodeLineAgain(FSelected - 1);
     }

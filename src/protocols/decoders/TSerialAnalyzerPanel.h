@@ -89,7 +89,8 @@ public:
 private:
     TSerialAnalyzerSettings1 *Selection();
     void Changing();
-    // After a change of a source's configuration: its present block is decoded again.
+    // After a change of the selected configuration: the boxes show it, and a source's
+    // present block is decoded again.
     void Changed();
     // The configuration that the choice of entry `index` of a list of `count` entries
     // changes: the selected one, announced as changing; nullptr, nothing announced, without

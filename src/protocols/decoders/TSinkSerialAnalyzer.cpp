@@ -240,6 +240,11 @@ void TSinkSerialAnalyzer::SourceConnected()
         FPanel.SourceAdded(SourceDisplayName(source.Get()));
         DecodeSourceAgain(source.Get());
     }
+    FConnectedSinceLoad = true;
+    if (FEndLoadAfterConnecting && FWindowHandle) {
+        FEndLoadAfterConnecting = false;
+        FWindowHandle->MessageLoop().PostMessage(*FWindowHandle, MessageLoadDone);
+    }
     TCustomAnalyzerSink::SourceConnected();
 }
 
@@ -560,6 +565,8 @@ TSinkSerialAnalyzer::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t
     LoadWindowPlace(aIFF, aChunk);
     FDefaultConfig = TSerialAnalyzerSettings1{};
     FIFFSerialAnalyzerSettings.clear();
+    FConnectedSinceLoad = false;
+    FEndLoadAfterConnecting = false;
     bool first = true;
     for (PChunkItem child = aChunk != nullptr ? aChunk->pDeeper : nullptr; child != nullptr;
          child = child->pLower) {
@@ -598,6 +605,13 @@ TSinkSerialAnalyzer::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t
 
 void TSinkSerialAnalyzer::EndLoad()
 {
+    // A box that the load showed after this analyser (a disk writer asking about its files)
+    // runs the loop before the loader connects the sources: the configurations wait for
+    // them, and the load ends once they are connected.
+    if (!FConnectedSinceLoad && !FIFFSerialAnalyzerSettings.empty()) {
+        FEndLoadAfterConnecting = true;
+        return;
+    }
     FIFFSerialAnalyzerSettings.clear();
     FPanel.ShowConfig();
 }

@@ -138,6 +138,10 @@ private:
     std::vector<TSerialAnalyzerLine> FLines;
     std::vector<TSerialAnalyzerSettings1> FIFFSerialAnalyzerSettings;
     std::unique_ptr<THiddenWindow> FWindowHandle;
+    // Whether a source connected since the last load, and whether the end of that load waits
+    // for the next connection because it came before the loader connected any source.
+    bool FConnectedSinceLoad = false;
+    bool FEndLoadAfterConnecting = false;
     TSerialAnalyzerSettings1 FDefaultConfig;
     TSerialAnalyzerPanel FPanel;
 };

@@ -84,14 +84,15 @@ bool EditInRanges(IJxProperty *property,
     form.Min = dMin;
     form.Max = dMax;
     form.Unit = DisplayUnit(property);
-    // The value as menus show it ("20 µs"); the setting itself may carry more digits than
-    // that text, and OK on the text as it started keeps them.
-    const WideString startText =
-        hasValue ? SettingEditText(
+    // The value with the property's decimals ("0.500"), or as menus show it ("20 µs") where
+    // those would show a small value as 0; the setting itself may carry more digits than the
+    // menus' text, and OK on the text as it started keeps them.
+    form.EditText =
+        hasValue ? EditFloatStartText(
             value,
+            GetAttributeDecimalCount(property),
             FirstEditRules(form.ValidateType, form.Min, form.Max, form.DecimalCount, form.Unit))
                  : WideString();
-    form.EditText = startText;
     form.SetKindCount(static_cast<std::int32_t>(gains.size()) + 1);
     form.Kinds[0] = {u"", dMin, dMax, DisplayUnit(property), TValidateType::vtFloat};
     for (std::size_t i = 0; i < gains.size(); ++i) {

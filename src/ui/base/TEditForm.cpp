@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace kelvara {
 
@@ -68,20 +67,49 @@ std::int32_t EditFormWidth(std::int32_t titleTextWidth, std::int32_t screenWidth
     return screenWidth > 0 ? std::min(width, screenWidth) : width;
 }
 
+namespace {
+
+// Decimals beyond which a fixed-point text gives way to the general form (a value below
+// 1e-18 that is not 0 would need hundreds).
+constexpr std::int32_t MostFixedDecimals = 40;
+
+// Whether EditFloatText writes `value` in fixed-point with `digits` decimals.
+bool ShowsDecimals(double value, std::int32_t digits) noexcept
+{
+    return digits >= 0
+           && (value >= static_cast<double>(std::pow(10.0f, static_cast<float>(-digits)))
+               || value < 1e-18)
+           && std::fabs(value) < 1e15;
+}
+
+} // namespace
+
 WideString EditFloatText(double value, std::int32_t digits)
 {
     if (std::isnan(value)) {
         return {};
     }
-    if (digits >= 0
-        && (value >= static_cast<double>(std::pow(10.0f, static_cast<float>(-digits)))
-            || value < 1e-18)
-        && std::fabs(value) < 1e15) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.*f", static_cast<int>(std::min(digits, 18)), value);
-        return Utf8ToWide(buffer);
+    if (ShowsDecimals(value, digits)) {
+        const WideString text = FloatToStrFixed(value, /*precision=*/15, digits);
+        if (ReadsBackAs(text, value)) {
+            return text;
+        }
+        // A value that the decimals round (one at a limit, say) gets the decimals it needs,
+        // so that the text typed back as it stands is the value.
+        for (std::int32_t decimals = digits + 1; decimals <= MostFixedDecimals; ++decimals) {
+            WideString longer = FloatToStrFixed(value, /*precision=*/17, decimals);
+            if (ReadsBackAs(longer, value)) {
+                return longer;
+            }
+        }
     }
-    return FloatToStr(value);
+    return ValueEditText(value, {});
+}
+
+WideString EditFloatStartText(double value, std::int32_t digits, const TValueRules &rules)
+{
+    return rules.Unit.empty() || ShowsDecimals(value, digits) ? EditFloatText(value, digits)
+                                                              : SettingEditText(value, rules);
 }
 
 bool EditIntegerValue(const WideString &caption,
@@ -142,10 +170,8 @@ bool EditFloatValue(const WideString &caption,
                     std::int32_t digits,
                     const WideString &unit)
 {
-    const WideString text =
-        unit.empty() ? EditFloatText(value, digits)
-                     : SettingEditText(
-                         value, FirstEditRules(TValidateType::vtFloat, min, max, digits, unit));
+    const WideString text = EditFloatStartText(
+        value, digits, FirstEditRules(TValidateType::vtFloat, min, max, digits, unit));
     return EditFloatFrom(caption, min, max, value, digits, unit, text);
 }
 

@@ -60,8 +60,7 @@ protected:
 // Value dialogs in one call: true exactly when the user pressed OK, and only then is Value
 // written. Numbers are read as expressions with SI prefixes ("1k5"); `caption` titles the
 // dialog; `unit` (as the user sees it) goes with the limits of a refusal. A number dialog
-// starts with EditFloatText, or with a unit as menus show the value ("1.5 kHz",
-// SettingEditText); OK on the text as it started leaves the value as it was.
+// starts with EditFloatStartText; OK on the text as it started leaves the value as it was.
 bool EditIntegerValue(const WideString &caption,
                       std::int64_t min,
                       std::int64_t max,
@@ -89,7 +88,15 @@ std::int32_t EditFormWidth(std::int32_t titleTextWidth, std::int32_t screenWidth
 
 // The first text of a value dialog for `value` shown with `digits` decimals: empty for
 // NaN; fixed-point with the decimals when digits >= 0 and the value is at least
-// 10^-digits or below 1e-18 (so 0 and negative values too); else the general format.
+// 10^-digits (taken in single precision) or below 1e-18 (so 0 and negative values too),
+// with as many more decimals as read back as the value itself where those do not ("0.500",
+// but "0.1236" for a limit of 0.1236 with 3 decimals); else the shortest general text that
+// reads back as the value.
 WideString EditFloatText(double value, std::int32_t digits);
+
+// The first text of a number dialog whose field is checked by `rules`: EditFloatText where
+// that shows the value with `digits` decimals in fixed-point, or where the field has no
+// unit; else the value as menus show it with the unit ("20 µs", SettingEditText).
+WideString EditFloatStartText(double value, std::int32_t digits, const TValueRules &rules);
 
 } // namespace kelvara

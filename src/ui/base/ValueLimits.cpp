@@ -171,12 +171,6 @@ double LastDigitStep(double value, bool prefix, TShownPrecision precision)
            * std::pow(1000.0, SIExponentGroup(value, precision.Digits, precision.Decimals));
 }
 
-bool ReadsBackAs(const WideString &text, double value)
-{
-    double shown = 0;
-    return TryStrToFloatEx(text, shown) && shown == value;
-}
-
 // The shortest general text of 15 to 17 significant digits that reads back as `value` itself.
 WideString ExactNumber(double value)
 {
@@ -230,6 +224,12 @@ WideString LimitNumber(
 }
 
 } // namespace
+
+bool ReadsBackAs(const WideString &text, double value)
+{
+    double shown = 0;
+    return TryStrToFloatEx(text, shown) && shown == value;
+}
 
 WideString WithoutUnit(std::u16string_view text, std::u16string_view unit)
 {

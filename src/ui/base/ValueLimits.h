@@ -79,6 +79,9 @@ TValueVerdict JudgeValueText(std::u16string_view text, const TValueRules &rules)
 // its digits.
 WideString ValueLimitsText(const TValueRules &rules);
 
+// Whether `text` reads as a number (as a value dialog reads it) that is `value` itself.
+bool ReadsBackAs(const WideString &text, double value);
+
 // A number of `unit` as a value dialog starts with it, the form in which menus show values:
 // with SI prefix, up to 6 digits and 3 decimals, and the unit ("2 µs"), where a prefix letter
 // reads back (see ValueLimitsText). A value that this form would round is written out with

@@ -9,6 +9,7 @@
 #include "platform/rtl/Exception.h"
 #include "support/CatalogueTexts.h"
 #include "support/SignalGraphTestSupport.h"
+#include "support/StoppingRowHook.h"
 #include "support/TemporaryFolder.h"
 #include "ui/base/TJxImageList.h"
 
@@ -156,14 +157,7 @@ TEST(GifWriterTest, TheRowHookRunsAfterEachRowAndMayStopTheWork)
     EXPECT_TRUE(whole == TGifWriter::Encode(W, H, pixels));
     for (const std::int32_t stop : {1, H + 2, 3 * H}) {
         rows = 0;
-        EXPECT_THROW((void)TGifWriter::Encode(W,
-                                              H,
-                                              pixels,
-                                              [&rows, stop] {
-                                                  if (++rows == stop) {
-                                                      throw EAbort();
-                                                  }
-                                              }),
+        EXPECT_THROW((void)TGifWriter::Encode(W, H, pixels, testing::StoppingRowHook(rows, stop)),
                      EAbort);
         EXPECT_EQ(rows, stop);
     }

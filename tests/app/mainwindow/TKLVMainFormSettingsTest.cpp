@@ -55,11 +55,13 @@
 #include "ui/settings/ui/TSettingsWindow.h"
 #include "ui/settings/ui/TSourceColorListFrame.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTreeWidget>
@@ -426,6 +428,102 @@ TEST_F(TKLVMainFormSettingsTest, TheScreenLookAppliedRecoloursEveryGraphAtOnce)
         window.btCancel->click();
     });
     DisplayLooks().Assign(*GraphScheme(u"Display: Night"));
+}
+
+// Whether an entry of a list reads as a name to a user: not blank, not a number of the text
+// table, not a name from the code (a class, field or enumeration name such as "TGraphSettings",
+// "FColor" or "itColor", or a dotted or underscored path).
+bool ReadsAsAName(const QString &entry)
+{
+    static const QRegularExpression codeName(
+        QStringLiteral("^(0x[0-9A-Fa-f]+|[TFI][A-Z][a-z]+([A-Z]\\w*)?|[a-z]{2,3}[A-Z][A-Za-z]{2,}"
+                       "|[A-Za-z]\\w*\\.[A-Z]\\w*|\\w+_\\w+)$"));
+    const QString text = entry.trimmed();
+    return !text.isEmpty() && !codeName.match(text).hasMatch();
+}
+
+// The entries of every list of one page (combo boxes, list and tree views), with the list's
+// object name.
+std::vector<std::pair<QString, QString>> ListEntries(QWidget &page)
+{
+    std::vector<std::pair<QString, QString>> entries;
+    for (QComboBox *box : page.findChildren<QComboBox *>()) {
+        for (int i = 0; i < box->count(); ++i) {
+            entries.emplace_back(box->objectName(), box->itemText(i));
+        }
+    }
+    for (QAbstractItemView *view : page.findChildren<QAbstractItemView *>()) {
+        const QAbstractItemModel *model = view->model();
+        bool inBox = false;
+        for (QWidget *up = view; up != nullptr && up != &page; up = up->parentWidget()) {
+            inBox = inBox || qobject_cast<QComboBox *>(up) != nullptr;
+        }
+        if (model == nullptr || inBox) {
+            continue;
+        }
+        std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                const QModelIndex index = model->index(row, 0, parent);
+                entries.emplace_back(view->objectName(), index.data(Qt::DisplayRole).toString());
+                walk(index);
+            }
+        };
+        walk(view->rootIndex());
+    }
+    return entries;
+}
+
+TEST_F(TKLVMainFormSettingsTest, EveryListOfTheSettingsWindowNamesItsEntries)
+{
+    const char *const names[] = {"Background", "Grid", "Scale text", "Legend", "Day"};
+    for (const char *entry : names) {
+        EXPECT_TRUE(ReadsAsAName(QString::fromUtf8(entry))) << entry;
+    }
+    const char *const codeNames[] = {
+        "", " ", "0x1001BC", "itColor", "TGraphSettings", "FColor", "GridSettings.Color", "A_B"};
+    for (const char *entry : codeNames) {
+        EXPECT_FALSE(ReadsAsAName(QString::fromUtf8(entry))) << entry;
+    }
+
+    UseIni(Answered);
+    TKLVMainForm form(FLoop);
+    testing::TScriptedModalWindows windows;
+    int pagesSeen = 0;
+    windows.OnOtherWindow = [&](QDialog &dialog) {
+        auto &window = dynamic_cast<TSettingsWindow &>(dialog);
+        window.show();
+        std::vector<QTreeWidgetItem *> nodes;
+        std::function<void(QTreeWidgetItem *)> collect = [&](QTreeWidgetItem *node) {
+            nodes.push_back(node);
+            for (int i = 0; i < node->childCount(); ++i) {
+                collect(node->child(i));
+            }
+        };
+        for (int i = 0; i < window.Tree->topLevelItemCount(); ++i) {
+            collect(window.Tree->topLevelItem(i));
+        }
+        for (QTreeWidgetItem *node : nodes) {
+            const QString pageName = node->text(0);
+            EXPECT_TRUE(ReadsAsAName(pageName))
+                << "a page named \"" << pageName.toStdString() << '"';
+            window.Tree->setCurrentItem(node);
+            QWidget *page = window.ActiveFrame();
+            if (page == nullptr) {
+                continue;
+            }
+            ++pagesSeen;
+            for (const auto &[list, entry] : ListEntries(*page)) {
+                EXPECT_TRUE(ReadsAsAName(entry))
+                    << pageName.toStdString() << " > " << list.toStdString() << ": \""
+                    << entry.toStdString() << '"';
+            }
+        }
+        window.btCancel->click();
+        return mrCancel;
+    };
+    form.Actions().Find("FAcSettings")->trigger();
+    EXPECT_EQ(windows.Shown, 1);
+    EXPECT_GT(pagesSeen, 10);
 }
 
 // The rows of the Tools menu's colour schemes: checked (per scheme) after `menu` opened.

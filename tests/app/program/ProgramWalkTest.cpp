@@ -75,7 +75,9 @@
 #include "support/TemporaryFolder.h"
 #include "support/TextFit.h"
 #include "support/WhenModalOpens.h"
+#include "ui/base/InstrumentToolbars.h"
 #include "ui/base/MessageDialogs.h"
+#include "ui/base/QtTexts.h"
 #include "ui/base/TDialogProvider.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TSettingsFrame.h"
@@ -1816,6 +1818,154 @@ TEST_F(ProgramWalkTest, TheDerivativeOfChannelOneStandsAtTheTimesOfTheChannelsSa
     SetSaveDialogRunner(nullptr);
     EXPECT_GT(std::filesystem::file_size(DerivativeWalkDataFile()),
               static_cast<std::uintmax_t>(n) * 8);
+}
+
+// The readings of the value window of `graph` for the source in column `column`, one per
+// measurement.
+std::vector<std::string> ColumnReadings(TDXGraph &graph, std::int32_t column)
+{
+    std::vector<std::string> readings;
+    IValueCollection *values = graph.ValueCollection();
+    if (values == nullptr) {
+        return readings;
+    }
+    for (std::int32_t m = 0; m < values->GetMeasurementCount(); ++m) {
+        readings.push_back(WideToUtf8(values->GetValueStr(m, column)));
+    }
+    return readings;
+}
+
+// Pixels of the draw rect of `graph`, as it paints itself, in the colour of `line`.
+std::int32_t LinePixels(TDXGraph &graph, const TSinkLine &line)
+{
+    const QImage image = graph.grab().toImage();
+    const TColor color = line.Color();
+    const QRgb rgb = qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+    const TRect &rect = graph.DrawRect();
+    const std::int32_t border = graph.BorderWidth();
+    std::int32_t count = 0;
+    for (std::int32_t y = rect.Top; y < rect.Bottom; ++y) {
+        for (std::int32_t x = rect.Left; x < rect.Right; ++x) {
+            count += (image.pixel(border + x, border + y) & 0xFFFFFF) == (rgb & 0xFFFFFF) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Channel 2 switched off in the object tree measures nothing: its graph draws no trace of it
+// and the value window reads no value of it. The instrument toolbar's show-or-hide button then
+// takes the channel out of the graph and out of the value window, and brings it back to both.
+TEST_F(ProgramWalkTest, AChannelSwitchedOffDrawsNoTraceAndReadsNoValue)
+{
+    testing::TScriptedModalWindows windows;
+    windows.OnOtherWindow = [](QDialog &) { return mrCancel; };
+    const TComPtr<ISource> channel = ScopeChannel(1);
+    ASSERT_TRUE(channel);
+    TDXGraph *graph = GraphShowing(*Form().View(), channel.Get());
+    ASSERT_NE(graph, nullptr);
+    const TSinkLine *line = nullptr;
+    for (std::int32_t k = 0; k < graph->LineCount(); ++k) {
+        if (graph->GetLine(k)->GetSource(0).Get() == channel.Get()) {
+            line = graph->GetLine(k);
+        }
+    }
+    ASSERT_NE(line, nullptr);
+    graph->acShowValueWindow->trigger();
+    IValueCollection *collection = graph->ValueCollection();
+    ASSERT_NE(collection, nullptr);
+    const TComPtr<ISink> values = Query<ISink>(collection);
+    ASSERT_TRUE(values);
+    std::int32_t column = -1;
+    for (std::int32_t s = 0; s < values->GetSourceCount(); ++s) {
+        if (SameInterfaceObject(values->GetSource(s).Get(), channel.Get())) {
+            column = s;
+        }
+    }
+    ASSERT_GE(column, 0);
+    Measure(1000);
+    ASSERT_GT(LinePixels(*graph, *line), graph->DrawRect().Width() / 2)
+        << "channel 2 shows no trace";
+    const std::vector<std::string> measured = ColumnReadings(*graph, column);
+    ASSERT_TRUE(std::any_of(measured.begin(), measured.end(), [](const std::string &reading) {
+        return reading.find_first_of("0123456789") != std::string::npos;
+    })) << ::testing::PrintToString(measured);
+
+    // Right-click channel 2 in the object tree, "On".
+    TVTObjectTree &tree = Form().SignalTree();
+    TObjectTreeNode *node = tree.FindNodeOf(channel.Get());
+    ASSERT_NE(node, nullptr);
+    tree.selectionModel()->clearSelection();
+    tree.selectionModel()->select(tree.IndexOf(node), QItemSelectionModel::Select);
+    tree.ContextPopup(std::nullopt);
+    emit tree.PopupMenu().aboutToShow();
+    QAction *on = nullptr;
+    for (QAction *action : tree.PopupMenu().actions()) {
+        if (EntryCaption(*action) == ToQString(UITexts.GetItem(0x10030E))) {
+            on = action;
+        }
+    }
+    ASSERT_NE(on, nullptr);
+    ASSERT_TRUE(on->isChecked());
+    on->trigger();
+    tree.PopupMenu().hide();
+    Measure(1000);
+    const TComPtr<IChannel> measuring = Query<IChannel>(channel.Get());
+    ASSERT_TRUE(measuring);
+    ASSERT_FALSE(measuring->GetCurrentChannelSettings()->GetEnabled());
+    ASSERT_EQ(graph->ValueCollection(), collection);
+    EXPECT_EQ(LinePixels(*graph, *line), 0) << "a trace of values nothing measured";
+    for (const std::string &reading : ColumnReadings(*graph, column)) {
+        EXPECT_EQ(reading, "-") << "a reading of values nothing measured";
+    }
+
+    // A click on channel 2's name in its toolbar, which shows or hides it in the graph.
+    auto *toolbar = Form().findChild<TDragToolBar *>(QStringLiteral("InstrumentToolbar2"));
+    ASSERT_NE(toolbar, nullptr);
+    QWidget *nameButton = nullptr;
+    for (QAction *action : toolbar->actions()) {
+        if (action->objectName().contains(QStringLiteral("TItemScopeName"))) {
+            nameButton = toolbar->widgetForAction(action);
+        }
+    }
+    ASSERT_NE(nameButton, nullptr);
+    ASSERT_EQ(nameButton->toolTip(), ToQString(UITexts.GetItem(0x100347)));
+    const auto clickName = [&] {
+        const QPoint at = nameButton->rect().center();
+        const QPoint screen = nameButton->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress,
+                          QPointF(at),
+                          QPointF(screen),
+                          Qt::LeftButton,
+                          Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(nameButton, &press);
+        TDragMachine &machine = TPaintedControl::DragMachine();
+        ASSERT_EQ(machine.Source(), static_cast<TDragClient *>(toolbar));
+        machine.MouseUp({screen.x(), screen.y()}, toolbar);
+        FLoop.ProcessMessages();
+        Measure(500);
+    };
+    const auto measuredInValueWindow = [&] {
+        for (std::int32_t s = 0; s < values->GetSourceCount(); ++s) {
+            if (SameInterfaceObject(values->GetSource(s).Get(), channel.Get())) {
+                return true;
+            }
+        }
+        return false;
+    };
+    clickName();
+    EXPECT_EQ(GraphShowing(*Form().View(), channel.Get()), nullptr);
+    ASSERT_EQ(graph->ValueCollection(), collection);
+    EXPECT_FALSE(measuredInValueWindow())
+        << "the value window still reads the channel the graph no longer shows";
+    EXPECT_EQ(channel->GetSinkCount(), 0);
+
+    // A second click shows it again, measured again in the value window.
+    clickName();
+    EXPECT_EQ(GraphShowing(*Form().View(), channel.Get()), graph);
+    ASSERT_EQ(graph->ValueCollection(), collection);
+    EXPECT_TRUE(measuredInValueWindow()) << "the value window does not read the channel shown";
+    EXPECT_TRUE(measuring->GetCurrentChannelSettings()->GetEnabled());
 }
 
 // Objects the program makes for itself (the generator window's preview blocks among them)

@@ -6,16 +6,19 @@
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TMinMaxScrollBar.h"
 #include "display/graph/core/TValueCollection.h"
+#include "display/lines/TCoupledScale.h"
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TSinkLine.h"
 #include "display/lines/TSourceScale.h"
 #include "files/TDataFileFormats.h"
 #include "foundation/InterfaceRoutines.h"
+#include "platform/gui/TPaintedControl.h"
 #include "signals/ISink.h"
 #include "signals/SignalTestSupport.h"
 #include "support/CatalogueTexts.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
+#include "ui/base/TObjectDragObject.h"
 #include "ui/base/TToolbarDock.h"
 
 #include <QCoreApplication>
@@ -337,6 +340,53 @@ TEST_F(DXGraphCursorsTest, TheValueWindowSwitchesOnlyTheCursorsItSwitchedOn)
     EXPECT_FALSE(Graph->ShowHCursors());
     Graph->SetShowValueWindow(false);
     EXPECT_TRUE(Graph->ShowVCursors());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A line that leaves the graph takes its source out of the value window, and one added while
+// the window is open (by the graph or by a drop on a scale) comes into it: the window measures
+// what the graph shows, and holds no source it does not show.
+TEST_F(DXGraphCursorsTest, TheValueWindowMeasuresTheLinesThatComeAndNotThoseThatLeave)
+{
+    AddLine();
+    const TComPtr<TBufferSource> b = NewSource();
+    ASSERT_NE(Graph->Add(b.Get(), TAlign::alRight), nullptr);
+    Graph->SetShowValueWindow(true);
+    const TComPtr<ISink> collection = Query<ISink>(Graph->ValueCollection());
+    ASSERT_NE(collection, nullptr);
+    ASSERT_EQ(collection->GetSourceCount(), 2);
+    ASSERT_EQ(b->GetSinkCount(), 2);
+
+    const std::vector<TComPtr<IInterface>> going{
+        TComPtr<IInterface>(static_cast<ISource *>(b.Get()))};
+    ASSERT_TRUE(Graph->CanAddRemoveMultiple(going));
+    Graph->AddRemoveMultiple(going);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Graph->Lines().size(), 1u);
+    ASSERT_EQ(collection->GetSourceCount(), 1);
+    EXPECT_TRUE(
+        SameInterfaceObject(collection->GetSource(0).Get(), static_cast<ISource *>(A.Get())));
+    EXPECT_EQ(b->GetSinkCount(), 0);
+
+    // Shown again, it is measured again.
+    Graph->AddRemoveMultiple(going);
+    ASSERT_EQ(Graph->Lines().size(), 2u);
+    EXPECT_EQ(collection->GetSourceCount(), 2);
+    EXPECT_EQ(b->GetSinkCount(), 2);
+
+    // Two signals dropped on a scale become two lines, each measured.
+    const TComPtr<TBufferSource> c = NewSource();
+    const TComPtr<TBufferSource> d = NewSource();
+    TObjectDragObject drag;
+    drag.Drag().AddObject(static_cast<ISource *>(c.Get()));
+    drag.Drag().AddObject(static_cast<ISource *>(d.Get()));
+    TPaintedControl origin;
+    Graph->ScalesOn(TObjectPosition::opLeft).front()->DragDrop(origin, &drag, {2, 2});
+    ASSERT_EQ(Graph->Lines().size(), 4u);
+    EXPECT_EQ(collection->GetSourceCount(), 4);
+    EXPECT_EQ(c->GetSinkCount(), 2);
+    EXPECT_EQ(d->GetSinkCount(), 2);
+    Graph->SetShowValueWindow(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

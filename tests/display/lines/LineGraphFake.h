@@ -56,6 +56,7 @@ public:
     void LineSourcesChanged(TSinkLine &) override {}
     void LineSourceDisconnecting(TSinkLine &, std::int32_t) override {}
     void LineSourceDisconnected(TSinkLine &) override {}
+    void MeasureLine(TSinkLine &) override {}
     bool HoldsSubObject(IInterface *object) const override
     {
         const TComPtr<IInterface> identity = Identity(object);

@@ -83,7 +83,8 @@ struct DemoScopeCycleTest : DemoScopeFixture
 
 // Channel 2 stays disabled while the run goes on and the axis changes from block to block:
 // each cycle, after channel 1's block, its sink sees one empty block on the same new axis,
-// with the channel's own range and unit, and a source description that matches channel 1's.
+// with the channel's own range and unit, and a source description on channel 1's axis that
+// holds no samples.
 TEST_F(DemoScopeCycleTest, ADisabledChannelFollowsEveryNewAxis)
 {
     MakeScope(u"CS31");
@@ -196,15 +197,19 @@ TEST_F(DemoScopeCycleTest, ADisabledChannelFollowsEveryNewAxis)
         EXPECT_EQ(two.Unit, unit);
         EXPECT_EQ(Query<IJXDataNumeric>(two.Data)->GetUnit(), unit);
 
-        // Both sources describe the same axis; the disabled one holds zeros.
-        EXPECT_EQ(two.Size, one.Size);
+        // Both sources describe the same axis; the disabled one holds no samples on it, so
+        // it has no pre-samples, and its start is the time of channel 1's first sample.
+        EXPECT_EQ(two.Size, 0);
+        EXPECT_GT(one.Size, 0);
         EXPECT_EQ(two.SampleFrequency, cycle.SampleFrequency);
         EXPECT_EQ(one.SampleFrequency, cycle.SampleFrequency);
-        EXPECT_EQ(two.StartVal, one.StartVal);
+        EXPECT_EQ(two.PreSamples, 0);
+        EXPECT_DOUBLE_EQ(two.StartVal,
+                         one.StartVal
+                             - static_cast<double>(one.PreSamples) / cycle.SampleFrequency);
         EXPECT_EQ(two.Date, one.Date);
-        EXPECT_EQ(two.PreSamples, one.PreSamples);
         EXPECT_EQ(two.Resolution, std::lround(GetDataResolution(two.Data.Get())));
-        EXPECT_EQ(two.Samples, std::vector<double>(static_cast<std::size_t>(two.Size), 0.0));
+        EXPECT_TRUE(two.Samples.empty());
 
         // Each axis gets an empty block of its own: the one still held from the last cycle
         // stays on the last axis.

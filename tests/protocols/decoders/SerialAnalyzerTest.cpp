@@ -647,7 +647,7 @@ TEST_F(SerialAnalyzerTest, ConfigurationsAreSavedAndRestored)
     panel.StopBitsChanged(1);
     panel.BitRateChanged(u"9600");
     panel.MidLevelChanged(u"1.5");
-    panel.ShowConfig();
+    // What the boxes show follows each change.
     EXPECT_EQ(panel.State().DataBitsIndex, 2);
     EXPECT_EQ(panel.State().BitRateText, u"9600");
     EXPECT_EQ(panel.State().MidLevelIndex, -1);
@@ -676,16 +676,24 @@ TEST_F(SerialAnalyzerTest, ConfigurationsAreSavedAndRestored)
         0x80, 0x25, 0, 0, 7, 2, 2, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F, 0};
     EXPECT_EQ(bytes, expected);
 
-    TSinkSerialAnalyzer *loaded = NewSink();
-    (void)loaded->LoadFromIFFStream(iff, chunk, 0);
-    EXPECT_EQ(loaded->PendingLoadedConfigs(), 2U);
-    ASSERT_GE(loaded->ConnectSource(NewSource()), 0);
-    ASSERT_GE(loaded->ConnectSource(NewSource()), 0);
-    Loop.ProcessMessages();
-    EXPECT_EQ(loaded->PendingLoadedConfigs(), 0U);
-    ASSERT_NE(loaded->Line(1), nullptr);
-    EXPECT_EQ(loaded->Line(1)->Config, sink->Line(1)->Config);
-    EXPECT_EQ(loaded->Line(0)->Config.BitRate, -1);
+    // The end of the load comes after the loader connected the sources, or before (a box
+    // that an object loaded later shows runs the loop): the configurations wait for them.
+    for (const bool endFirst : {false, true}) {
+        SCOPED_TRACE(endFirst ? "end of the load first" : "sources first");
+        TSinkSerialAnalyzer *loaded = NewSink();
+        (void)loaded->LoadFromIFFStream(iff, chunk, 0);
+        if (endFirst) {
+            Loop.ProcessMessages();
+        }
+        EXPECT_EQ(loaded->PendingLoadedConfigs(), 2U);
+        ASSERT_GE(loaded->ConnectSource(NewSource()), 0);
+        ASSERT_GE(loaded->ConnectSource(NewSource()), 0);
+        Loop.ProcessMessages();
+        EXPECT_EQ(loaded->PendingLoadedConfigs(), 0U);
+        ASSERT_NE(loaded->Line(1), nullptr);
+        EXPECT_EQ(loaded->Line(1)->Config, sink->Line(1)->Config);
+        EXPECT_EQ(loaded->Line(0)->Config.BitRate, -1);
+    }
     iff->Free();
 }
 

@@ -224,7 +224,7 @@ TEST_F(PropertyValueEditingTest, AlternativeRangesOfferOneKindEach)
     EXPECT_TRUE(EditPropertyValue(AsProperty(level).Get()));
     EXPECT_DOUBLE_EQ(Target.FLevel, 0.005);
     EXPECT_EQ(kindCaptions.size(), 2u);
-    EXPECT_EQ(shown, u"500 mV") << "as menus show the value";
+    EXPECT_EQ(shown, u"0.500") << "fixed-point with the property's three decimals";
 
     // A value that the conversion back leaves just below the lower limit is raised to it.
     Dialogs.OnEditForm = [&](TEditForm &form) {
@@ -291,24 +291,38 @@ TEST_F(PropertyValueEditingTest, ATimeOpensAsMenusShowItAndIsTakenBack)
     }
 }
 
-// A number of a unit without further ranges opens as menus show it too, and OK on that text
-// keeps the digits the text leaves out.
-TEST_F(PropertyValueEditingTest, ANumberOfAUnitOpensAsMenusShowIt)
+// A number of a unit without further ranges opens with the property's decimals, or with more
+// where those would round it; a value that they would show as 0 opens as menus show it. OK on
+// the text as it started keeps the value.
+TEST_F(PropertyValueEditingTest, ANumberOfAUnitOpensWithItsDecimals)
 {
     TJxPropertyObject *frequency = Property("Level");
     frequency->AddAttributeFloatMin(1.0132789611816406e-6, false);
     frequency->AddAttributeFloatMax(40e6, false);
     frequency->AddAttributeWideString("Unit", u"Hz");
     frequency->AddAttributeIntDecimalCount(3, false);
-    Target.FLevel = 15.0000000001;
-    WideString shown;
-    Dialogs.OnEditForm = [&](TEditForm &form) {
-        shown = form.EditText;
-        return form.OKClicked() ? mrOk : mrCancel;
+    struct TCase
+    {
+        double Value;
+        std::u16string_view Shown;
     };
-    EXPECT_TRUE(EditPropertyValue(AsProperty(frequency).Get()));
-    EXPECT_EQ(shown, u"15 Hz");
-    EXPECT_EQ(Target.FLevel, 15.0000000001);
+    const TCase cases[] = {
+        {15, u"15.000"},
+        {15.0000000001, u"15.0000000001"},
+        {2.00000004042522e-5, u"20 \u00B5Hz"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(WideToUtf8(WideString(c.Shown)));
+        Target.FLevel = c.Value;
+        WideString shown;
+        Dialogs.OnEditForm = [&](TEditForm &form) {
+            shown = form.EditText;
+            return form.OKClicked() ? mrOk : mrCancel;
+        };
+        EXPECT_TRUE(EditPropertyValue(AsProperty(frequency).Get()));
+        EXPECT_EQ(shown, c.Shown);
+        EXPECT_EQ(Target.FLevel, c.Value);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/base/TEditForm.h"
 
 #include "UiBaseFixture.h"
+#include "common/StringConversionRoutines.h"
 #include "ui/base/DialogViews.h"
 #include "ui/base/TEditFormDbl.h"
 #include "ui/base/TEditFormMultiKnd.h"
@@ -9,6 +10,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
 
 namespace kelvara {
 namespace {
@@ -103,6 +110,25 @@ TEST_F(EditFormTest, DialogsAnswerTheNumberTypedWithItsUnit)
     EXPECT_TRUE(Dialogs.Messages.empty());
 }
 
+// The number a text names, read without the program's number reader.
+double Typed(const WideString &text)
+{
+    const std::string utf8 = WideToUtf8(text);
+    double value = std::numeric_limits<double>::quiet_NaN();
+    const auto [end, error] = std::from_chars(utf8.data(), utf8.data() + utf8.size(), value);
+    EXPECT_TRUE(error == std::errc() && end == utf8.data() + utf8.size()) << utf8;
+    return value;
+}
+
+// `value` in fixed-point with `decimals` decimals, correctly rounded.
+std::string FixedText(double value, int decimals)
+{
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, result.ptr);
+}
+
 TEST_F(EditFormTest, FloatDialogStartsWithTheShownDecimals)
 {
     struct TCase
@@ -112,15 +138,51 @@ TEST_F(EditFormTest, FloatDialogStartsWithTheShownDecimals)
         std::u16string_view Text;
     };
     const TCase cases[] = {
-        {0.0005, 3, u"0.0005"},
-        {0.002, 3, u"0.002"},
+        {0.5, 3, u"0.500"},
+        {0.1, 3, u"0.100"},
+        {25, 2, u"25.00"},
         {-5, 3, u"-5.000"},
         {0, 2, u"0.00"},
+        {0.002, 3, u"0.002"},
+        // Below 10^-digits: the general form, with the digits that read back.
+        {0.0005, 3, u"0.0005"},
+        {1.2345678901234567e-4, 3, u"0.00012345678901234567"},
+        // Decimals that round the value: as many more as give it back.
+        {0.1236, 3, u"0.1236"},
+        {15.0000000001, 3, u"15.0000000001"},
+        {1.0 / 3, 3, u"0.3333333333333333"},
+        {-2.5e-20, 3, u"-0.000000000000000000025"},
         {1.5, -1, u"1.5"},
         {std::nan(""), 3, u""},
     };
     for (const TCase &c : cases) {
-        EXPECT_EQ(EditFloatText(c.Value, c.Digits), c.Text) << c.Value;
+        SCOPED_TRACE(c.Value);
+        EXPECT_EQ(EditFloatText(c.Value, c.Digits), c.Text);
+    }
+
+    // Any value: the text reads back as the value itself, and is the fixed-point text with
+    // the decimals wherever that one reads back.
+    std::mt19937_64 random(20261217);
+    std::uniform_int_distribution<int> decimals(0, 6);
+    std::uniform_int_distribution<int> exponent(-8, 12);
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    for (int i = 0; i < 3000; ++i) {
+        const std::int32_t digits = decimals(random);
+        double value = mantissa(random) * std::pow(10.0, exponent(random));
+        if (i % 3 == 0) {
+            // Values that the decimals name exactly, as a user types them.
+            value = Typed(Utf8ToWide(FixedText(value, digits))) + 0.0;
+        }
+        SCOPED_TRACE(FixedText(value, 20) + " with " + std::to_string(digits) + " decimals");
+        const WideString text = EditFloatText(value, digits);
+        EXPECT_EQ(Typed(text), value) << WideToUtf8(text);
+        const std::string fixed = FixedText(value, digits);
+        const bool shownFixed = value >= std::pow(10.0, -digits) || value < 1e-18;
+        // Up to the 15 significant digits that the fixed-point text keeps.
+        const bool fifteenDigits = std::fabs(value) < std::pow(10.0, 15 - digits);
+        if (shownFixed && fifteenDigits && Typed(Utf8ToWide(fixed)) == value) {
+            EXPECT_EQ(WideToUtf8(text), fixed);
+        }
     }
 }
 

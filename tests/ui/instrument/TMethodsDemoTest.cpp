@@ -131,7 +131,7 @@ TEST_F(SettingMenuOnDemo, LevelDialogConvertsTheValueIntoTheChosenRange)
     };
     EXPECT_TRUE(EditPropertyValue(level.Get()));
     EXPECT_EQ(captions, (std::vector<WideString>{u"0 .. 100 [%]", u"-4 .. 4 [V]"}));
-    EXPECT_EQ(texts, (std::vector<WideString>{u"25 %", u"-2 V", u"25 %"}));
+    EXPECT_EQ(texts, (std::vector<WideString>{u"25.00", u"-2 V", u"25 %"}));
     EXPECT_NEAR(FixedToDouble(TriggerValue(TSettingIndex::si11), FixedFineBits), 0.75, 1e-9);
     FinalizeAppIni();
 }

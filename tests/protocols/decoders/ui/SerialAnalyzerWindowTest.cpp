@@ -138,6 +138,8 @@ TEST_F(SerialAnalyzerWindowTest, SettingsSheetEditsTheSelectedConfiguration)
     Choose(form->Box(TSerialAnalyzerWindow::bxDataBits), 2);
     EXPECT_EQ(Sink->Line(0)->Config.DataBits, 7);
     EXPECT_GT(Sink->Log().Count(), linesBefore);
+    // Decoding again refreshes the boxes, which still show the value chosen.
+    EXPECT_EQ(form->Box(TSerialAnalyzerWindow::bxDataBits).currentText(), QStringLiteral("7"));
     Choose(source, 2);
     EXPECT_EQ(form->Box(TSerialAnalyzerWindow::bxBitRate).currentText(), QStringLiteral("9600"));
     EXPECT_EQ(form->Box(TSerialAnalyzerWindow::bxDataBits).currentText(), QStringLiteral("8"));
